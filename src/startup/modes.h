@@ -1,0 +1,27 @@
+// The modes that the main block hands over to, and the application window
+// around them. The form layer, the show, the dialog and the preview implement
+// these; until they do, modes_placeholder_win32.cpp stands in.
+//
+// Errors: an exception that escapes RunShowMode or RunConfigureMode (creating
+// the form failed) is reported by the main block with a message box and exit
+// code 1. Errors inside a form's own handlers are the form layer's to report.
+#pragma once
+
+// The hidden top-level window of the application object, which owns the forms.
+void HideApplicationWindow();
+void RestoreApplicationWindow();
+
+// rmShow: initialise the application (COM as a single-threaded apartment),
+// create the show window as the main form and run the message loop until it
+// has closed.
+void RunShowMode();
+
+// rmConfigure and rmNoArguments: initialise the application, create the
+// settings dialog as the main form and run the message loop until it has
+// closed.
+void RunConfigureMode();
+
+// rmPreview with a target window: paint the Display Properties preview into
+// savInit::TargetWindow until that window is no longer visible, then end the
+// process with exit code 0.
+[[noreturn]] void RunPreview();
