@@ -1,0 +1,33 @@
+#include "flash/pacer.h"
+
+#include <cmath>
+
+namespace flash {
+
+void FramePacer::Start(double fps, uint64_t now_ms) {
+    if (!(fps > 0.0) || !std::isfinite(fps)) fps = 12.0;
+    if (fps > 120.0) fps = 120.0;
+    frame_ms_ = 1000.0 / fps;
+    next_ms_ = double(now_ms) + frame_ms_;
+}
+
+int FramePacer::FramesDue(uint64_t now_ms) {
+    double now = double(now_ms);
+    if (now < next_ms_) return 0;
+    int due = int((now - next_ms_) / frame_ms_) + 1;
+    if (due > kMaxCatchUp) {
+        // Too far behind (a stall, a modal dialog): drop the backlog.
+        next_ms_ = now + frame_ms_;
+        return 1;
+    }
+    next_ms_ += due * frame_ms_;
+    return due;
+}
+
+uint32_t FramePacer::DelayMs(uint64_t now_ms) const {
+    double wait = next_ms_ - double(now_ms);
+    if (wait < 1.0) return 1;
+    return uint32_t(std::ceil(wait));
+}
+
+}  // namespace flash
