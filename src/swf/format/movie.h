@@ -1,0 +1,151 @@
+// A parsed movie: header, dictionary of characters, timelines of control tags.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "swf/format/bitmap.h"
+#include "swf/format/shape.h"
+#include "swf/format/text.h"
+#include "swf/format/types.h"
+
+namespace swf::format {
+
+struct Header {
+    char signature[3] = {'F', 'W', 'S'};  // FWS or CWS
+    uint8_t version = 0;
+    uint32_t file_length = 0;  // uncompressed length as the header states it
+    Rect frame_size;           // twips
+    double frame_rate = 12;    // frames per second (8.8 in the file; 0 is kept as 0)
+    uint16_t frame_count = 0;  // as the header states it
+};
+
+// Bytecode of one DoAction / DoInitAction / button action / clip action.
+struct ActionBlock {
+    std::vector<uint8_t> bytes;
+};
+
+struct PlaceObject {
+    uint8_t version = 1;  // PlaceObject 1..3
+    uint16_t depth = 0;
+    bool move = false;    // modifies the object at depth (PlaceObject2/3 flag)
+    bool has_character = false, has_matrix = false, has_cxform = false, has_ratio = false;
+    bool has_name = false, has_clip_depth = false, has_filters = false, has_blend_mode = false;
+    bool has_cache_as_bitmap = false, has_visible = false, has_clip_actions = false;
+    uint16_t character_id = 0;
+    Matrix matrix;
+    ColorTransform cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    uint16_t clip_depth = 0;
+    std::vector<Filter> filters;
+    BlendMode blend_mode = BlendMode::Normal;
+    bool cache_as_bitmap = false;
+    bool visible = true;
+    std::string class_name;
+    // CLIPACTIONS: event flags and bytecode per record, kept for the action engine.
+    struct ClipAction {
+        uint32_t events = 0;
+        uint8_t key_code = 0;
+        ActionBlock actions;
+    };
+    std::vector<ClipAction> clip_actions;
+};
+
+struct RemoveObject {
+    uint8_t version = 1;       // RemoveObject 1..2
+    uint16_t depth = 0;
+    uint16_t character_id = 0;  // version 1 only
+};
+
+// Tags that change a timeline as it plays, in file order within a frame.
+using ControlTag = std::variant<PlaceObject, RemoveObject>;
+
+struct Frame {
+    std::vector<ControlTag> tags;
+    std::vector<ActionBlock> actions;  // DoAction tags of the frame, in order
+    std::string label;                 // FrameLabel, empty if none
+};
+
+struct Timeline {
+    std::vector<Frame> frames;  // ShowFrame-terminated frames (a trailing unterminated frame is kept)
+    // Frame index (0-based) of a label, or -1.
+    int find_label(const std::string& label) const;
+};
+
+struct Sprite {
+    uint16_t id = 0;
+    uint16_t frame_count = 0;  // as the tag states it
+    Timeline timeline;
+};
+
+struct ButtonRecord {
+    enum State : uint8_t { Up = 1, Over = 2, Down = 4, HitTest = 8 };
+    uint8_t states = 0;
+    uint16_t character_id = 0;
+    uint16_t depth = 0;
+    Matrix matrix;
+    ColorTransform cxform;  // DefineButton2 per record, or DefineButtonCxform
+    std::vector<Filter> filters;
+    BlendMode blend_mode = BlendMode::Normal;
+};
+
+struct ButtonAction {
+    // BUTTONCONDACTION condition bits as in the file (bit 0 IdleToOverUp ...
+    // bit 8 OverDownToIdle, key code in bits 9..15). DefineButton 1's actions
+    // have OverDownToOverUp (bit 3).
+    uint16_t conditions = 0;
+    ActionBlock actions;
+};
+
+struct Button {
+    uint16_t id = 0;
+    uint8_t version = 1;  // DefineButton 1..2
+    bool track_as_menu = false;
+    std::vector<ButtonRecord> records;
+    std::vector<ButtonAction> actions;
+};
+
+// What the dictionary holds. Characters are shared and immutable after parse,
+// so the display tree can point into them and renderers may cache by address.
+using Character = std::variant<std::shared_ptr<const Shape>, std::shared_ptr<const MorphShape>,
+                               std::shared_ptr<const Bitmap>, std::shared_ptr<const Font>,
+                               std::shared_ptr<const StaticText>, std::shared_ptr<const EditText>,
+                               std::shared_ptr<const Button>, std::shared_ptr<const Sprite>>;
+
+// One tag as found in the file, for --info listings.
+struct TagInfo {
+    uint16_t code = 0;
+    uint32_t length = 0;
+    uint32_t offset = 0;     // of the tag header in the uncompressed stream
+    int depth = 0;           // 0 main timeline, 1 inside a sprite
+    std::string note;        // "skipped: ...", "damaged: ..." or empty
+};
+
+struct Movie {
+    Header header;
+    std::optional<RGBA> background;  // first SetBackgroundColor
+    std::map<uint16_t, Character> dictionary;
+    Timeline timeline;
+    std::vector<TagInfo> tags;
+    std::vector<std::string> warnings;  // damaged tags skipped, movie cut short, ...
+    std::map<std::string, uint16_t> exports;  // ExportAssets names
+
+    template <class T>
+    std::shared_ptr<const T> get(uint16_t id) const {
+        auto it = dictionary.find(id);
+        if (it == dictionary.end()) return nullptr;
+        if (auto p = std::get_if<std::shared_ptr<const T>>(&it->second)) return *p;
+        return nullptr;
+    }
+};
+
+// Tag names for listings ("DefineShape", ...); "Unknown" for codes we do not know.
+const char* tag_name(uint16_t code);
+
+}  // namespace swf::format

@@ -1,0 +1,100 @@
+// Basic SWF value types: rectangles, matrices, colours, colour transforms.
+// Plain data; coordinates are in twips (1/20 pixel) unless a field says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace swf::format {
+
+struct RGBA {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const RGBA&) const = default;
+};
+
+// RECT: x_min..x_max, y_min..y_max in twips.
+struct Rect {
+    int32_t x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+    int32_t width() const { return x_max - x_min; }
+    int32_t height() const { return y_max - y_min; }
+    bool operator==(const Rect&) const = default;
+};
+
+// MATRIX: x' = a*x + c*y + tx, y' = b*x + d*y + ty. a/b/c/d are the 16.16
+// fixed values of the file converted exactly to double (a = ScaleX,
+// b = RotateSkew0, c = RotateSkew1, d = ScaleY); tx/ty in twips.
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1;
+    double tx = 0, ty = 0;
+
+    bool operator==(const Matrix&) const = default;
+    // (outer * inner) applies inner first.
+    friend Matrix operator*(const Matrix& o, const Matrix& i) {
+        Matrix r;
+        r.a = o.a * i.a + o.c * i.b;
+        r.b = o.b * i.a + o.d * i.b;
+        r.c = o.a * i.c + o.c * i.d;
+        r.d = o.b * i.c + o.d * i.d;
+        r.tx = o.a * i.tx + o.c * i.ty + o.tx;
+        r.ty = o.b * i.tx + o.d * i.ty + o.ty;
+        return r;
+    }
+};
+
+// CXFORM / CXFORMWITHALPHA. mul is the 8.8 multiplier as a factor (1.0 =
+// unchanged), add is in colour units (-255..255 meaningful), order R, G, B, A.
+// result = clamp(channel * mul + add), applied to straight (not premultiplied) colour.
+struct ColorTransform {
+    double mul[4] = {1, 1, 1, 1};
+    double add[4] = {0, 0, 0, 0};
+
+    bool operator==(const ColorTransform&) const = default;
+    bool is_identity() const {
+        for (int i = 0; i < 4; ++i)
+            if (mul[i] != 1 || add[i] != 0) return false;
+        return true;
+    }
+    // (outer * inner) applies inner first.
+    friend ColorTransform operator*(const ColorTransform& o, const ColorTransform& i) {
+        ColorTransform r;
+        for (int k = 0; k < 4; ++k) {
+            r.mul[k] = o.mul[k] * i.mul[k];
+            r.add[k] = o.mul[k] * i.add[k] + o.add[k];
+        }
+        return r;
+    }
+    RGBA apply(RGBA c) const {
+        auto ch = [&](int k, uint8_t v) {
+            double x = v * mul[k] + add[k];
+            return static_cast<uint8_t>(x <= 0 ? 0 : x >= 255 ? 255 : static_cast<int>(x));
+        };
+        return {ch(0, c.r), ch(1, c.g), ch(2, c.b), ch(3, c.a)};
+    }
+};
+
+enum class BlendMode : uint8_t {
+    Normal = 0,  // file values 0 and 1
+    Layer = 2,
+    Multiply = 3,
+    Screen = 4,
+    Lighten = 5,
+    Darken = 6,
+    Difference = 7,
+    Add = 8,
+    Subtract = 9,
+    Invert = 10,
+    Alpha = 11,
+    Erase = 12,
+    Overlay = 13,
+    HardLight = 14,
+};
+
+// A filter of PlaceObject3, read and kept but not interpreted yet: its type id
+// (0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow, 5 convolution,
+// 6 colour matrix, 7 gradient bevel) and its record bytes.
+struct Filter {
+    uint8_t type = 0;
+    std::vector<uint8_t> data;
+};
+
+}  // namespace swf::format

@@ -1,0 +1,80 @@
+// The SWF player: load a movie, step it frame by frame, draw it, feed it the
+// mouse. This is all the movie control needs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "swf/format/movie.h"
+#include "swf/player/display.h"
+#include "swf/quality.h"
+
+namespace swf {
+
+// A GetURL / fscommand the movie asked for. Nothing is opened: the host
+// decides. fscommand requests have url "FSCommand:name" as in the file.
+struct UrlRequest {
+    std::string url;
+    std::string target;
+};
+
+class Player {
+public:
+    virtual ~Player() = default;
+
+    // Parses the whole movie (FWS or CWS). On failure returns null and sets
+    // error to one line ("not an SWF file", "ZWS (LZMA) movies are not
+    // supported", ...). After load the movie shows frame 1 (its tags and
+    // actions have run) and is playing.
+    static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error);
+
+    virtual const format::Movie& movie() const = 0;
+
+    virtual double frame_rate() const = 0;        // frames per second as in the file (may be 0: hosts pick a floor)
+    virtual int frame_count() const = 0;          // frames of the main timeline (>= 1)
+    virtual format::Rect stage_rect() const = 0;  // twips, the header's frame size
+    int stage_width_twips() const { return stage_rect().width(); }
+    int stage_height_twips() const { return stage_rect().height(); }
+
+    // 0x00RRGGBB: the override if set, else the movie's SetBackgroundColor,
+    // else white.
+    virtual uint32_t background_rgb() const = 0;
+    // < 0 clears the override.
+    virtual void set_background(int32_t rgb) = 0;
+
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual bool playing() const = 0;
+    // Loop (default true): after the last frame go back to frame 1; without it
+    // the movie stops on its last frame.
+    virtual void set_loop(bool loop) = 0;
+    virtual int current_frame() const = 0;  // 1-based
+    // Jumps the main timeline (1-based, clamped) the way a script's GotoFrame does.
+    virtual void goto_frame(int frame, bool and_play) = 0;
+
+    // One frame tick: when playing, the next frame's tags and scripts run;
+    // sprites advance whether the main timeline plays or not.
+    virtual void advance() = 0;
+
+    // The current display tree.
+    virtual player::DisplayNode display() const = 0;
+
+    // Draws the stage stretched to width x height (ExactFit) into a
+    // premultiplied BGRA buffer; background first.
+    virtual void render(uint32_t* bgra_premul, int width, int height, int stride_bytes, Quality quality) = 0;
+
+    // Mouse in the pixel coordinates of the last render() (or of the stage at
+    // 1 px = 20 twips before any render). Drives button states and actions.
+    virtual void mouse_move(int x, int y) = 0;
+    virtual void mouse_down() = 0;
+    virtual void mouse_up() = 0;
+
+    // GetURL / fscommand requests since the last call.
+    virtual std::vector<UrlRequest> take_url_requests() = 0;
+    // trace() output lines since the last call.
+    virtual std::vector<std::string> take_trace_output() = 0;
+};
+
+}  // namespace swf

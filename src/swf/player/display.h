@@ -1,0 +1,48 @@
+// The snapshot of what to draw: a tree of nodes in depth order that the
+// renderer walks. Built by Player::display() after each frame; nodes point
+// into the movie's immutable characters, which outlive the snapshot as long
+// as the Player does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "swf/format/movie.h"
+
+namespace swf::player {
+
+struct DisplayNode {
+    enum class Kind : uint8_t { Root, Shape, Morph, Text, EditText, Sprite, Button };
+    Kind kind = Kind::Root;
+    uint16_t character_id = 0;
+    uint16_t depth = 0;
+
+    // The one of these that matches kind (others null).
+    const format::Shape* shape = nullptr;
+    const format::MorphShape* morph = nullptr;
+    const format::StaticText* text = nullptr;
+    const format::EditText* edit_text = nullptr;
+
+    uint16_t ratio = 0;  // Morph: 0 = start shape, 65535 = end shape
+
+    // Local to the parent (not accumulated): the renderer concatenates.
+    format::Matrix matrix;
+    format::ColorTransform cxform;
+
+    // > 0: this node is a mask for its following siblings with depth in
+    // (depth, clip_depth]; it is not drawn itself.
+    uint16_t clip_depth = 0;
+    format::BlendMode blend_mode = format::BlendMode::Normal;
+    bool visible = true;
+    const std::vector<format::Filter>* filters = nullptr;  // may be null
+
+    // EditText: the laid-out text (runs in the field's coordinates; a run with
+    // a null font is drawn with a device font).
+    std::vector<format::TextRun> runs;
+
+    // Sprite, Button (its current state's records), Root: children in
+    // ascending depth.
+    std::vector<DisplayNode> children;
+};
+
+}  // namespace swf::player
