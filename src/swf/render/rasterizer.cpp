@@ -1,0 +1,303 @@
+// The scanline rasterizer.
+//
+// How it works. Every pixel is a cell; coordinates are fixed point with 8
+// fraction bits (256 steps a pixel). An edge is cut into pieces that each lie
+// inside one cell. For a piece that enters the cell at (fx0, fy0) and leaves at
+// (fx1, fy1), both measured from the cell's top-left corner in 1/256 pixel,
+// the cell records
+//   cover += fy1 - fy0                  (the winding the edge adds to every
+//                                        pixel to the right of this cell)
+//   area  += (fy1 - fy0) * (fx0 + fx1)  (twice the part of that winding the
+//                                        cell itself does not get, because
+//                                        the edge lies inside it)
+// Both are exact integers. Sweeping a row from the left with `acc`, the sum of
+// the covers of the cells passed so far, a cell's signed winding times its
+// covered area is (acc + cover) * 512 - area in units of 1/131072 pixel, and
+// every pixel between two cells has acc * 512. The non-zero rule takes the
+// absolute value, clamped to one full pixel; overlapping windings therefore
+// stay fully covered and opposite windings cancel to a hole. Cells are kept
+// unordered while edges come in, then sorted by row and column; rows come out
+// as runs (spans) of equal coverage, so long interiors cost one span.
+//
+// Without anti-aliasing the same cells are used differently: an edge adds a
+// full cover of +-256 and no area at the first pixel of each row whose centre
+// lies on or to the right of the edge's crossing of that row's centre line,
+// so each pixel ends up fully in or out by its centre.
+//
+// Robustness: edges are clipped in double precision against the clip box
+// before they become fixed point. Parts above or below are dropped (they add
+// no cover to visible rows), parts to the left become vertical edges on the
+// left border (same cover, full area) and parts to the right become vertical
+// edges on the right border (outside every visible cell). Non-finite
+// coordinates are dropped and huge ones clamped, so the work per edge is
+// bounded by the clip box's size.
+#include "swf/render/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace swf::render {
+
+namespace {
+
+constexpr int kShift = 8;
+constexpr int kOne = 1 << kShift;
+constexpr double kHuge = 1e12;
+
+// Floor of a / b for b > 0.
+inline int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b) != 0 && (a < 0)) --q;
+    return q;
+}
+
+inline double clamp_huge(double v) { return std::clamp(v, -kHuge, kHuge); }
+
+}  // namespace
+
+IntRect intersect(const IntRect& a, const IntRect& b) {
+    IntRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    if (r.empty()) r = {0, 0, 0, 0};
+    return r;
+}
+
+void Rasterizer::reset(const IntRect& clip, bool antialias) {
+    clip_ = clip;
+    if (clip_.empty()) clip_ = {0, 0, 0, 0};
+    antialias_ = antialias;
+    cells_.clear();
+    min_x_ = min_y_ = 1 << 30;
+    max_x_ = max_y_ = -(1 << 30);
+}
+
+IntRect Rasterizer::cell_bounds() const {
+    if (cells_.empty()) return {0, 0, 0, 0};
+    IntRect r{min_x_, min_y_, max_x_ + 1, max_y_ + 1};
+    return intersect(r, clip_);
+}
+
+void Rasterizer::add_cell(int x, int y, int cover, int area) {
+    if (cover == 0 && area == 0) return;
+    if (!cells_.empty()) {
+        Cell& last = cells_.back();
+        if (last.x == x && last.y == y) {
+            last.cover += cover;
+            last.area += area;
+            return;
+        }
+    }
+    cells_.push_back({x, y, cover, area});
+    min_x_ = std::min(min_x_, x);
+    max_x_ = std::max(max_x_, x);
+    min_y_ = std::min(min_y_, y);
+    max_y_ = std::max(max_y_, y);
+}
+
+void Rasterizer::add_line(Point a, Point b) {
+    if (clip_.empty()) return;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    clipped_line(clamp_huge(a.x) * kOne, clamp_huge(a.y) * kOne, clamp_huge(b.x) * kOne,
+                 clamp_huge(b.y) * kOne);
+}
+
+void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
+    const double top = double(clip_.y0) * kOne, bottom = double(clip_.y1) * kOne;
+    const double left = double(clip_.x0) * kOne, right = double(clip_.x1) * kOne;
+    if (y0 == y1) return;  // horizontal edges carry no cover
+    if ((y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom)) return;
+
+    // Clip to the rows, keeping the direction.
+    auto x_at_y = [&](double y) { return x0 + (x1 - x0) * ((y - y0) / (y1 - y0)); };
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (ay < top) { ax = x_at_y(top); ay = top; }
+    else if (ay > bottom) { ax = x_at_y(bottom); ay = bottom; }
+    if (by < top) { bx = x_at_y(top); by = top; }
+    else if (by > bottom) { bx = x_at_y(bottom); by = bottom; }
+
+    // Split at the left and right borders; outside parts hug the border.
+    double ts[4];
+    int n = 0;
+    ts[n++] = 0.0;
+    if (ax != bx) {
+        double tl = (left - ax) / (bx - ax);
+        double tr = (right - ax) / (bx - ax);
+        if (tl > tr) std::swap(tl, tr);
+        if (tl > 0.0 && tl < 1.0) ts[n++] = tl;
+        if (tr > 0.0 && tr < 1.0) ts[n++] = tr;
+    }
+    ts[n++] = 1.0;
+    auto fix = [](double v) { return int(std::lround(v)); };
+    int px = fix(std::clamp(ax, left, right)), py = fix(ay);
+    for (int i = 1; i < n; ++i) {
+        double t = ts[i];
+        double x = (t == 1.0) ? bx : ax + (bx - ax) * t;
+        double y = (t == 1.0) ? by : ay + (by - ay) * t;
+        int qx = fix(std::clamp(x, left, right)), qy = fix(std::clamp(y, top, bottom));
+        if (antialias_) fixed_line(px, py, qx, qy);
+        else centre_samples(px, py, qx, qy);
+        px = qx;
+        py = qy;
+    }
+}
+
+// Pieces of one edge between row boundaries.
+void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
+    if (y0 == y1) return;
+    int ey0 = y0 >> kShift, ey1 = y1 >> kShift;
+    if (ey0 == ey1) {
+        scanline(ey0, x0, y0 - (ey0 << kShift), x1, y1 - (ey0 << kShift));
+        return;
+    }
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    int x = x0, y = y0;
+    if (dy > 0) {
+        for (int ey = ey0; ey < ey1; ++ey) {
+            int yb = (ey + 1) << kShift;
+            int xb = x0 + int(floor_div(dx * (yb - y0) + dy / 2, dy));
+            scanline(ey, x, y - (ey << kShift), xb, kOne);
+            x = xb;
+            y = yb;
+        }
+        scanline(ey1, x, 0, x1, y1 - (ey1 << kShift));
+    } else {
+        for (int ey = ey0; ey > ey1; --ey) {
+            int yb = ey << kShift;
+            int xb = x0 + int(floor_div(dx * (int64_t(y0) - yb) + (-dy) / 2, -dy));
+            scanline(ey, x, y - (ey << kShift), xb, 0);
+            x = xb;
+            y = yb;
+        }
+        scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
+    }
+}
+
+// Pieces of one edge inside row `ey`; fy0 and fy1 are in [0, 256].
+void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
+    if (fy0 == fy1) return;
+    if (ey < clip_.y0 || ey >= clip_.y1) return;
+    int ex0 = x0 >> kShift, ex1 = x1 >> kShift;
+    int fx0 = x0 - (ex0 << kShift), fx1 = x1 - (ex1 << kShift);
+    if (ex0 == ex1) {
+        add_cell(ex0, ey, fy1 - fy0, (fx0 + fx1) * (fy1 - fy0));
+        return;
+    }
+    const int64_t dx = x1 - x0, dy = fy1 - fy0;
+    auto y_at = [&](int64_t xb) {
+        int64_t num = dy * (xb - x0), den = dx;
+        if (den < 0) { num = -num; den = -den; }
+        return fy0 + int(floor_div(2 * num + den, 2 * den));
+    };
+    if (dx > 0) {
+        int xb = (ex0 + 1) << kShift;
+        int yb = y_at(xb);
+        add_cell(ex0, ey, yb - fy0, (fx0 + kOne) * (yb - fy0));
+        int y = yb;
+        for (int ex = ex0 + 1; ex < ex1; ++ex) {
+            xb += kOne;
+            yb = y_at(xb);
+            add_cell(ex, ey, yb - y, kOne * (yb - y));
+            y = yb;
+        }
+        add_cell(ex1, ey, fy1 - y, fx1 * (fy1 - y));
+    } else {
+        int xb = ex0 << kShift;
+        int yb = y_at(xb);
+        add_cell(ex0, ey, yb - fy0, fx0 * (yb - fy0));
+        int y = yb;
+        for (int ex = ex0 - 1; ex > ex1; --ex) {
+            xb -= kOne;
+            yb = y_at(xb);
+            add_cell(ex, ey, yb - y, kOne * (yb - y));
+            y = yb;
+        }
+        add_cell(ex1, ey, fy1 - y, (fx1 + kOne) * (fy1 - y));
+    }
+}
+
+// Aliased mode: one full cover step per row centre the edge crosses.
+void Rasterizer::centre_samples(int x0, int y0, int x1, int y1) {
+    if (y0 == y1) return;
+    int dir = y1 > y0 ? 1 : -1;
+    int ya = std::min(y0, y1), yb = std::max(y0, y1);
+    // Rows whose centre c = row*256 + 128 satisfies ya <= c < yb.
+    int first = int(floor_div(int64_t(ya) - 128 + kOne - 1, kOne));
+    int last = int(floor_div(int64_t(yb) - 128 - 1, kOne));
+    first = std::max(first, clip_.y0);
+    last = std::min(last, clip_.y1 - 1);
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    for (int row = first; row <= last; ++row) {
+        int64_t c = int64_t(row) * kOne + 128;
+        double xc = double(x0) + double(dx) * double(c - y0) / double(dy);
+        // First pixel whose centre is at or right of the crossing.
+        int col = int(std::ceil((xc - 128.0) / kOne));
+        if (col >= clip_.x1) continue;
+        col = std::max(col, clip_.x0);
+        add_cell(col, row, dir * kOne, 0);
+    }
+}
+
+void Rasterizer::sweep(SpanSink& sink) {
+    if (cells_.empty()) return;
+    const int y0 = std::max(min_y_, clip_.y0), y1 = std::min(max_y_ + 1, clip_.y1);
+    if (y1 <= y0) return;
+    const int rows = y1 - y0;
+    row_start_.assign(size_t(rows) + 1, 0);
+    for (const Cell& c : cells_)
+        if (c.y >= y0 && c.y < y1) ++row_start_[size_t(c.y - y0) + 1];
+    for (int r = 0; r < rows; ++r) row_start_[size_t(r) + 1] += row_start_[size_t(r)];
+    sorted_.resize(size_t(row_start_[size_t(rows)]));
+    {
+        std::vector<int> fill(row_start_.begin(), row_start_.end() - 1);
+        for (const Cell& c : cells_)
+            if (c.y >= y0 && c.y < y1) sorted_[size_t(fill[size_t(c.y - y0)]++)] = c;
+    }
+    const int right = clip_.x1;
+    auto alpha = [](int v) {
+        v = std::min(std::abs(v), 131072);
+        return uint8_t((v * 255 + 65536) >> 17);
+    };
+    for (int r = 0; r < rows; ++r) {
+        Cell* begin = sorted_.data() + row_start_[size_t(r)];
+        Cell* end = sorted_.data() + row_start_[size_t(r) + 1];
+        if (begin == end) continue;
+        if (end - begin < 16) {
+            for (Cell* i = begin + 1; i < end; ++i) {
+                Cell v = *i;
+                Cell* j = i;
+                while (j > begin && (j - 1)->x > v.x) { *j = *(j - 1); --j; }
+                *j = v;
+            }
+        } else {
+            std::sort(begin, end, [](const Cell& a, const Cell& b) { return a.x < b.x; });
+        }
+        spans_.clear();
+        int acc = 0;
+        int x = clip_.x0;
+        for (Cell* c = begin; c < end;) {
+            int cx = c->x, cover = 0, area = 0;
+            while (c < end && c->x == cx) { cover += c->cover; area += c->area; ++c; }
+            if (cx >= right) break;
+            if (cx > x && acc != 0) {
+                uint8_t a = alpha(acc * 512);
+                if (a) spans_.push_back({x, cx - x, a});
+            }
+            uint8_t a = alpha((acc + cover) * 512 - area);
+            if (a) {
+                if (!spans_.empty() && spans_.back().x + spans_.back().len == cx && spans_.back().coverage == a)
+                    ++spans_.back().len;
+                else
+                    spans_.push_back({cx, 1, a});
+            }
+            acc += cover;
+            x = cx + 1;
+        }
+        if (acc != 0 && x < right) {
+            uint8_t a = alpha(acc * 512);
+            if (a) spans_.push_back({x, right - x, a});
+        }
+        if (!spans_.empty()) sink.row(y0 + r, spans_.data(), int(spans_.size()));
+    }
+}
+
+}  // namespace swf::render

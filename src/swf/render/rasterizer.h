@@ -1,0 +1,73 @@
+// Scanline rasterizer: edges in, coverage spans out. See rasterizer.cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "swf/render/geometry.h"
+
+namespace swf::render {
+
+// A run of pixels [x, x+len) on one row with the same coverage (1..255).
+struct Span {
+    int x;
+    int len;
+    uint8_t coverage;
+};
+
+class SpanSink {
+public:
+    virtual ~SpanSink() = default;
+    // Spans of one row, left to right, not overlapping.
+    virtual void row(int y, const Span* spans, int count) = 0;
+};
+
+struct IntRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+IntRect intersect(const IntRect& a, const IntRect& b);
+
+// Collects an unordered set of edges (which together must form closed loops,
+// in any order and orientation) and sweeps them with the non-zero rule.
+class Rasterizer {
+public:
+    // Starts a new path clipped to `clip`. With `antialias` false each pixel is
+    // either in or out, decided at its centre.
+    void reset(const IntRect& clip, bool antialias);
+
+    void add_line(Point a, Point b);
+
+    // Coverage spans of the path, row by row from the top.
+    void sweep(SpanSink& sink);
+
+    // Bounds of the rows and columns that carry cells (after reset: empty).
+    IntRect cell_bounds() const;
+    bool antialias() const { return antialias_; }
+    const IntRect& clip() const { return clip_; }
+
+private:
+    struct Cell {
+        int x, y;
+        int cover;  // sum of dy inside the cell, 1/256 pixel units
+        int area;   // sum of dy * (fx_start + fx_end)
+    };
+    void clipped_line(double x0, double y0, double x1, double y1);
+    void fixed_line(int x0, int y0, int x1, int y1);
+    void scanline(int ey, int x0, int fy0, int x1, int fy1);
+    void centre_samples(int x0, int y0, int x1, int y1);
+    void add_cell(int x, int y, int cover, int area);
+
+    IntRect clip_;
+    bool antialias_ = true;
+    std::vector<Cell> cells_;
+    std::vector<Cell> sorted_;
+    std::vector<int> row_start_;
+    std::vector<Span> spans_;
+    int min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
+};
+
+}  // namespace swf::render
