@@ -1,0 +1,160 @@
+#include "swf/render/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace swf::render {
+namespace {
+
+// Dense coverage picture of one sweep.
+struct Coverage : SpanSink {
+    int w, h;
+    std::vector<int> cov;
+    Coverage(int w_, int h_) : w(w_), h(h_), cov(size_t(w_ * h_), 0) {}
+    void row(int y, const Span* spans, int n) override {
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_GT(spans[i].x, last) << "spans overlap or are out of order";
+            for (int x = spans[i].x; x < spans[i].x + spans[i].len; ++x) {
+                ASSERT_TRUE(x >= 0 && x < w && y >= 0 && y < h) << x << "," << y;
+                cov[size_t(y * w + x)] = spans[i].coverage;
+            }
+            last = spans[i].x + spans[i].len - 1;
+        }
+    }
+    int at(int x, int y) const { return cov[size_t(y * w + x)]; }
+};
+
+void add_polygon(Rasterizer& r, std::vector<Point> pts) {
+    for (size_t i = 0; i < pts.size(); ++i) r.add_line(pts[i], pts[(i + 1) % pts.size()]);
+}
+
+void add_rect(Rasterizer& r, double x0, double y0, double x1, double y1, bool clockwise = true) {
+    if (clockwise) add_polygon(r, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    else add_polygon(r, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+}
+
+Coverage sweep(Rasterizer& r, int w, int h) {
+    Coverage c(w, h);
+    r.sweep(c);
+    return c;
+}
+
+TEST(Rasterizer, PixelAlignedSquareIsExactlyFullOrEmpty) {
+    for (bool aa : {true, false}) {
+        Rasterizer r;
+        r.reset({0, 0, 6, 6}, aa);
+        add_rect(r, 1, 2, 4, 5);
+        Coverage c = sweep(r, 6, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                bool in = x >= 1 && x < 4 && y >= 2 && y < 5;
+                EXPECT_EQ(c.at(x, y), in ? 255 : 0) << x << "," << y << " aa=" << aa;
+            }
+    }
+}
+
+TEST(Rasterizer, PartialCoverageIsTheCoveredArea) {
+    struct Case {
+        const char* name;
+        std::vector<Point> polygon;
+        int x, y;
+        double area;  // covered fraction of pixel (x, y)
+    };
+    const Case cases[] = {
+        {"left half", {{2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}}, 2, 1, 0.5},
+        {"top half", {{0, 0}, {4, 0}, {4, 0.5}, {0, 0.5}}, 1, 0, 0.5},
+        {"diagonal half", {{1, 1}, {2, 1}, {2, 2}}, 1, 1, 0.5},
+        {"quarter", {{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}, 0, 0, 0.25},
+        {"thin sliver", {{3, 0}, {3.1, 0}, {3.1, 4}, {3, 4}}, 3, 2, 0.1},
+        {"long shallow edge",
+         {{0, 1}, {4, 1.5}, {4, 2}, {0, 2}}, 2, 1, 1.0 - 0.5 * (0.25 + 0.375)},
+    };
+    for (const Case& k : cases) {
+        for (bool reversed : {false, true}) {
+            Rasterizer r;
+            r.reset({0, 0, 4, 4}, true);
+            std::vector<Point> p = k.polygon;
+            if (reversed) std::reverse(p.begin(), p.end());
+            add_polygon(r, p);
+            Coverage c = sweep(r, 4, 4);
+            EXPECT_NEAR(c.at(k.x, k.y), k.area * 255, 1.0) << k.name << (reversed ? " reversed" : "");
+        }
+    }
+}
+
+TEST(Rasterizer, NonZeroRuleForOverlapsAndHoles) {
+    Rasterizer r;
+    r.reset({0, 0, 8, 4}, true);
+    // Two squares wound the same way overlap at x 2..3: still exactly full.
+    add_rect(r, 0, 0, 3, 2);
+    add_rect(r, 2, 0, 5, 2);
+    // A square with an opposite-wound hole in it.
+    add_rect(r, 5, 2, 8, 4.0);
+    add_rect(r, 6, 2.5, 7, 3.5, false);
+    Coverage c = sweep(r, 8, 4);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(c.at(x, 1), 255) << x;
+    EXPECT_EQ(c.at(5, 3), 255);
+    EXPECT_EQ(c.at(7, 2), 255);
+    EXPECT_NEAR(c.at(6, 2), 128, 1);  // half of the pixel is hole
+    EXPECT_NEAR(c.at(6, 3), 128, 1);
+}
+
+TEST(Rasterizer, OppositeWindingOverlapCancelsToAHole) {
+    Rasterizer r;
+    r.reset({0, 0, 4, 1}, true);
+    add_rect(r, 0, 0, 3, 1, true);
+    add_rect(r, 1, 0, 4, 1, false);
+    Coverage c = sweep(r, 4, 1);
+    EXPECT_EQ(c.at(0, 0), 255);
+    EXPECT_EQ(c.at(1, 0), 0);
+    EXPECT_EQ(c.at(2, 0), 0);
+    EXPECT_EQ(c.at(3, 0), 255);
+}
+
+TEST(Rasterizer, AliasedModeSamplesPixelCentres) {
+    Rasterizer r;
+    r.reset({0, 0, 5, 5}, false);
+    // Centres inside: x in {0.5, 1.5, 2.5}, y in {1.5, 2.5}; 3.5 lies outside.
+    add_rect(r, 0.4, 1.5, 3.4, 3.2);
+    Coverage c = sweep(r, 5, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            bool in = x <= 2 && (y == 1 || y == 2);
+            EXPECT_EQ(c.at(x, y), in ? 255 : 0) << x << "," << y;
+        }
+}
+
+TEST(Rasterizer, ClipsToTheClipBox) {
+    Rasterizer r;
+    r.reset({1, 1, 4, 3}, true);
+    add_rect(r, -100, -50, 2.5, 100);
+    Coverage c = sweep(r, 5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            int want = (y >= 1 && y < 3) ? (x == 1 ? 255 : x == 2 ? 128 : 0) : 0;
+            EXPECT_NEAR(c.at(x, y), want, 1) << x << "," << y;
+        }
+}
+
+TEST(Rasterizer, SurvivesHugeAndNonFiniteCoordinates) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Rasterizer r;
+    r.reset({0, 0, 16, 16}, true);
+    add_polygon(r, {{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}});
+    Coverage c = sweep(r, 16, 16);
+    EXPECT_EQ(c.at(0, 0), 255);
+    EXPECT_EQ(c.at(15, 15), 255);
+
+    r.reset({0, 0, 16, 16}, false);
+    add_polygon(r, {{nan, 0}, {inf, 5}, {3, -inf}, {1e308, 1e-308}});
+    add_polygon(r, {{-1e18, 3}, {1e18, 3.0000001}, {0, 1e18}});
+    sweep(r, 16, 16);  // anything, but it must return
+}
+
+}  // namespace
+}  // namespace swf::render
