@@ -1,2 +1,0 @@
-// Keeps the SWF writer library non-empty while its parts are added.
-namespace swfwriter { int lib_anchor = 0; }
