@@ -1,0 +1,491 @@
+// The SWF container: header, optional zlib body, the tag stream of the main
+// timeline and of sprites, and the small shared records.
+#include "swf/format/parse.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "swf/format/records.h"
+#include "swf/io/inflate.h"
+
+namespace swf::format {
+
+namespace detail {
+
+Rect read_rect(io::Reader& r) {
+    r.align();
+    unsigned n = r.ubits(5);
+    Rect rc;
+    rc.x_min = r.sbits(n);
+    rc.x_max = r.sbits(n);
+    rc.y_min = r.sbits(n);
+    rc.y_max = r.sbits(n);
+    r.align();
+    return rc;
+}
+
+Matrix read_matrix(io::Reader& r) {
+    r.align();
+    Matrix m;
+    if (r.bit()) {
+        unsigned n = r.ubits(5);
+        m.a = r.fbits(n);
+        m.d = r.fbits(n);
+    }
+    if (r.bit()) {
+        unsigned n = r.ubits(5);
+        m.b = r.fbits(n);
+        m.c = r.fbits(n);
+    }
+    unsigned n = r.ubits(5);
+    m.tx = r.sbits(n);
+    m.ty = r.sbits(n);
+    r.align();
+    return m;
+}
+
+ColorTransform read_cxform(io::Reader& r, bool with_alpha) {
+    r.align();
+    ColorTransform c;
+    bool has_add = r.bit();
+    bool has_mul = r.bit();
+    unsigned n = r.ubits(4);
+    int channels = with_alpha ? 4 : 3;
+    if (has_mul)
+        for (int k = 0; k < channels; ++k) c.mul[k] = r.sbits(n) / 256.0;
+    if (has_add)
+        for (int k = 0; k < channels; ++k) c.add[k] = r.sbits(n);
+    r.align();
+    return c;
+}
+
+RGBA read_rgb(io::Reader& r) {
+    RGBA c;
+    c.r = r.u8();
+    c.g = r.u8();
+    c.b = r.u8();
+    return c;
+}
+
+RGBA read_rgba(io::Reader& r) {
+    RGBA c = read_rgb(r);
+    c.a = r.u8();
+    return c;
+}
+
+std::vector<Filter> read_filters(io::Reader& r) {
+    std::vector<Filter> out;
+    unsigned count = r.u8();
+    for (unsigned i = 0; i < count && r.ok(); ++i) {
+        Filter f;
+        f.type = r.u8();
+        size_t size = 0;
+        switch (f.type) {
+            case 0: size = 23; break;  // drop shadow
+            case 1: size = 9; break;   // blur
+            case 2: size = 15; break;  // glow
+            case 3: size = 27; break;  // bevel
+            case 4:
+            case 7: {  // gradient glow / bevel: colours and ratios first
+                size_t pos = r.pos();
+                (void)pos;
+                unsigned n = r.u8();
+                f.data.push_back(static_cast<uint8_t>(n));
+                size = 5 * n + 19;
+                break;
+            }
+            case 5: {  // convolution
+                unsigned mx = r.u8(), my = r.u8();
+                f.data.push_back(static_cast<uint8_t>(mx));
+                f.data.push_back(static_cast<uint8_t>(my));
+                size = 8 + 4 * mx * my + 5;
+                break;
+            }
+            case 6: size = 80; break;  // colour matrix
+            default: r.fail(); return out;
+        }
+        auto b = r.bytes(size);
+        f.data.insert(f.data.end(), b.begin(), b.end());
+        if (r.ok()) out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+int Timeline::find_label(const std::string& label) const {
+    // Labels match without regard to case, as in Flash.
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string& l = frames[i].label;
+        if (l.size() != label.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < l.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(l[k])) == std::tolower(static_cast<unsigned char>(label[k]));
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+namespace {
+
+bool read_place(io::Reader& r, int version, PlaceObject& p, int swf_version) {
+    p.version = static_cast<uint8_t>(version);
+    if (version == 1) {
+        p.has_character = true;
+        p.character_id = r.u16();
+        p.depth = r.u16();
+        p.has_matrix = true;
+        p.matrix = read_matrix(r);
+        if (r.ok() && !r.at_end()) {
+            p.has_cxform = true;
+            p.cxform = read_cxform(r, false);
+        }
+        return r.ok();
+    }
+    uint8_t f1 = r.u8();
+    uint8_t f2 = version >= 3 ? r.u8() : 0;
+    p.has_clip_actions = f1 & 0x80;
+    p.has_clip_depth = f1 & 0x40;
+    p.has_name = f1 & 0x20;
+    p.has_ratio = f1 & 0x10;
+    p.has_cxform = f1 & 0x08;
+    p.has_matrix = f1 & 0x04;
+    p.has_character = f1 & 0x02;
+    p.move = f1 & 0x01;
+    bool has_background = f2 & 0x40;
+    p.has_visible = f2 & 0x20;
+    bool has_image = f2 & 0x10;
+    bool has_class = f2 & 0x08;
+    p.has_cache_as_bitmap = f2 & 0x04;
+    p.has_blend_mode = f2 & 0x02;
+    p.has_filters = f2 & 0x01;
+    p.depth = r.u16();
+    if (has_class || (has_image && p.has_character)) p.class_name = r.cstring();
+    if (p.has_character) p.character_id = r.u16();
+    if (p.has_matrix) p.matrix = read_matrix(r);
+    if (p.has_cxform) p.cxform = read_cxform(r, true);
+    if (p.has_ratio) p.ratio = r.u16();
+    if (p.has_name) p.name = r.cstring();
+    if (p.has_clip_depth) p.clip_depth = r.u16();
+    if (p.has_filters) p.filters = read_filters(r);
+    if (p.has_blend_mode) {
+        uint8_t b = r.u8();
+        p.blend_mode = b <= 1 || b > 14 ? BlendMode::Normal : static_cast<BlendMode>(b);
+    }
+    if (p.has_cache_as_bitmap) p.cache_as_bitmap = r.u8() != 0;
+    if (p.has_visible) p.visible = r.u8() != 0;
+    if (has_background) read_rgba(r);
+    if (!r.ok()) return false;
+    if (p.has_clip_actions) {
+        bool wide = swf_version >= 6;
+        r.u16();
+        if (wide) r.u32(); else r.u16();
+        for (int guard = 0; r.ok() && guard < 4096; ++guard) {
+            uint32_t events = wide ? r.u32() : r.u16();
+            if (events == 0 || !r.ok()) break;
+            PlaceObject::ClipAction ca;
+            ca.events = events;
+            uint32_t size = r.u32();
+            io::Reader body = r.sub(size);
+            if (wide && (events & 0x20000)) ca.key_code = body.u8();
+            auto rest = body.bytes(body.remaining());
+            ca.actions.bytes.assign(rest.begin(), rest.end());
+            p.clip_actions.push_back(std::move(ca));
+        }
+        // A cut-short clip action list still leaves a usable placement.
+        if (!r.ok()) p.clip_actions.clear();
+        return true;
+    }
+    return true;
+}
+
+class TagParser {
+public:
+    TagParser(Context& cx) : cx_(cx) {}
+
+    // Reads tags into timeline until End or the end of the data. depth 0 is
+    // the main timeline; definitions are honoured only there.
+    void run(io::Reader& r, Timeline& timeline, int depth, size_t base_offset) {
+        Frame frame;
+        bool frame_open = false;
+        while (!r.at_end()) {
+            size_t tag_start = r.pos();
+            uint16_t head = r.u16();
+            uint16_t code = head >> 6;
+            uint32_t length = head & 0x3f;
+            if (length == 0x3f) length = r.u32();
+            TagInfo info;
+            info.code = code;
+            info.length = length;
+            info.offset = static_cast<uint32_t>(base_offset + tag_start);
+            info.depth = depth;
+            if (!r.ok() || length > r.remaining()) {
+                info.note = "damaged: length past the end; the movie ends here";
+                cx_.movie.warnings.push_back(std::string(tag_name(code)) + " at " +
+                                             std::to_string(info.offset) + ": length past the end");
+                cx_.movie.tags.push_back(info);
+                break;
+            }
+            io::Reader body = r.sub(length);
+            size_t body_offset = base_offset + r.pos() - length;
+            if (code == 0) {
+                cx_.movie.tags.push_back(info);
+                break;
+            }
+            bool ok = true;
+            bool known = true;
+            switch (code) {
+                case 1:  // ShowFrame
+                    timeline.frames.push_back(std::move(frame));
+                    frame = Frame{};
+                    frame_open = false;
+                    break;
+                case 4:
+                case 26:
+                case 70: {
+                    PlaceObject p;
+                    ok = read_place(body, code == 4 ? 1 : code == 26 ? 2 : 3, p, cx_.movie.header.version);
+                    if (ok) frame.tags.emplace_back(std::move(p));
+                    frame_open = true;
+                    break;
+                }
+                case 5:
+                case 28: {
+                    RemoveObject rm;
+                    rm.version = code == 5 ? 1 : 2;
+                    if (code == 5) rm.character_id = body.u16();
+                    rm.depth = body.u16();
+                    ok = body.ok();
+                    if (ok) frame.tags.emplace_back(rm);
+                    frame_open = true;
+                    break;
+                }
+                case 12: {  // DoAction
+                    auto b = body.bytes(body.remaining());
+                    frame.actions.push_back(ActionBlock{{b.begin(), b.end()}});
+                    frame_open = true;
+                    break;
+                }
+                case 43:  // FrameLabel
+                    frame.label = body.cstring();
+                    ok = body.ok() || !frame.label.empty();
+                    break;
+                default:
+                    if (depth == 0) {
+                        ok = definition(code, body, body_offset, known);
+                    } else {
+                        known = false;
+                        info.note = "ignored inside a sprite";
+                    }
+                    break;
+            }
+            if (!ok) {
+                info.note = "damaged: skipped";
+                cx_.movie.warnings.push_back(std::string(tag_name(code)) + " at " +
+                                             std::to_string(info.offset) + ": damaged, skipped");
+            } else if (!known && info.note.empty()) {
+                info.note = "skipped";
+            }
+            cx_.movie.tags.push_back(info);
+        }
+        if (frame_open || !frame.tags.empty() || !frame.actions.empty() || !frame.label.empty())
+            timeline.frames.push_back(std::move(frame));
+    }
+
+private:
+    bool definition(uint16_t code, io::Reader& body, size_t body_offset, bool& known) {
+        switch (code) {
+            case 2: return read_shape_tag(cx_, body, 1);
+            case 22: return read_shape_tag(cx_, body, 2);
+            case 32: return read_shape_tag(cx_, body, 3);
+            case 83: return read_shape_tag(cx_, body, 4);
+            case 46: return read_morph_tag(cx_, body, 1);
+            case 84: return read_morph_tag(cx_, body, 2);
+            case 6:
+            case 21:
+            case 35:
+            case 90:
+            case 20:
+            case 36: return read_bitmap_tag(cx_, body, code);
+            case 8: {  // JPEGTables
+                auto b = body.bytes(body.remaining());
+                if (cx_.jpeg_tables.empty()) cx_.jpeg_tables.assign(b.begin(), b.end());
+                return true;
+            }
+            case 10:
+            case 48:
+            case 75: return read_font_tag(cx_, body, code);
+            case 13:
+            case 62: return read_font_info_tag(cx_, body, code);
+            case 11: return read_text_tag(cx_, body, 1);
+            case 33: return read_text_tag(cx_, body, 2);
+            case 37: return read_edit_text_tag(cx_, body);
+            case 7: return read_button_tag(cx_, body, 1);
+            case 34: return read_button_tag(cx_, body, 2);
+            case 23: return read_button_cxform_tag(cx_, body);
+            case 9: {  // SetBackgroundColor
+                RGBA c = read_rgb(body);
+                if (!body.ok()) return false;
+                if (!cx_.movie.background) cx_.movie.background = c;
+                return true;
+            }
+            case 39: return sprite(body, body_offset);
+            case 56: {  // ExportAssets
+                unsigned n = body.u16();
+                for (unsigned i = 0; i < n && body.ok(); ++i) {
+                    uint16_t id = body.u16();
+                    std::string name = body.cstring();
+                    if (body.ok()) cx_.movie.exports.emplace(name, id);
+                }
+                return body.ok();
+            }
+            default: known = false; return true;
+        }
+    }
+
+    bool sprite(io::Reader& body, size_t body_offset) {
+        auto s = std::make_shared<Sprite>();
+        s->id = body.u16();
+        s->frame_count = body.u16();
+        if (!body.ok()) return false;
+        size_t inner = body.pos();
+        io::Reader rest = body.sub(body.remaining());
+        run(rest, s->timeline, 1, body_offset + inner);
+        define(cx_, s->id, std::move(s));
+        return true;
+    }
+
+    Context& cx_;
+};
+
+}  // namespace
+
+std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& error, const ParseLimits& limits) {
+    if (file.size() < 8) {
+        error = "not an SWF file (too short)";
+        return nullptr;
+    }
+    auto movie = std::make_unique<Movie>();
+    Header& h = movie->header;
+    std::memcpy(h.signature, file.data(), 3);
+    h.version = file[3];
+    h.file_length = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<uint32_t>(file[7]) << 24);
+    std::string sig(reinterpret_cast<const char*>(file.data()), 3);
+    std::vector<uint8_t> inflated;
+    std::span<const uint8_t> body;
+    if (sig == "FWS") {
+        body = file.subspan(8);
+        if (h.file_length >= 8 && h.file_length - 8 < body.size()) body = body.first(h.file_length - 8);
+    } else if (sig == "CWS") {
+        size_t want = h.file_length >= 8 ? h.file_length - 8 : 0;
+        size_t cap = std::min(want, limits.max_uncompressed);
+        auto res = io::inflate_zlib(file.subspan(8), cap, inflated);
+        if (res == io::InflateResult::TooLarge && want > limits.max_uncompressed) {
+            error = "compressed movie larger than " + std::to_string(limits.max_uncompressed >> 20) + " MiB";
+            return nullptr;
+        }
+        if (inflated.empty()) {
+            error = "damaged compressed movie (zlib data unreadable)";
+            return nullptr;
+        }
+        if (res == io::InflateResult::Truncated || res == io::InflateResult::Corrupt)
+            movie->warnings.push_back("compressed data ends early; the movie is cut short");
+        body = inflated;
+    } else if (sig == "ZWS") {
+        error = "LZMA-compressed (ZWS) movies are not supported";
+        return nullptr;
+    } else {
+        error = "not an SWF file (unknown signature)";
+        return nullptr;
+    }
+    io::Reader r(body);
+    h.frame_size = read_rect(r);
+    h.frame_rate = r.u16() / 256.0;
+    h.frame_count = r.u16();
+    if (!r.ok()) {
+        error = "damaged SWF header";
+        return nullptr;
+    }
+    Context cx(*movie, limits);
+    TagParser tp(cx);
+    io::Reader tags = r.sub(r.remaining());
+    tp.run(tags, movie->timeline, 0, 8 + r.pos() - tags.size());
+    if (movie->timeline.frames.empty()) movie->timeline.frames.emplace_back();
+    return movie;
+}
+
+const char* tag_name(uint16_t code) {
+    switch (code) {
+        case 0: return "End";
+        case 1: return "ShowFrame";
+        case 2: return "DefineShape";
+        case 4: return "PlaceObject";
+        case 5: return "RemoveObject";
+        case 6: return "DefineBits";
+        case 7: return "DefineButton";
+        case 8: return "JPEGTables";
+        case 9: return "SetBackgroundColor";
+        case 10: return "DefineFont";
+        case 11: return "DefineText";
+        case 12: return "DoAction";
+        case 13: return "DefineFontInfo";
+        case 14: return "DefineSound";
+        case 15: return "StartSound";
+        case 17: return "DefineButtonSound";
+        case 18: return "SoundStreamHead";
+        case 19: return "SoundStreamBlock";
+        case 20: return "DefineBitsLossless";
+        case 21: return "DefineBitsJPEG2";
+        case 22: return "DefineShape2";
+        case 23: return "DefineButtonCxform";
+        case 24: return "Protect";
+        case 26: return "PlaceObject2";
+        case 28: return "RemoveObject2";
+        case 32: return "DefineShape3";
+        case 33: return "DefineText2";
+        case 34: return "DefineButton2";
+        case 35: return "DefineBitsJPEG3";
+        case 36: return "DefineBitsLossless2";
+        case 37: return "DefineEditText";
+        case 39: return "DefineSprite";
+        case 41: return "ProductInfo";
+        case 43: return "FrameLabel";
+        case 45: return "SoundStreamHead2";
+        case 46: return "DefineMorphShape";
+        case 48: return "DefineFont2";
+        case 56: return "ExportAssets";
+        case 57: return "ImportAssets";
+        case 58: return "EnableDebugger";
+        case 59: return "DoInitAction";
+        case 60: return "DefineVideoStream";
+        case 61: return "VideoFrame";
+        case 62: return "DefineFontInfo2";
+        case 64: return "EnableDebugger2";
+        case 65: return "ScriptLimits";
+        case 66: return "SetTabIndex";
+        case 69: return "FileAttributes";
+        case 70: return "PlaceObject3";
+        case 71: return "ImportAssets2";
+        case 73: return "DefineFontAlignZones";
+        case 74: return "CSMTextSettings";
+        case 75: return "DefineFont3";
+        case 76: return "SymbolClass";
+        case 77: return "Metadata";
+        case 78: return "DefineScalingGrid";
+        case 82: return "DoABC";
+        case 83: return "DefineShape4";
+        case 84: return "DefineMorphShape2";
+        case 86: return "DefineSceneAndFrameLabelData";
+        case 87: return "DefineBinaryData";
+        case 88: return "DefineFontName";
+        case 89: return "StartSound2";
+        case 90: return "DefineBitsJPEG4";
+        case 91: return "DefineFont4";
+        default: return "Unknown";
+    }
+}
+
+}  // namespace swf::format
