@@ -92,8 +92,9 @@ public:
         std::string text = Line();
         if (use_.Takes(setting)) apply(text);
     }
-    // Three colour lines, each converted when read, applied after the third;
-    // only read when the user does not take them or `convert` is false.
+    // Three colour lines, each converted as it is read and applied after the
+    // third; passed over unconverted when the user does not take them or
+    // `convert` is false.
     template <typename Apply>
     void Color(ShowSetting setting, bool convert, Apply apply) {
         if (!use_.Takes(setting) || !convert) return Skip(3);
