@@ -28,7 +28,7 @@ extern int32_t TargetWindow;
 
 // The parameters of a command line after the program's path, split as the
 // run time splits them: separated by blanks and control characters, double
-// quotes group and are dropped, the list ends at the first empty parameter.
+// quotes group and are dropped, empty quote pairs before a parameter vanish.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 using ForegroundWindowFn = std::function<WindowHandle()>;
