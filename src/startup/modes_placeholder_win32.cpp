@@ -8,4 +8,3 @@ void HideApplicationWindow() {}
 void RestoreApplicationWindow() {}
 void RunShowMode() {}
 void RunConfigureMode() {}
-[[noreturn]] void RunPreview() { ExitProcess(0); }
