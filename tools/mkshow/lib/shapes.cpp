@@ -40,6 +40,13 @@ FillStyle FillStyle::bitmap(uint16_t id, const Matrix& m, uint8_t type) {
     return f;
 }
 
+LineStyle LineStyle::solid(uint16_t width, Color c) {
+    LineStyle l;
+    l.width = width;
+    l.color = c;
+    return l;
+}
+
 Matrix gradientBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double radians) {
     // The gradient square spans -16384..16384 twips.
     double sx = (x1 - x0) / 32768.0, sy = (y1 - y0) / 32768.0;
@@ -379,6 +386,14 @@ Tag defineShape(const ShapeDef& d) {
     }
     writeShapeWithStyle(w, d.shape, d.version);
     return Tag{codes[d.version - 1], w.take()};
+}
+
+Tag defineShape(uint16_t id, Shape shape, int version) {
+    ShapeDef d;
+    d.id = id;
+    d.version = version;
+    d.shape = std::move(shape);
+    return defineShape(d);
 }
 
 // ---- DefineMorphShape ----------------------------------------------------------------

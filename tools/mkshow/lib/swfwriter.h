@@ -215,6 +215,8 @@ struct LineStyle {
     bool noHScale = false, noVScale = false, pixelHinting = false, noClose = false;
     double miterLimit = 3;             // 8.8, written for miter joins
     std::optional<FillStyle> fill;     // LINESTYLE2 HasFillFlag
+
+    static LineStyle solid(uint16_t width, Color c);
 };
 
 struct StyleTables {
@@ -287,6 +289,8 @@ struct ShapeDef {
     bool usesFillWindingRule = false, usesNonScalingStrokes = false, usesScalingStrokes = false;
 };
 Tag defineShape(const ShapeDef& d);
+// The same with computed bounds.
+Tag defineShape(uint16_t id, Shape shape, int version = 3);
 
 // ---- morph shapes ----------------------------------------------------------------
 

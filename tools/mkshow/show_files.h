@@ -1,0 +1,19 @@
+// The show folder's files other than the movie.
+#pragma once
+
+#include "swfwriter.h"
+
+#include <string>
+
+namespace mkshow {
+
+// Data.dat: the 24 show settings lines, each ended by CR LF.
+std::string dataDat();
+// Settings.txt: the notes the settings dialog shows, CR LF lines.
+std::string settingsTxt();
+// Preview.bmp: a 24-bit 152x112 picture of the show.
+swfwriter::Bytes previewBmp();
+// Icon.ico: one 32x32 32-bit image with its mask.
+swfwriter::Bytes iconIco();
+
+}  // namespace mkshow
