@@ -1,7 +1,7 @@
 // mkshow --show DIR --settingsbox FILE
 // Writes the sample show folder and the settings dialog's own movie.
-#include "artwork.h"
-#include "show_files.h"
+#include "sample_artwork.h"
+#include "sample_show_files.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 // Data.dat, Settings.txt and the two small pictures, drawn in software.
-#include "show_files.h"
+#include "sample_show_files.h"
 
-#include "artwork.h"
+#include "sample_artwork.h"
 #include "blocky_font.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The sample show's movie and the settings dialog's movie.
-#include "artwork.h"
+#include "sample_artwork.h"
 
 #include "blocky_font.h"
 
