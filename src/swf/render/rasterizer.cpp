@@ -15,7 +15,8 @@
 // covered area is (acc + cover) * 512 - area in units of 1/131072 pixel, and
 // every pixel between two cells has acc * 512. The non-zero rule takes the
 // absolute value, clamped to one full pixel; overlapping windings therefore
-// stay fully covered and opposite windings cancel to a hole. Cells are kept
+// stay fully covered and opposite windings cancel to a hole. The even-odd
+// rule folds the value modulo two full windings instead. Cells are kept
 // unordered while edges come in, then sorted by row and column; rows come out
 // as runs (spans) of equal coverage, so long interiors cost one span.
 //
@@ -62,7 +63,8 @@ IntRect intersect(const IntRect& a, const IntRect& b) {
     return r;
 }
 
-void Rasterizer::reset(const IntRect& clip, bool antialias) {
+void Rasterizer::reset(const IntRect& clip, bool antialias, FillRule rule) {
+    rule_ = rule;
     clip_ = clip;
     if (clip_.empty()) clip_ = {0, 0, 0, 0};
     antialias_ = antialias;
@@ -253,8 +255,14 @@ void Rasterizer::sweep(SpanSink& sink) {
             if (c.y >= y0 && c.y < y1) sorted_[size_t(fill[size_t(c.y - y0)]++)] = c;
     }
     const int right = clip_.x1;
-    auto alpha = [](int v) {
-        v = std::min(std::abs(v), 131072);
+    const bool even_odd = rule_ == FillRule::EvenOdd;
+    auto alpha = [even_odd](int v) {
+        v = std::abs(v);
+        if (even_odd) {
+            v &= 262143;
+            if (v > 131072) v = 262144 - v;
+        }
+        v = std::min(v, 131072);
         return uint8_t((v * 255 + 65536) >> 17);
     };
     for (int r = 0; r < rows; ++r) {

@@ -31,13 +31,15 @@ struct IntRect {
 
 IntRect intersect(const IntRect& a, const IntRect& b);
 
+enum class FillRule { NonZero, EvenOdd };
+
 // Collects an unordered set of edges (which together must form closed loops,
 // in any order and orientation) and sweeps them with the non-zero rule.
 class Rasterizer {
 public:
     // Starts a new path clipped to `clip`. With `antialias` false each pixel is
     // either in or out, decided at its centre.
-    void reset(const IntRect& clip, bool antialias);
+    void reset(const IntRect& clip, bool antialias, FillRule rule = FillRule::NonZero);
 
     void add_line(Point a, Point b);
 
@@ -63,6 +65,7 @@ private:
 
     IntRect clip_;
     bool antialias_ = true;
+    FillRule rule_ = FillRule::NonZero;
     std::vector<Cell> cells_;
     std::vector<Cell> sorted_;
     std::vector<int> row_start_;

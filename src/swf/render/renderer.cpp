@@ -1,25 +1,479 @@
+// Walks the display tree: concatenates matrices and colour transforms, keeps
+// the clip-depth masks as 8-bit coverage buffers, and draws each shape's
+// layers (fills, then strokes) through the rasterizer into the painter.
 #include "swf/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "swf/render/compiled_shape.h"
+#include "swf/render/device_font.h"
+#include "swf/render/paint.h"
+#include "swf/render/rasterizer.h"
+#include "swf/render/stroke.h"
 
 namespace swf::render {
 
-struct Renderer::Impl {};
+namespace {
+
+using format::ColorTransform;
+using format::RGBA;
+using player::DisplayNode;
+
+Transform to_transform(const format::Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+bool finite(const Transform& t) {
+    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+           std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+
+// Device bounds of a twips rectangle under t, as whole pixels.
+IntRect device_bounds(const Rect& r, const Transform& t, double pad) {
+    Point p[4] = {t.apply({r.x0, r.y0}), t.apply({r.x1, r.y0}), t.apply({r.x1, r.y1}), t.apply({r.x0, r.y1})};
+    double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Point& q : p) {
+        x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    }
+    auto clampi = [](double v) { return int(std::clamp(v, -1e8, 1e8)); };
+    return {clampi(std::floor(x0 - pad)), clampi(std::floor(y0 - pad)), clampi(std::ceil(x1 + pad)) + 1,
+            clampi(std::ceil(y1 + pad)) + 1};
+}
+
+// Union of coverage into a mask buffer.
+struct MaskSink : SpanSink {
+    uint8_t* data;
+    int stride;
+    void row(int y, const Span* spans, int count) override {
+        uint8_t* r = data + size_t(y) * size_t(stride);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t c = spans[i].coverage;
+            uint8_t* p = r + spans[i].x;
+            if (c == 255) {
+                std::memset(p, 255, size_t(spans[i].len));
+            } else {
+                for (int k = 0; k < spans[i].len; ++k) p[k] = uint8_t(p[k] + (c * (255u - p[k]) + 127) / 255);
+            }
+        }
+    }
+};
+
+struct MaskBuffer {
+    std::vector<uint8_t> data;
+    IntRect bounds;  // outside it the mask is zero
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    bool keep_cache = true;
+    std::unordered_map<const format::Shape*, CompiledShape> cache;
+    struct MorphEntry {
+        format::Shape shape;  // the compiled form points into its styles
+        CompiledShape compiled;
+    };
+    std::map<std::pair<const format::MorphShape*, uint16_t>, std::unique_ptr<MorphEntry>> morphs;
+
+    Rasterizer ras;
+    Surface surface;
+    Quality quality = Quality::High;
+    bool aa = true;
+    Transform stage;
+    double stage_scale = 1;
+    std::vector<Point> poly;
+
+    // Masks: the effective one (intersection of all active clip layers) and,
+    // while a clip layer is drawn, the buffer it draws into.
+    std::vector<std::unique_ptr<MaskBuffer>> pool;
+    size_t pool_used = 0;
+    const MaskBuffer* mask = nullptr;
+    MaskBuffer* mask_target = nullptr;
+    IntRect clip;
+    int depth = 0;
+
+    const CompiledShape& compiled(const format::Shape& s, CompiledShape& scratch) {
+        if (!keep_cache) {
+            scratch = compile_shape(s);
+            return scratch;
+        }
+        auto it = cache.find(&s);
+        if (it == cache.end()) it = cache.emplace(&s, compile_shape(s)).first;
+        return it->second;
+    }
+
+    MaskBuffer* take_mask() {
+        if (pool_used == pool.size()) pool.push_back(std::make_unique<MaskBuffer>());
+        MaskBuffer* m = pool[pool_used++].get();
+        m->data.resize(size_t(surface.width) * size_t(surface.height));
+        return m;
+    }
+
+    void add_segments(const std::vector<Segment>& segs, const Transform& t) {
+        const double tol = aa ? 0.2 : 0.3;
+        for (const Segment& s : segs) {
+            Point a = t.apply(s.a), b = t.apply(s.b);
+            if (!s.curve) {
+                ras.add_line(a, b);
+                continue;
+            }
+            Point c = t.apply(s.c);
+            flatten_quad(a, c, b, tol, [&](Point p, Point q) { ras.add_line(p, q); });
+        }
+    }
+
+    template <class F>
+    static void flatten_quad(Point a, Point c, Point b, double tol, F&& line) {
+        Point dd = a - c * 2.0 + b;
+        double dev = length(dd);
+        int n = 1;
+        if (std::isfinite(dev) && dev > 0) n = std::clamp(int(std::ceil(std::sqrt(dev / (4.0 * tol)))), 1, 256);
+        Point prev = a;
+        for (int i = 1; i <= n; ++i) {
+            double t = double(i) / n, u = 1 - t;
+            Point p = (i == n) ? b : Point{u * u * a.x + 2 * u * t * c.x + t * t * b.x,
+                                           u * u * a.y + 2 * u * t * c.y + t * t * b.y};
+            line(prev, p);
+            prev = p;
+        }
+    }
+
+    // Sweeps the rasterizer's path with the given paint, or into the mask
+    // being built.
+    template <class SetPaint>
+    void sweep(SetPaint&& set_paint) {
+        if (mask_target) {
+            MaskSink sink;
+            sink.data = mask_target->data.data();
+            sink.stride = surface.width;
+            ras.sweep(sink);
+            return;
+        }
+        Mask m;
+        if (mask) {
+            m.data = mask->data.data();
+            m.stride = surface.width;
+        }
+        Painter p(surface, m);
+        set_paint(p);
+        ras.sweep(p);
+    }
+
+    void set_fill_paint(Painter& p, const format::FillStyle& f, const Transform& t, const ColorTransform& cx) {
+        using Type = format::FillStyle::Type;
+        if (f.type == Type::Solid) {
+            p.set_solid(f.color, cx);
+        } else if (f.is_gradient()) {
+            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse());
+        } else if (f.is_bitmap() && f.bitmap) {
+            bool smooth = quality == Quality::Best || (aa && f.bitmap_smooth);
+            p.set_bitmap(*f.bitmap, f.bitmap_repeat, smooth, cx, (t * to_transform(f.matrix)).inverse());
+        } else {
+            p.set_solid({0, 0, 0, 0}, cx);
+        }
+    }
+
+    double stroke_width(const format::LineStyle& ls, const Transform& t) const {
+        double w = ls.width;
+        double sx = std::sqrt(t.a * t.a + t.b * t.b), sy = std::sqrt(t.c * t.c + t.d * t.d);
+        double scale;
+        if (ls.no_hscale && ls.no_vscale) scale = stage_scale;
+        else if (ls.no_hscale) scale = sy;
+        else if (ls.no_vscale) scale = sx;
+        else scale = std::sqrt(std::fabs(t.determinant()));
+        w *= scale;
+        return std::max(w, 1.0);  // hairlines and thin lines: at least one pixel
+    }
+
+    void draw_shape(const CompiledShape& shape, const Transform& t, const ColorTransform& cx,
+                    const RGBA* text_color) {
+        if (!finite(t)) return;
+        IntRect box = intersect(device_bounds(shape.bounds, t, 2.0), clip);
+        if (box.empty()) return;
+        const FillRule rule = shape.even_odd ? FillRule::EvenOdd : FillRule::NonZero;
+        for (const CompiledShape::Layer& layer : shape.layers) {
+            if (!layer.table) continue;
+            for (size_t i = 0; i < layer.fills.size(); ++i) {
+                if (layer.fills[i].empty()) continue;
+                ras.reset(box, aa, rule);
+                add_segments(layer.fills[i], t);
+                const format::FillStyle& f = layer.table->fills[i];
+                sweep([&](Painter& p) {
+                    if (text_color) p.set_solid(*text_color, cx);
+                    else set_fill_paint(p, f, t, cx);
+                });
+            }
+            if (mask_target) continue;  // a clip layer's strokes do not mask
+            for (const CompiledShape::Layer::Line& line : layer.lines) {
+                const format::LineStyle& ls = layer.table->lines[line.style - 1];
+                draw_stroke(line.segments, ls, t, cx, box);
+            }
+        }
+    }
+
+    void draw_stroke(const std::vector<Segment>& segs, const format::LineStyle& ls, const Transform& t,
+                     const ColorTransform& cx, const IntRect& shape_box) {
+        StrokeStyle st;
+        st.width = stroke_width(ls, t);
+        st.start_cap = ls.start_cap;
+        st.end_cap = ls.end_cap;
+        st.join = ls.join;
+        st.miter_limit = std::max(1.0, ls.miter_limit);
+        IntRect box = intersect({shape_box.x0 - int(st.width) - 4, shape_box.y0 - int(st.width) - 4,
+                                 shape_box.x1 + int(st.width) + 4, shape_box.y1 + int(st.width) + 4},
+                                clip);
+        if (box.empty()) return;
+        ras.reset(box, aa, FillRule::NonZero);
+        const double tol = aa ? 0.2 : 0.3;
+        poly.clear();
+        auto flush = [&] {
+            if (!poly.empty()) stroke_polyline(ras, poly.data(), poly.size(), st);
+            poly.clear();
+        };
+        for (const Segment& s : segs) {
+            Point a = t.apply(s.a), b = t.apply(s.b);
+            if (!poly.empty() && (std::fabs(poly.back().x - a.x) > 1e-6 || std::fabs(poly.back().y - a.y) > 1e-6))
+                flush();
+            if (poly.empty()) poly.push_back(a);
+            if (s.curve) flatten_quad(a, t.apply(s.c), b, tol, [&](Point, Point q) { poly.push_back(q); });
+            else poly.push_back(b);
+        }
+        flush();
+        sweep([&](Painter& p) {
+            if (ls.has_fill) set_fill_paint(p, ls.fill, t, cx);
+            else p.set_solid(ls.color, cx);
+        });
+    }
+
+    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx) {
+        CompiledShape scratch;
+        for (const format::TextRun& run : runs) {
+            if (!run.font) {
+                draw_device_text(run, t, cx);
+                continue;
+            }
+            const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
+            const double scale = run.height / em;
+            for (const format::GlyphEntry& g : run.glyphs) {
+                if (g.index >= run.font->glyphs.size()) continue;
+                const format::Shape& gs = run.font->glyphs[g.index].shape;
+                Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
+                draw_shape(compiled(gs, scratch), gt, cx, &run.color);
+            }
+        }
+    }
+
+    void draw_device_text(const format::TextRun& run, const Transform& t, const ColorTransform& cx) {
+        for (const format::GlyphEntry& g : run.glyphs) {
+            const DeviceGlyph* dg = device_glyph(g.code);
+            if (!dg) continue;
+            // Device glyphs are drawn as strokes on a 1000-unit em.
+            const double scale = run.height / 1000.0;
+            Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
+            if (!finite(gt)) continue;
+            const double w = std::max(1.0, 90.0 * scale * std::sqrt(std::fabs(t.determinant())));
+            StrokeStyle st;
+            st.width = w;
+            st.join = format::LineStyle::Join::Round;
+            ras.reset(clip, aa, FillRule::NonZero);
+            for (const DeviceStroke& s : dg->strokes) {
+                poly.clear();
+                for (int i = 0; i < s.count; ++i) poly.push_back(gt.apply({double(s.points[i].x), double(s.points[i].y)}));
+                stroke_polyline(ras, poly.data(), poly.size(), st);
+            }
+            sweep([&](Painter& p) { p.set_solid(run.color, cx); });
+        }
+    }
+
+    void draw_edit_text(const DisplayNode& node, const Transform& t, const ColorTransform& cx) {
+        const format::EditText& et = *node.edit_text;
+        if (et.border && !mask_target) {
+            Rect r{double(et.bounds.x_min), double(et.bounds.y_min), double(et.bounds.x_max),
+                   double(et.bounds.y_max)};
+            IntRect box = intersect(device_bounds(r, t, 2.0), clip);
+            if (!box.empty()) {
+                ras.reset(box, aa, FillRule::NonZero);
+                Point p[4] = {t.apply({r.x0, r.y0}), t.apply({r.x1, r.y0}), t.apply({r.x1, r.y1}),
+                              t.apply({r.x0, r.y1})};
+                for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+                sweep([&](Painter& pa) { pa.set_solid({255, 255, 255, 255}, cx); });
+                ras.reset(box, aa, FillRule::NonZero);
+                Point loop[5] = {p[0], p[1], p[2], p[3], p[0]};
+                StrokeStyle st;
+                st.width = 1;
+                st.join = format::LineStyle::Join::Miter;
+                stroke_polyline(ras, loop, 5, st);
+                sweep([&](Painter& pa) { pa.set_solid({0, 0, 0, 255}, cx); });
+            }
+        }
+        draw_text_runs(node.runs, t, cx);
+    }
+
+    void draw_node(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
+        if (++depth > 64) {  // nesting is bounded by the player; this is a backstop
+            --depth;
+            return;
+        }
+        Transform t = parent * to_transform(node.matrix);
+        ColorTransform cx = parent_cx * node.cxform;
+        CompiledShape scratch;
+        switch (node.kind) {
+            case DisplayNode::Kind::Shape:
+                if (node.shape) draw_shape(compiled(*node.shape, scratch), t, cx, nullptr);
+                break;
+            case DisplayNode::Kind::Morph:
+                if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
+                break;
+            case DisplayNode::Kind::Text:
+                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx);
+                break;
+            case DisplayNode::Kind::EditText:
+                if (node.edit_text) draw_edit_text(node, t, cx);
+                break;
+            case DisplayNode::Kind::Root:
+            case DisplayNode::Kind::Sprite:
+            case DisplayNode::Kind::Button:
+                draw_children(node.children, t, cx);
+                break;
+        }
+        --depth;
+    }
+
+    void draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t, const ColorTransform& cx);
+
+    // Draws a clip layer into a fresh mask, intersected with the mask in force.
+    MaskBuffer* build_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
+        MaskBuffer* m = take_mask();
+        const IntRect area = clip;
+        for (int y = area.y0; y < area.y1; ++y)
+            std::memset(m->data.data() + size_t(y) * surface.width + area.x0, 0, size_t(area.width()));
+        MaskBuffer* saved_target = mask_target;
+        const MaskBuffer* saved_mask = mask;
+        mask_target = m;
+        mask = nullptr;
+        draw_node_as_mask(node, parent, cx);
+        mask_target = saved_target;
+        mask = saved_mask;
+        // Bounds of what was drawn, then intersect with the outer mask.
+        IntRect b{area.x1, area.y1, area.x0, area.y0};
+        for (int y = area.y0; y < area.y1; ++y) {
+            uint8_t* r = m->data.data() + size_t(y) * surface.width;
+            const uint8_t* o = saved_mask ? saved_mask->data.data() + size_t(y) * surface.width : nullptr;
+            for (int x = area.x0; x < area.x1; ++x) {
+                if (!r[x]) continue;
+                if (o) r[x] = uint8_t((uint32_t(r[x]) * o[x] + 127) / 255);
+                if (!r[x]) continue;
+                b.x0 = std::min(b.x0, x); b.x1 = std::max(b.x1, x + 1);
+                b.y0 = std::min(b.y0, y); b.y1 = std::max(b.y1, y + 1);
+            }
+        }
+        m->bounds = b.empty() ? IntRect{0, 0, 0, 0} : b;
+        return m;
+    }
+
+    void draw_node_as_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
+        // A mask's own clip_depth must not make it skip itself.
+        if (node.clip_depth == 0) {
+            draw_node(node, parent, cx);
+            return;
+        }
+        DisplayNode shallow;
+        shallow.kind = node.kind;
+        shallow.shape = node.shape;
+        shallow.morph = node.morph;
+        shallow.text = node.text;
+        shallow.edit_text = node.edit_text;
+        shallow.ratio = node.ratio;
+        shallow.matrix = node.matrix;
+        shallow.cxform = node.cxform;
+        if (node.kind == DisplayNode::Kind::EditText) shallow.runs = node.runs;
+        if (node.kind == DisplayNode::Kind::Sprite || node.kind == DisplayNode::Kind::Button ||
+            node.kind == DisplayNode::Kind::Root) {
+            draw_children(node.children, parent * to_transform(node.matrix), cx * node.cxform);
+            return;
+        }
+        draw_node(shallow, parent, cx);
+    }
+
+    void draw_children(const std::vector<DisplayNode>& children, const Transform& t, const ColorTransform& cx) {
+        struct Active {
+            uint16_t clip_depth;
+            const MaskBuffer* prev_mask;
+            IntRect prev_clip;
+        };
+        std::vector<Active> active;
+        const size_t pool_mark = pool_used;
+        auto pop = [&] {
+            mask = active.back().prev_mask;
+            clip = active.back().prev_clip;
+            active.pop_back();
+        };
+        for (const DisplayNode& child : children) {
+            while (!active.empty() && child.depth > active.back().clip_depth) pop();
+            if (child.clip_depth > 0) {
+                if (mask_target) continue;  // masks inside a mask: ignored
+                MaskBuffer* m = build_mask(child, t, cx);
+                active.push_back({child.clip_depth, mask, clip});
+                mask = m;
+                clip = intersect(clip, m->bounds);
+                continue;
+            }
+            if (!child.visible) continue;
+            if (clip.empty()) continue;
+            draw_node(child, t, cx);
+        }
+        while (!active.empty()) pop();
+        pool_used = pool_mark;
+    }
+};
+
+void Renderer::Impl::draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t,
+                                const ColorTransform& cx) {
+    const auto key = std::make_pair(&morph, ratio);
+    auto it = morphs.find(key);
+    if (it == morphs.end()) {
+        if (morphs.size() >= 512) morphs.clear();  // a morph tweens through many ratios once
+        auto entry = std::make_unique<MorphEntry>();
+        entry->shape = format::morph_at(morph, ratio);
+        entry->compiled = compile_shape(entry->shape);
+        it = morphs.emplace(key, std::move(entry)).first;
+    }
+    draw_shape(it->second->compiled, t, cx, nullptr);
+    if (!keep_cache) morphs.clear();
+}
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::clear_cache() {}
+void Renderer::clear_cache() {
+    impl_->cache.clear();
+    impl_->morphs.clear();
+}
 
 void Renderer::draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
                     Quality quality, format::RGBA background) {
-    if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+    if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride_bytes < target.width * 4)
+        return;
+    Impl& m = *impl_;
+    m.surface.pixels = target.pixels;
+    m.surface.width = target.width;
+    m.surface.height = target.height;
+    m.surface.stride = target.stride_bytes / 4;
     const uint32_t bg = 0xFF000000u | (uint32_t(background.r) << 16) | (uint32_t(background.g) << 8) | background.b;
-    for (int y = 0; y < target.height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target.pixels) +
-                                                    size_t(y) * size_t(target.stride_bytes));
-        std::fill(row, row + target.width, bg);
-    }
+    for (int y = 0; y < target.height; ++y) std::fill(m.surface.row(y), m.surface.row(y) + target.width, bg);
+    m.quality = quality;
+    m.aa = antialiased(quality);
+    m.stage = to_transform(stage_to_pixels);
+    m.stage_scale = std::sqrt(std::fabs(m.stage.determinant()));
+    m.clip = {0, 0, target.width, target.height};
+    m.mask = nullptr;
+    m.mask_target = nullptr;
+    m.pool_used = 0;
+    m.depth = 0;
+    m.draw_node(root, m.stage, ColorTransform{});
 }
 
 void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,

@@ -1,0 +1,279 @@
+#include "swf/render/paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::render {
+
+namespace {
+
+uint8_t clamp_byte(double v) { return uint8_t(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5)); }
+
+double srgb_to_linear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double linear_to_srgb(double c) {
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+format::RGBA interpolate(format::RGBA a, format::RGBA b, double t, bool linear_rgb) {
+    format::RGBA r;
+    if (linear_rgb) {
+        auto ch = [&](uint8_t x, uint8_t y) {
+            double lx = srgb_to_linear(x / 255.0), ly = srgb_to_linear(y / 255.0);
+            return clamp_byte(linear_to_srgb(lx + (ly - lx) * t) * 255.0);
+        };
+        r.r = ch(a.r, b.r);
+        r.g = ch(a.g, b.g);
+        r.b = ch(a.b, b.b);
+    } else {
+        r.r = clamp_byte(a.r + (b.r - a.r) * t);
+        r.g = clamp_byte(a.g + (b.g - a.g) * t);
+        r.b = clamp_byte(a.b + (b.b - a.b) * t);
+    }
+    r.a = clamp_byte(a.a + (b.a - a.a) * t);
+    return r;
+}
+
+inline double spread_t(double t, format::Gradient::Spread s) {
+    switch (s) {
+        case format::Gradient::Spread::Pad: return t;
+        case format::Gradient::Spread::Repeat: return t - std::floor(t);
+        case format::Gradient::Spread::Reflect: {
+            double m = t - 2.0 * std::floor(t * 0.5);
+            return m > 1.0 ? 2.0 - m : m;
+        }
+    }
+    return t;
+}
+
+inline int lut_index(double t) {
+    if (!(t > 0)) return 0;  // also NaN
+    if (t >= 1) return 255;
+    int i = int(t * 256.0 + 0.5);
+    return i > 255 ? 255 : i;
+}
+
+}  // namespace
+
+uint32_t premultiply(format::RGBA c) {
+    uint32_t a = c.a;
+    auto m = [&](uint32_t v) { return (v * a + 127) / 255; };
+    return (a << 24) | (m(c.r) << 16) | (m(c.g) << 8) | m(c.b);
+}
+
+void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, uint32_t lut[256]) {
+    if (g.records.empty()) {
+        std::fill(lut, lut + 256, 0u);
+        return;
+    }
+    // A leading copy of the first record at ratio 0; then, walking the
+    // entries, the segment advances by at most one record per entry, so
+    // records sharing a ratio show one after another.
+    struct Stop { int ratio; format::RGBA color; };
+    Stop stops[257];
+    int n = 0;
+    stops[n++] = {0, cx.apply(g.records[0].color)};
+    for (size_t i = 0; i < g.records.size() && n < 257; ++i)
+        stops[n++] = {g.records[i].ratio, cx.apply(g.records[i].color)};
+    const bool linear = g.interpolation == format::Gradient::Interpolation::LinearRGB;
+    int k = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (k + 1 < n && i > stops[k + 1].ratio) ++k;
+        format::RGBA c;
+        if (k + 1 >= n) {
+            c = stops[n - 1].color;
+        } else if (stops[k + 1].ratio <= stops[k].ratio) {
+            c = stops[k].color;
+        } else {
+            double t = double(i - stops[k].ratio) / double(stops[k + 1].ratio - stops[k].ratio);
+            c = interpolate(stops[k].color, stops[k + 1].color, std::clamp(t, 0.0, 1.0), linear);
+        }
+        lut[i] = premultiply(c);
+    }
+}
+
+void Painter::set_solid(format::RGBA color, const format::ColorTransform& cx) {
+    kind_ = Kind::Solid;
+    color_ = premultiply(cx.apply(color));
+}
+
+void Painter::set_gradient(const format::FillStyle& fill, const format::ColorTransform& cx,
+                           const Transform& device_to_paint) {
+    switch (fill.type) {
+        case format::FillStyle::Type::RadialGradient: kind_ = Kind::Radial; break;
+        case format::FillStyle::Type::FocalGradient: kind_ = Kind::Focal; break;
+        default: kind_ = Kind::Linear; break;
+    }
+    build_gradient_lut(fill.gradient, cx, lut_);
+    spread_ = fill.gradient.spread;
+    focal_ = std::clamp(fill.gradient.focal_point, -0.998, 0.998);
+    inv_ = device_to_paint;
+}
+
+void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,
+                         const Transform& device_to_paint) {
+    kind_ = Kind::Bitmap;
+    bitmap_ = &bitmap;
+    repeat_ = repeat;
+    smooth_ = smooth;
+    cx_ = cx;
+    cx_identity_ = cx.is_identity();
+    inv_ = device_to_paint;
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.pixels.size() < size_t(bitmap.width) * size_t(bitmap.height)) {
+        kind_ = Kind::Solid;
+        color_ = 0;
+    }
+}
+
+void Painter::shade(int y, int x, int len, uint32_t* out) const {
+    if (kind_ == Kind::Bitmap) {
+        shade_bitmap(y, x, len, out);
+        return;
+    }
+    // Paint coordinates of this pixel's centre and the step to the next one.
+    const double px = x + 0.5, py = y + 0.5;
+    double u = inv_.a * px + inv_.c * py + inv_.tx;
+    double v = inv_.b * px + inv_.d * py + inv_.ty;
+    const double du = inv_.a, dv = inv_.b;
+    switch (kind_) {
+        case Kind::Linear:
+            for (int i = 0; i < len; ++i, u += du)
+                out[i] = lut_[lut_index(spread_t((u + 16384.0) / 32768.0, spread_))];
+            break;
+        case Kind::Radial:
+            for (int i = 0; i < len; ++i, u += du, v += dv)
+                out[i] = lut_[lut_index(spread_t(std::sqrt(u * u + v * v) / 16384.0, spread_))];
+            break;
+        case Kind::Focal: {
+            // t = |P - F| / |Q - F| where Q is where the ray from the focal
+            // point F through P meets the unit circle (all in units of 16384).
+            const double fx = focal_;
+            const double c = fx * fx - 1.0;  // |F|^2 - 1 < 0
+            for (int i = 0; i < len; ++i, u += du, v += dv) {
+                double dx = u / 16384.0 - fx, dy = v / 16384.0;
+                double dd = dx * dx + dy * dy;
+                double fd = fx * dx;
+                double root = std::sqrt(std::max(0.0, fd * fd - dd * c));
+                double den = -fd + root;
+                double t = den > 0 ? dd / den : 0.0;
+                out[i] = lut_[lut_index(spread_t(t, spread_))];
+            }
+            break;
+        }
+        default:
+            std::fill(out, out + len, color_);
+            break;
+    }
+}
+
+namespace {
+
+inline int wrap(int v, int n) {
+    int m = v % n;
+    return m < 0 ? m + n : m;
+}
+
+inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
+    uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8;
+    uint32_t ag = ((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w;
+    return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+}
+
+uint32_t transform_pixel(uint32_t p, const format::ColorTransform& cx) {
+    uint32_t a = p >> 24;
+    if (a == 0 && cx.add[3] <= 0) return 0;
+    format::RGBA c;
+    c.a = uint8_t(a);
+    if (a) {
+        c.r = uint8_t(std::min(255u, (((p >> 16) & 255) * 255 + a / 2) / a));
+        c.g = uint8_t(std::min(255u, (((p >> 8) & 255) * 255 + a / 2) / a));
+        c.b = uint8_t(std::min(255u, ((p & 255) * 255 + a / 2) / a));
+    }
+    return premultiply(cx.apply(c));
+}
+
+}  // namespace
+
+void Painter::shade_bitmap(int y, int x, int len, uint32_t* out) const {
+    const format::Bitmap& bm = *bitmap_;
+    const int w = bm.width, h = bm.height;
+    const uint32_t* pix = bm.pixels.data();
+    const double px = x + 0.5, py = y + 0.5;
+    double u = inv_.a * px + inv_.c * py + inv_.tx;
+    double v = inv_.b * px + inv_.d * py + inv_.ty;
+    const double du = inv_.a, dv = inv_.b;
+    const double limit = 1e9;
+    for (int i = 0; i < len; ++i, u += du, v += dv) {
+        double uu = std::clamp(u, -limit, limit), vv = std::clamp(v, -limit, limit);
+        if (!std::isfinite(uu) || !std::isfinite(vv)) uu = vv = 0;
+        uint32_t c;
+        if (smooth_) {
+            double fu = uu - 0.5, fv = vv - 0.5;
+            double flu = std::floor(fu), flv = std::floor(fv);
+            int x0 = int(flu), y0 = int(flv);
+            uint32_t wx = uint32_t((fu - flu) * 256.0), wy = uint32_t((fv - flv) * 256.0);
+            int x1 = x0 + 1, y1 = y0 + 1;
+            if (repeat_) {
+                x0 = wrap(x0, w); x1 = wrap(x1, w); y0 = wrap(y0, h); y1 = wrap(y1, h);
+            } else {
+                x0 = std::clamp(x0, 0, w - 1); x1 = std::clamp(x1, 0, w - 1);
+                y0 = std::clamp(y0, 0, h - 1); y1 = std::clamp(y1, 0, h - 1);
+            }
+            uint32_t top = lerp_pixel(pix[size_t(y0) * w + x0], pix[size_t(y0) * w + x1], wx);
+            uint32_t bot = lerp_pixel(pix[size_t(y1) * w + x0], pix[size_t(y1) * w + x1], wx);
+            c = lerp_pixel(top, bot, wy);
+        } else {
+            int ix = int(std::floor(uu)), iy = int(std::floor(vv));
+            if (repeat_) { ix = wrap(ix, w); iy = wrap(iy, h); }
+            else { ix = std::clamp(ix, 0, w - 1); iy = std::clamp(iy, 0, h - 1); }
+            c = pix[size_t(iy) * w + ix];
+        }
+        out[i] = cx_identity_ ? c : transform_pixel(c, cx_);
+    }
+}
+
+void Painter::row(int y, const Span* spans, int count) {
+    if (y < 0 || y >= surface_.height) return;
+    uint32_t* dst_row = surface_.row(y);
+    const uint8_t* mask_row = mask_.data ? mask_.data + size_t(y) * size_t(mask_.stride) : nullptr;
+    for (int s = 0; s < count; ++s) {
+        int x = std::max(spans[s].x, 0);
+        int end = std::min(spans[s].x + spans[s].len, surface_.width);
+        const uint32_t cov = spans[s].coverage;
+        while (x < end) {
+            int len = std::min(end - x, 1024);
+            uint32_t* dst = dst_row + x;
+            if (mask_row) {
+                for (int i = 0; i < len; ++i) cov_[i] = uint8_t((cov * mask_row[x + i] + 127) / 255);
+            }
+            if (kind_ == Kind::Solid) {
+                const uint32_t c = color_;
+                if (!mask_row) {
+                    if (cov == 255 && (c >> 24) == 255) std::fill(dst, dst + len, c);
+                    else if (c != 0) {
+                        const uint32_t sc = cov == 255 ? c : scale_pixel(c, cov);
+                        const uint32_t inv = 255 - (sc >> 24);
+                        for (int i = 0; i < len; ++i) dst[i] = sc + scale_pixel(dst[i], inv);
+                    }
+                } else {
+                    for (int i = 0; i < len; ++i)
+                        if (cov_[i]) dst[i] = blend_pixel(dst[i], c, cov_[i]);
+                }
+            } else {
+                uint32_t* src = const_cast<uint32_t*>(scratch_);
+                shade(y, x, len, src);
+                if (!mask_row) {
+                    for (int i = 0; i < len; ++i) dst[i] = blend_pixel(dst[i], src[i], cov);
+                } else {
+                    for (int i = 0; i < len; ++i)
+                        if (cov_[i]) dst[i] = blend_pixel(dst[i], src[i], cov_[i]);
+                }
+            }
+            x += len;
+        }
+    }
+}
+
+}  // namespace swf::render

@@ -1,0 +1,85 @@
+// Paints: what colour each covered pixel gets, composited source-over into a
+// premultiplied BGRA target. A Painter is the rasterizer's span sink.
+#pragma once
+
+#include <cstdint>
+
+#include "swf/format/bitmap.h"
+#include "swf/format/shape.h"
+#include "swf/format/types.h"
+#include "swf/render/geometry.h"
+#include "swf/render/rasterizer.h"
+
+namespace swf::render {
+
+// Premultiplied BGRA word (0xAARRGGBB) of a straight colour.
+uint32_t premultiply(format::RGBA c);
+
+// 256 premultiplied colours along the gradient, with the colour transform
+// applied, built the way Flash spreads records (records sharing a ratio each
+// take one entry of their own after it).
+void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, uint32_t lut[256]);
+
+// Source-over of premultiplied `src` scaled by coverage `cov` (0..255).
+inline uint32_t scale_pixel(uint32_t c, uint32_t a) {
+    uint32_t rb = (c & 0x00FF00FFu) * a + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((c >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+inline uint32_t blend_pixel(uint32_t dst, uint32_t src, uint32_t cov) {
+    if (cov != 255) src = scale_pixel(src, cov);
+    uint32_t sa = src >> 24;
+    if (sa == 255) return src;
+    return src + scale_pixel(dst, 255 - sa);
+}
+
+struct Surface {
+    uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int stride = 0;  // in pixels
+    uint32_t* row(int y) const { return pixels + size_t(y) * size_t(stride); }
+};
+
+// An 8-bit coverage mask the size of the surface; null data means "no mask".
+struct Mask {
+    const uint8_t* data = nullptr;
+    int stride = 0;
+};
+
+class Painter : public SpanSink {
+public:
+    Painter(const Surface& s, Mask mask) : surface_(s), mask_(mask) {}
+
+    void set_solid(format::RGBA color, const format::ColorTransform& cx);
+    // device_to_paint maps target pixel coordinates to the paint's own space:
+    // the -16384..16384 gradient square, or bitmap pixels.
+    void set_gradient(const format::FillStyle& fill, const format::ColorTransform& cx, const Transform& device_to_paint);
+    void set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,
+                    const Transform& device_to_paint);
+
+    void row(int y, const Span* spans, int count) override;
+
+private:
+    enum class Kind { Solid, Linear, Radial, Focal, Bitmap };
+    void shade(int y, int x, int len, uint32_t* out) const;
+    void shade_bitmap(int y, int x, int len, uint32_t* out) const;
+
+    Surface surface_;
+    Mask mask_;
+    Kind kind_ = Kind::Solid;
+    uint32_t color_ = 0;
+    uint32_t lut_[256];
+    format::Gradient::Spread spread_ = format::Gradient::Spread::Pad;
+    double focal_ = 0;
+    Transform inv_;
+    const format::Bitmap* bitmap_ = nullptr;
+    bool repeat_ = false, smooth_ = false;
+    bool cx_identity_ = true;
+    format::ColorTransform cx_;
+    uint32_t scratch_[1024];
+    uint8_t cov_[1024];
+};
+
+}  // namespace swf::render
