@@ -65,6 +65,10 @@ void ConfigDialog::FormCreate() {
     }
 }
 
+void ConfigDialog::WindowCreated() {
+    if (p_.window.HasOwner()) p_.window.EnableOwner(false);
+}
+
 // ---- showing ----------------------------------------------------------------------
 
 void ConfigDialog::FormShow() {

@@ -95,6 +95,9 @@ public:
 
     // Form events.
     void FormCreate();
+    // The dialog's window was created, owned by OwnerWindow when there is
+    // one: that window takes no input until the dialog closes.
+    void WindowCreated();
     void FormShow();
     void FormActivate();
     void FormClose();

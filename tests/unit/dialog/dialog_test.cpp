@@ -373,11 +373,13 @@ TEST_F(DialogTest, LinksOpenOnlySafeAddresses) {
     }
 }
 
-TEST_F(DialogTest, CloseGivesBackTheOwner) {
+TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogIsOpen) {
+    dialog.WindowCreated();
     dialog.FormClose();
-    EXPECT_EQ(log, (fakes::Log{"owner enabled", "owner raised"}));
+    EXPECT_EQ(log, (fakes::Log{"owner disabled", "owner enabled", "owner raised"}));
     log.clear();
     window.hasOwner = false;
+    dialog.WindowCreated();
     dialog.FormClose();
     EXPECT_TRUE(log.empty());
 }
