@@ -226,10 +226,15 @@ void writeShape(BitWriter& w, const Shape& s, int version, int fillBits, int lin
 
 // ---- drawing helpers ----------------------------------------------------------------
 
+// A record that takes new style settings. A record with new style tables
+// takes none: its index fields would be written at the old widths.
 static StyleChange& pendingChange(Shape& s) {
-    if (s.records.empty() || !std::holds_alternative<StyleChange>(s.records.back()))
+    auto* last = s.records.empty() ? nullptr : std::get_if<StyleChange>(&s.records.back());
+    if (!last || last->newStyles) {
         s.records.emplace_back(StyleChange{});
-    return std::get<StyleChange>(s.records.back());
+        last = &std::get<StyleChange>(s.records.back());
+    }
+    return *last;
 }
 
 Shape& Shape::moveTo(int32_t x, int32_t y) {
@@ -266,12 +271,9 @@ Shape& Shape::line(uint32_t index) {
 }
 
 Shape& Shape::newStyles(StyleTables tables) {
-    StyleChange* sc = &pendingChange(*this);
-    if (sc->newStyles) {
-        records.emplace_back(StyleChange{});
-        sc = &std::get<StyleChange>(records.back());
-    }
-    sc->newStyles = std::move(tables);
+    StyleChange sc;
+    sc.newStyles = std::move(tables);
+    records.emplace_back(std::move(sc));
     return *this;
 }
 

@@ -243,7 +243,10 @@ struct CurvedEdge {
 using ShapeRecord = std::variant<StyleChange, StraightEdge, CurvedEdge>;
 
 // Styles plus records. The drawing helpers track the pen and fold style
-// settings into one StyleChange record until the next edge.
+// settings into one StyleChange record until the next edge; newStyles()
+// gets a record of its own, so indexes set after it use the new tables'
+// widths. (A hand-made record with both writes its indexes at the old
+// widths, as the format lays them out before the tables.)
 struct Shape {
     StyleTables styles;
     std::vector<ShapeRecord> records;
@@ -306,7 +309,7 @@ struct MorphFillStyle {
     std::vector<MorphGradientStop> stops;
     Spread spread = Spread::Pad;                         // DefineMorphShape2 only
     Interpolation interpolation = Interpolation::Normal; // DefineMorphShape2 only
-    double startFocalPoint = 0, endFocalPoint = 0;       // focal fills
+    double startFocalPoint = 0, endFocalPoint = 0;       // unused: focal morph fills are refused
     uint16_t bitmapId = 0;
 };
 
