@@ -1,0 +1,56 @@
+// Shared between the interpreter's files only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "swf/avm1/interp.h"
+#include "swf/avm1/value.h"
+
+namespace swf::avm1 {
+
+// A script's throw, unwinding to the nearest try.
+struct ScriptThrow {
+    Value value;
+};
+// The script is stopped (time limit, recursion bound).
+struct ScriptAbort {};
+
+// Marks the objects that stand for `super`.
+inline char kSuperMarker;
+
+// Strings are UTF-8 inside; lengths and indices count characters.
+size_t utf8_length(const std::string& s);
+std::vector<uint32_t> utf8_decode(const std::string& s);
+std::string utf8_encode(const std::vector<uint32_t>& cps, size_t from = 0, size_t count = SIZE_MAX);
+std::string utf8_char(uint32_t cp);
+
+struct Interp::Interval {
+    int id;
+    Value fn;       // function, or object (with method)
+    std::string method;
+    std::vector<Value> args;
+    double period;
+    double next;
+    bool once = false;
+};
+
+struct Interp::Frame {
+    std::shared_ptr<const std::vector<uint8_t>> code;
+    std::vector<Object*> scope;  // outermost first
+    int target_slot = -1;        // index in scope of the timeline's clip
+    Value self;
+    Object* target = nullptr;
+    Object* original_target = nullptr;
+    Object* locals = nullptr;    // activation; null: the target clip
+    Object* home = nullptr;      // prototype the running method was found in (super)
+    Function* callee = nullptr;
+    std::vector<Value> regs;
+    std::shared_ptr<const std::vector<std::string>> pool;
+    std::vector<Value> stack;
+    Value ret;
+};
+
+}  // namespace swf::avm1

@@ -1,0 +1,763 @@
+#include "swf/avm1/interp.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+
+#include "swf/avm1/internal.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+const char* const kPropNames[PropCount] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget",
+    "_url", "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+};
+
+double now_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool iequals(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// Reads a bounded null-terminated string; false when it runs past end.
+bool read_cstr(const uint8_t* p, size_t& i, size_t end, std::string& out) {
+    size_t j = i;
+    while (j < end && p[j]) ++j;
+    if (j >= end) return false;
+    out.assign(reinterpret_cast<const char*>(p + i), j - i);
+    i = j + 1;
+    return true;
+}
+
+struct Reader {
+    const uint8_t* p;
+    size_t i, end;
+    bool ok = true;
+    uint8_t u8() {
+        if (i + 1 > end) { ok = false; return 0; }
+        return p[i++];
+    }
+    uint16_t u16() {
+        if (i + 2 > end) { ok = false; return 0; }
+        uint16_t v = static_cast<uint16_t>(p[i] | (p[i + 1] << 8));
+        i += 2;
+        return v;
+    }
+    uint32_t u32() {
+        if (i + 4 > end) { ok = false; return 0; }
+        uint32_t v = p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (static_cast<uint32_t>(p[i + 3]) << 24);
+        i += 4;
+        return v;
+    }
+    std::string str() {
+        std::string s;
+        if (!ok || !read_cstr(p, i, end, s)) ok = false;
+        return s;
+    }
+};
+
+}  // namespace
+
+int clip_property_index(const std::string& name) {
+    if (name.empty() || name[0] != '_') return -1;
+    for (int i = 0; i < PropCount; ++i)
+        if (iequals(name, kPropNames[i])) return i;
+    return -1;
+}
+
+const char* clip_property_name(int index) { return index >= 0 && index < PropCount ? kPropNames[index] : ""; }
+
+double Host::wall_ms() {
+    using namespace std::chrono;
+    return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+Interp::Interp(Host& host, int swf_version, Limits limits) : host_(host), version_(swf_version), limits_(limits) {
+    heap_.case_insensitive = swf_version <= 6;
+    install_builtins();
+}
+
+Interp::~Interp() = default;
+
+// ---- conversions ------------------------------------------------------------------
+
+bool Interp::to_boolean(const Value& v) const {
+    switch (v.type) {
+    case Value::Type::Undefined:
+    case Value::Type::Null: return false;
+    case Value::Type::Boolean: return v.b;
+    case Value::Type::Number: return v.n != 0 && !std::isnan(v.n);
+    case Value::Type::String:
+        if (version_ >= 7) return !v.s.empty();
+        {
+            double d = string_to_number(v.s, version_);
+            return d != 0 && !std::isnan(d);
+        }
+    case Value::Type::Object: return true;
+    }
+    return false;
+}
+
+Value Interp::to_primitive(const Value& v, bool hint_string) {
+    if (!v.is_object()) return v;
+    Object* o = v.o;
+    if (o->kind == Object::Kind::Clip) return Value(host_.target_path(o, false));
+    const char* first = hint_string || o->kind == Object::Kind::Date ? "toString" : "valueOf";
+    const char* second = hint_string || o->kind == Object::Kind::Date ? "valueOf" : "toString";
+    for (const char* m : {first, second}) {
+        Value fn = get_member(v, m);
+        if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
+            std::vector<Value> args;
+            Value r = call(fn, v, args);
+            if (!r.is_object()) return r;
+        }
+    }
+    if (o->kind == Object::Kind::Function) return Value(std::string("[type Function]"));
+    return Value(std::string("[type Object]"));
+}
+
+double Interp::to_number(const Value& v) {
+    switch (v.type) {
+    case Value::Type::Undefined:
+    case Value::Type::Null: return version_ >= 7 ? NAN : 0.0;
+    case Value::Type::Boolean: return v.b ? 1 : 0;
+    case Value::Type::Number: return v.n;
+    case Value::Type::String: return string_to_number(v.s, version_);
+    case Value::Type::Object: {
+        if (v.o->kind == Object::Kind::Clip) return NAN;
+        Value p = to_primitive(v);
+        if (p.is_object()) return NAN;
+        if (p.is_string() && p.s == "[type Object]") return NAN;
+        return to_number(p);
+    }
+    }
+    return NAN;
+}
+
+std::string Interp::to_string(const Value& v) {
+    switch (v.type) {
+    case Value::Type::Undefined: return version_ >= 7 ? "undefined" : "";
+    case Value::Type::Null: return "null";
+    case Value::Type::Boolean: return v.b ? "true" : "false";
+    case Value::Type::Number: return number_to_string(v.n);
+    case Value::Type::String: return v.s;
+    case Value::Type::Object: {
+        Value p = to_primitive(v, true);
+        if (p.is_object()) return "[object Object]";
+        return to_string(p);
+    }
+    }
+    return "";
+}
+
+Object* Interp::to_object(const Value& v) {
+    switch (v.type) {
+    case Value::Type::Object: return v.o;
+    case Value::Type::String: {
+        Object* o = heap_.make<Object>(Object::Kind::String, prototype_of("String"));
+        o->primitive = v;
+        return o;
+    }
+    case Value::Type::Number: {
+        Object* o = heap_.make<Object>(Object::Kind::Number, prototype_of("Number"));
+        o->primitive = v;
+        return o;
+    }
+    case Value::Type::Boolean: {
+        Object* o = heap_.make<Object>(Object::Kind::Boolean, prototype_of("Boolean"));
+        o->primitive = v;
+        return o;
+    }
+    default: return nullptr;
+    }
+}
+
+std::string Interp::type_of(const Value& v) {
+    switch (v.type) {
+    case Value::Type::Undefined: return "undefined";
+    case Value::Type::Null: return "null";
+    case Value::Type::Boolean: return "boolean";
+    case Value::Type::Number: return "number";
+    case Value::Type::String: return "string";
+    case Value::Type::Object:
+        if (v.o->kind == Object::Kind::Function) return "function";
+        if (v.o->kind == Object::Kind::Clip) return "movieclip";
+        return "object";
+    }
+    return "undefined";
+}
+
+// ---- objects --------------------------------------------------------------------
+
+Object* Interp::new_object() { return heap_.make<Object>(Object::Kind::Plain, object_proto_); }
+
+Array* Interp::new_array(std::vector<Value> items) {
+    Array* a = heap_.make<Array>(prototype_of("Array"));
+    a->items = std::move(items);
+    return a;
+}
+
+Function* Interp::new_native(const std::string& name, NativeFn fn, int) {
+    Function* f = heap_.make<Function>(function_proto_);
+    f->name = name;
+    f->native = std::move(fn);
+    return f;
+}
+
+Object* Interp::prototype_of(const char* ctor_name) {
+    Property* c = global_ ? global_->find_own(ctor_name) : nullptr;
+    if (!c || !c->value.is_object()) return object_proto_;
+    Property* p = c->value.o->find_own("prototype");
+    return p && p->value.is_object() ? p->value.o : object_proto_;
+}
+
+Object* Interp::make_clip(void* handle) {
+    Object* o = heap_.make<Object>(Object::Kind::Clip, clip_proto_);
+    o->handle = handle;
+    return o;
+}
+
+Property* Interp::lookup(Object* o, const std::string& name, Object** holder) {
+    for (int guard = 0; o && guard < 256; ++guard, o = o->proto) {
+        if (Property* p = o->find_own(name)) {
+            if (holder) *holder = o;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+static bool array_index(const std::string& name, size_t& idx) {
+    if (name.empty() || name.size() > 9) return false;
+    size_t v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<size_t>(c - '0');
+    }
+    if (name.size() > 1 && name[0] == '0') return false;
+    idx = v;
+    return true;
+}
+
+Value Interp::get_member(const Value& obj, const std::string& name) {
+    Object* o = nullptr;
+    Object* start = nullptr;
+    switch (obj.type) {
+    case Value::Type::String:
+        if (name == "length") return Value(static_cast<double>(utf8_length(obj.s)));
+        start = prototype_of("String");
+        break;
+    case Value::Type::Number: start = prototype_of("Number"); break;
+    case Value::Type::Boolean: start = prototype_of("Boolean"); break;
+    case Value::Type::Object:
+        o = obj.o;
+        start = o;
+        break;
+    default: return {};
+    }
+    if (o) {
+        if (name == "__proto__") return o->proto ? Value(o->proto) : Value();
+        if (o->kind == Object::Kind::Array) {
+            auto* a = static_cast<Array*>(o);
+            size_t idx;
+            if (name == "length") return Value(static_cast<double>(a->items.size()));
+            if (array_index(name, idx)) return idx < a->items.size() ? a->items[idx] : Value();
+        } else if (o->kind == Object::Kind::String && name == "length") {
+            return Value(static_cast<double>(utf8_length(to_string(o->primitive))));
+        } else if (o->kind == Object::Kind::Clip) {
+            int pi = clip_property_index(name);
+            if (pi >= 0) return host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
+            if (name == "_parent") {
+                Object* p = host_.parent(o);
+                return p ? Value(p) : Value();
+            }
+            if (name == "_root") return host_.root() ? Value(host_.root()) : Value();
+            if (name == "_global") return Value(global_);
+            if (Property* p = o->find_own(name)) {
+                if (p->getter) {
+                    std::vector<Value> args;
+                    return call(Value(p->getter), obj, args);
+                }
+                return p->value;
+            }
+            if (Object* c = host_.child(o, name)) return Value(c);
+        }
+    }
+    Object* holder = nullptr;
+    Property* p = lookup(start, name, &holder);
+    if (!p) return {};
+    if (p->getter) {
+        std::vector<Value> args;
+        return call(Value(p->getter), obj, args);
+    }
+    return p->value;
+}
+
+void Interp::set_member(const Value& obj, const std::string& name, const Value& v) {
+    if (!obj.is_object()) return;
+    Object* o = obj.o;
+    if (name == "__proto__") {
+        if (v.is_object()) o->proto = v.o;
+        else if (v.is_null()) o->proto = nullptr;
+        return;
+    }
+    if (o->kind == Object::Kind::Array) {
+        auto* a = static_cast<Array*>(o);
+        size_t idx;
+        if (name == "length") {
+            double n = to_number(v);
+            if (n >= 0 && n < 1e7) a->items.resize(static_cast<size_t>(n));
+            return;
+        }
+        if (array_index(name, idx)) {
+            if (idx >= 1e7) return;
+            if (idx >= a->items.size()) a->items.resize(idx + 1);
+            a->items[idx] = v;
+            return;
+        }
+    } else if (o->kind == Object::Kind::Clip) {
+        int pi = clip_property_index(name);
+        if (pi >= 0) {
+            if (host_.clip_alive(o)) host_.set_property(o, pi, v);
+            return;
+        }
+    }
+    Object* holder = nullptr;
+    Property* p = lookup(o, name, &holder);
+    if (p && (p->getter || p->setter)) {
+        if (p->setter) {
+            std::vector<Value> args{v};
+            call(Value(p->setter), obj, args);
+        }
+        return;
+    }
+    if (p && holder == o) {
+        if (p->flags & ReadOnly) return;
+        p->value = v;
+        return;
+    }
+    o->put(name, v);
+}
+
+bool Interp::instance_of(const Value& v, Object* ctor) {
+    if (!v.is_object() || !ctor) return false;
+    Value pv = get_member(Value(ctor), "prototype");
+    if (!pv.is_object()) return false;
+    std::vector<Object*> seen;
+    for (Object* p = v.o->proto; p && seen.size() < 256; p = p->proto) {
+        if (p == pv.o) return true;
+        seen.push_back(p);
+        Value c = get_member(Value(p), "constructor");
+        if (c.is_object())
+            for (Object* i : c.o->interfaces)
+                if (i == ctor) return true;
+    }
+    // Interfaces on the constructor of the object itself.
+    Value c = get_member(v, "constructor");
+    if (c.is_object())
+        for (Object* i : c.o->interfaces)
+            if (i == ctor) return true;
+    return false;
+}
+
+[[noreturn]] void Interp::throw_value(const Value& v) { throw ScriptThrow{v}; }
+
+// ---- frames and calls -------------------------------------------------------------
+
+namespace {
+struct DepthGuard {
+    int& d;
+    explicit DepthGuard(int& d) : d(d) { ++d; }
+    ~DepthGuard() { --d; }
+};
+template <class T>
+struct Restore {
+    T& ref;
+    T old;
+    explicit Restore(T& r) : ref(r), old(r) {}
+    ~Restore() { ref = old; }
+};
+}  // namespace
+
+void Interp::check_time() {
+    if (aborted_) throw ScriptAbort{};
+    if ((++steps_ & 0xFFF) == 0 && now_seconds() - script_start_ > limits_.script_seconds) {
+        aborted_ = true;
+        throw ScriptAbort{};
+    }
+}
+
+void Interp::run(std::span<const uint8_t> code, Object* clip) {
+    run(std::make_shared<const std::vector<uint8_t>>(code.begin(), code.end()), clip);
+}
+
+void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip) {
+    if (!code) return;
+    bool outer = depth_ == 0;
+    if (outer) {
+        script_start_ = now_seconds();
+        aborted_ = false;
+    }
+    Frame f;
+    f.code = std::move(code);
+    f.scope = {global_};
+    if (clip) {
+        f.target_slot = 1;
+        f.scope.push_back(clip);
+    }
+    f.self = clip ? Value(clip) : Value();
+    f.target = f.original_target = clip;
+    f.regs.resize(4);
+    Restore<Frame*> rf(frame_);
+    frame_ = &f;
+    try {
+        DepthGuard g(depth_);
+        int status = 0;
+        size_t jump = 0;
+        execute(f, 0, f.code->size(), status, jump);
+    } catch (const ScriptThrow&) {
+        // Uncaught: the block ends.
+    } catch (const ScriptAbort&) {
+        if (!outer) throw;
+    }
+    if (outer) aborted_ = false;
+}
+
+Value Interp::call(const Value& fn, const Value& self, std::vector<Value>& args) {
+    if (!fn.is_object() || fn.o->kind != Object::Kind::Function) return {};
+    Object* home = self.is_object() ? self.o->proto : nullptr;
+    return call_with_home(static_cast<Function*>(fn.o), self, args, nullptr, home);
+}
+
+Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>& args, Object* new_target,
+                              Object* home) {
+    if (depth_ >= limits_.max_call_depth) {
+        // Flash gives up on the whole script here.
+        throw ScriptAbort{};
+    }
+    DepthGuard g(depth_);
+    if (fn->native) return fn->native(*this, self, args);
+    if (!fn->code) return {};
+    bool outer_call = depth_ == 1;
+    if (outer_call) {
+        script_start_ = now_seconds();
+        aborted_ = false;
+    }
+    Frame f;
+    f.code = fn->code;
+    f.pool = fn->pool;
+    f.scope = fn->scope;
+    Object* act = heap_.make<Object>(Object::Kind::Activation, nullptr);
+    f.scope.push_back(act);
+    f.locals = act;
+    f.self = self;
+    f.callee = fn;
+    f.home = home;
+    f.target = f.original_target = fn->target;
+    for (size_t i = 0; i < fn->scope.size(); ++i)
+        if (fn->scope[i] == fn->target) f.target_slot = static_cast<int>(i);
+
+    Array* arguments = new_array(args);
+    arguments->put("callee", Value(fn), DontEnum);
+    Object* super_obj = nullptr;
+    auto make_super = [&]() -> Object* {
+        if (!super_obj) {
+            super_obj = heap_.make<Object>(Object::Kind::Plain, home ? home->proto : nullptr);
+            super_obj->primitive = self;  // this for calls through super
+            super_obj->handle = reinterpret_cast<void*>(&kSuperMarker);
+            super_obj->interfaces.push_back(home);  // keeps the home object alive and reachable
+        }
+        return super_obj;
+    };
+    if (fn->v2) {
+        f.regs.resize(std::max<size_t>(fn->register_count, 1));
+        size_t r = 1;
+        auto preload = [&](const Value& v) {
+            if (r < f.regs.size()) f.regs[r] = v;
+            ++r;
+        };
+        uint16_t fl = fn->flags;
+        if (fl & 0x01) preload(self);
+        if (fl & 0x04) preload(Value(arguments));
+        if (fl & 0x10) preload(Value(make_super()));
+        if (fl & 0x40) preload(host_.root() ? Value(host_.root()) : Value());
+        if (fl & 0x80) {
+            Object* p = fn->target ? host_.parent(fn->target) : nullptr;
+            preload(p ? Value(p) : Value());
+        }
+        if (fl & 0x100) preload(Value(global_));
+        if (!(fl & 0x02) && !(fl & 0x01)) act->put("this", self, DontEnum);
+        if (!(fl & 0x08) && !(fl & 0x04)) act->put("arguments", Value(arguments), DontEnum);
+        if (!(fl & 0x20) && !(fl & 0x10)) act->put("super", Value(make_super()), DontEnum);
+        for (size_t i = 0; i < fn->params.size(); ++i) {
+            Value a = i < args.size() ? args[i] : Value();
+            uint8_t reg = i < fn->param_regs.size() ? fn->param_regs[i] : 0;
+            if (reg && reg < f.regs.size()) f.regs[reg] = a;
+            else if (!reg) act->put(fn->params[i], a);
+        }
+    } else {
+        f.regs.resize(4);
+        act->put("this", self, DontEnum);
+        act->put("arguments", Value(arguments), DontEnum);
+        act->put("super", Value(make_super()), DontEnum);
+        for (size_t i = 0; i < fn->params.size(); ++i) act->put(fn->params[i], i < args.size() ? args[i] : Value());
+    }
+    (void)new_target;
+    Restore<Frame*> rf(frame_);
+    frame_ = &f;
+    int status = 0;
+    size_t jump = 0;
+    execute(f, fn->start, std::min(fn->start + fn->length, f.code->size()), status, jump);
+    return status == 1 ? f.ret : Value();
+}
+
+Value Interp::construct(Object* ctor, std::vector<Value>& args) {
+    if (!ctor || ctor->kind != Object::Kind::Function) return {};
+    auto* fn = static_cast<Function*>(ctor);
+    if (fn->construct) return fn->construct(*this, Value(), args);
+    Object* obj = new_object();
+    Value proto = get_member(Value(ctor), "prototype");
+    obj->proto = proto.is_object() ? proto.o : object_proto_;
+    obj->put("__constructor__", Value(ctor), DontEnum);
+    if (version_ < 7) obj->put("constructor", Value(ctor), DontEnum);
+    Value r = call_with_home(fn, Value(obj), args, obj, obj->proto);
+    if (fn->native && r.is_object()) return r;
+    return Value(obj);
+}
+
+bool Interp::call_method_if_present(Object* obj, const std::string& name, std::vector<Value> args) {
+    if (!obj) return false;
+    Value fn = get_member(Value(obj), name);
+    if (!fn.is_object() || fn.o->kind != Object::Kind::Function) return false;
+    bool outer = depth_ == 0;
+    try {
+        call(fn, Value(obj), args);
+    } catch (const ScriptThrow&) {
+    } catch (const ScriptAbort&) {
+        if (!outer) throw;
+    }
+    if (outer) aborted_ = false;
+    return true;
+}
+
+void Interp::run_intervals() {
+    double now = host_.timer_ms();
+    for (size_t i = 0; i < intervals_.size(); ++i) {
+        if (intervals_[i].next > now) continue;
+        Interval iv = intervals_[i];
+        intervals_[i].next = now + std::max(iv.period, 1.0);
+        if (iv.once) {
+            intervals_.erase(intervals_.begin() + static_cast<long>(i));
+            --i;
+        }
+        std::vector<Value> args = iv.args;
+        try {
+            if (iv.method.empty()) call(iv.fn, Value(), args);
+            else if (iv.fn.is_object()) call(get_member(iv.fn, iv.method), iv.fn, args);
+        } catch (const ScriptThrow&) {
+        } catch (const ScriptAbort&) {
+        }
+        aborted_ = false;
+    }
+}
+
+void Interp::collect(const std::vector<Object*>& extra_roots) {
+    if (depth_ > 0) return;
+    std::vector<Object*> roots = extra_roots;
+    roots.push_back(global_);
+    roots.push_back(object_proto_);
+    roots.push_back(function_proto_);
+    roots.push_back(clip_proto_);
+    for (const auto& iv : intervals_) {
+        if (iv.fn.o) roots.push_back(iv.fn.o);
+        for (const auto& a : iv.args)
+            if (a.o) roots.push_back(a.o);
+    }
+    for (Object* o : pinned_) roots.push_back(o);
+    heap_.collect(roots);
+}
+
+// ---- variables and paths ----------------------------------------------------------
+
+Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base) {
+    // Slash paths ("/a/b", "../c", "a/b") and dot paths ("_root.a", "this.b").
+    Object* cur = base;
+    size_t i = 0;
+    if (path.empty()) return base;
+    if (path[0] == '/') {
+        cur = host_.root();
+        i = 1;
+    }
+    while (i < path.size() && cur) {
+        size_t j = path.find_first_of("/.:", i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        // ".." is a part in slash paths; a "." separator between dots would make "" parts.
+        if (j < path.size() && path[j] == '.' && j + 1 < path.size() && path[j + 1] == '.' && part.empty()) {
+            cur = host_.parent(cur);
+            i = j + 2;
+            if (i < path.size() && path[i] == '/') ++i;
+            continue;
+        }
+        i = j + 1;
+        if (part.empty()) continue;
+        if (part == "..") cur = host_.parent(cur);
+        else if (part == "_root" || iequals(part, "_root")) cur = host_.root();
+        else if (iequals(part, "_parent")) cur = host_.parent(cur);
+        else if (part == "this") cur = f && f->self.is_object() ? f->self.o : cur;
+        else if (iequals(part, "_global")) cur = global_;
+        else if (part.size() > 6 && iequals(part.substr(0, 6), "_level")) cur = host_.level(std::atoi(part.c_str() + 6));
+        else {
+            Value v = get_member(Value(cur), part);
+            cur = v.is_object() ? v.o : nullptr;
+        }
+    }
+    return cur;
+}
+
+bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out) {
+    for (size_t k = f.scope.size(); k-- > 0;) {
+        Object* s = f.scope[k];
+        if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
+        if (!s) continue;
+        if (s->kind == Object::Kind::Clip) {
+            if (clip_property_index(name) >= 0 || lookup(s, name, nullptr) || host_.child(s, name)) {
+                out = get_member(Value(s), name);
+                return true;
+            }
+            continue;
+        }
+        if (lookup(s, name, nullptr)) {
+            out = get_member(Value(s), name);
+            return true;
+        }
+    }
+    return false;
+}
+
+Value Interp::get_variable_in(Frame& f, const std::string& path) {
+    if (path.empty()) return {};
+    size_t colon = path.find_last_of(':');
+    size_t slash = path.find('/');
+    if (colon != std::string::npos || slash != std::string::npos) {
+        std::string clip_path, var;
+        if (colon != std::string::npos) {
+            clip_path = path.substr(0, colon);
+            var = path.substr(colon + 1);
+        } else {
+            clip_path = path;
+        }
+        Object* t = resolve_target(&f, clip_path, f.target);
+        if (!t) return {};
+        return var.empty() ? Value(t) : get_member(Value(t), var);
+    }
+    size_t dot = path.find('.');
+    if (dot != std::string::npos && dot > 0) {
+        Value base = get_variable_in(f, path.substr(0, dot));
+        std::string rest = path.substr(dot + 1);
+        while (!rest.empty() && base.is_object()) {
+            size_t d = rest.find('.');
+            base = get_member(base, rest.substr(0, d));
+            if (d == std::string::npos) break;
+            rest = rest.substr(d + 1);
+        }
+        return base;
+    }
+    if (path == "this") return f.self;
+    if (iequals(path, "_root")) return host_.root() ? Value(host_.root()) : Value();
+    if (iequals(path, "_global")) return Value(global_);
+    if (iequals(path, "_parent")) {
+        Object* p = f.target ? host_.parent(f.target) : nullptr;
+        return p ? Value(p) : Value();
+    }
+    if (path.size() > 6 && iequals(path.substr(0, 6), "_level")) {
+        Object* l = host_.level(std::atoi(path.c_str() + 6));
+        return l ? Value(l) : Value();
+    }
+    Value out;
+    if (find_in_scope(f, path, out)) return out;
+    return {};
+}
+
+void Interp::set_variable_in(Frame& f, const std::string& path, const Value& v) {
+    size_t colon = path.find_last_of(':');
+    size_t slash = path.find('/');
+    if (colon != std::string::npos || (slash != std::string::npos)) {
+        if (colon == std::string::npos) {
+            // "a/b/c" sets c on a/b.
+            size_t ls = path.find_last_of('/');
+            colon = ls;
+        }
+        Object* t = resolve_target(&f, path.substr(0, colon), f.target);
+        if (t) set_member(Value(t), path.substr(colon + 1), v);
+        return;
+    }
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        Value base = get_variable_in(f, path.substr(0, dot));
+        if (base.is_object()) set_member(base, path.substr(dot + 1), v);
+        return;
+    }
+    // An existing variable in scope gets the value; else the innermost
+    // function's locals or the timeline.
+    for (size_t k = f.scope.size(); k-- > 0;) {
+        Object* s = f.scope[k];
+        if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
+        if (!s || s == global_) continue;
+        if (s->kind == Object::Kind::Clip ? (clip_property_index(path) >= 0 || lookup(s, path, nullptr))
+                                          : lookup(s, path, nullptr) != nullptr) {
+            set_member(Value(s), path, v);
+            return;
+        }
+    }
+    if (f.target) {
+        set_member(Value(f.target), path, v);
+        return;
+    }
+    if (f.locals) {
+        // A function without a timeline keeps it local.
+        f.locals->put(path, v);
+        return;
+    }
+    if (lookup(global_, path, nullptr)) set_member(Value(global_), path, v);
+    else if (!f.scope.empty()) set_member(Value(f.scope.back()), path, v);
+}
+
+Value Interp::get_variable(const std::string& path) {
+    if (frame_) return get_variable_in(*frame_, path);
+    Frame f;
+    f.scope = {global_};
+    Object* r = host_.root();
+    if (r) {
+        f.scope.push_back(r);
+        f.target_slot = 1;
+    }
+    f.target = r;
+    return get_variable_in(f, path);
+}
+
+void Interp::set_variable(const std::string& path, const Value& v) {
+    if (frame_) return set_variable_in(*frame_, path, v);
+    Frame f;
+    f.scope = {global_};
+    Object* r = host_.root();
+    if (r) {
+        f.scope.push_back(r);
+        f.target_slot = 1;
+    }
+    f.target = r;
+    set_variable_in(f, path, v);
+}
+
+}  // namespace swf::avm1

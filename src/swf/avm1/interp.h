@@ -1,0 +1,166 @@
+// The AVM1 interpreter: runs action bytes of SWF 4 to 8 against an object
+// model with the common built-ins. Clips, timelines, time and the outside
+// world are the host's: the engine calls the Host for them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "swf/avm1/object.h"
+#include "swf/avm1/value.h"
+
+namespace swf::avm1 {
+
+// Clip property indices of GetProperty / SetProperty.
+enum ClipProp : int {
+    PropX, PropY, PropXScale, PropYScale, PropCurrentFrame, PropTotalFrames, PropAlpha, PropVisible,
+    PropWidth, PropHeight, PropRotation, PropTarget, PropFramesLoaded, PropName, PropDropTarget,
+    PropUrl, PropHighQuality, PropFocusRect, PropSoundBufTime, PropQuality, PropXMouse, PropYMouse,
+    PropCount
+};
+// "_x" ... by index; -1 for names that are not clip properties.
+int clip_property_index(const std::string& name);
+const char* clip_property_name(int index);
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void trace(const std::string& line) = 0;
+    // GetURL / GetURL2 / fscommand: a request, nothing is opened here.
+    // method 0 none, 1 GET, 2 POST; load_target: loadMovie / loadVariables form.
+    virtual void url_request(const std::string& url, const std::string& target, int method) {}
+    virtual double timer_ms() { return 0; }  // getTimer(): ms since the movie started
+    virtual double wall_ms();                // Date: ms since 1970 UTC
+
+    // Clips. `clip` objects are those the host made with Interp::make_clip.
+    virtual Object* root() { return nullptr; }
+    virtual Object* level(int n) { return n == 0 ? root() : nullptr; }
+    virtual Object* parent(Object* clip) { return nullptr; }
+    virtual Object* child(Object* clip, const std::string& name) { return nullptr; }
+    virtual Value get_property(Object* clip, int index) { return {}; }
+    virtual void set_property(Object* clip, int index, const Value& v) {}
+    // frame: a 1-based number or a label (string), as scripts give it.
+    virtual void goto_frame(Object* clip, const Value& frame, bool play) {}
+    virtual void set_playing(Object* clip, bool play) {}
+    virtual void step_frame(Object* clip, int delta) {}  // nextFrame / prevFrame
+    // "_level0.a.b" (dots) or "/a/b" (slashes) form of a clip's path.
+    virtual std::string target_path(Object* clip, bool slashes) { return slashes ? "/" : "_level0"; }
+    // Other MovieClip methods (duplicateMovieClip, attachMovie, hitTest,
+    // drawing, ...). Sets handled when the host knows the method.
+    virtual Value clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) {
+        handled = false;
+        return {};
+    }
+    // Key state for Key.isDown / Key.getCode (Flash key codes).
+    virtual bool key_is_down(int code) { return false; }
+    virtual int last_key_code() { return 0; }
+    virtual int last_key_ascii() { return 0; }
+    // Stage size in pixels for Stage.width / Stage.height.
+    virtual double stage_width() { return 550; }
+    virtual double stage_height() { return 400; }
+    // Clips being gone (removed) stop answering: the engine treats them as undefined targets.
+    virtual bool clip_alive(Object* clip) { return true; }
+};
+
+struct Limits {
+    double script_seconds = 15;   // then the script is stopped
+    int max_call_depth = 256;     // recursion bound
+    size_t max_stack = 1 << 20;   // values on one frame's stack
+};
+
+class Interp {
+public:
+    Interp(Host& host, int swf_version, Limits limits = {});
+    ~Interp();
+
+    int version() const { return version_; }
+    Host& host() { return host_; }
+    Heap& heap() { return heap_; }
+    Object* global() { return global_; }
+
+    // Runs one action block with `clip` as this and target (DoAction, clip
+    // and button actions). Damaged bytes end the block; nothing throws out.
+    void run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip);
+    void run(std::span<const uint8_t> code, Object* clip);
+
+    // A host clip object (MovieClip prototype), handle is the host's.
+    Object* make_clip(void* handle);
+    // Calls clip[name] (an event handler like onEnterFrame) if it is a function.
+    bool call_method_if_present(Object* obj, const std::string& name, std::vector<Value> args = {});
+    Value call(const Value& fn, const Value& self, std::vector<Value>& args);
+    Value construct(Object* ctor, std::vector<Value>& args);
+
+    // setInterval timers, due at host timer_ms(); the host calls this each frame.
+    void run_intervals();
+    // Frees unreachable objects; the host passes its live clips as roots.
+    void collect(const std::vector<Object*>& extra_roots);
+
+    // Conversions in this movie's version.
+    double to_number(const Value& v);
+    std::string to_string(const Value& v);
+    bool to_boolean(const Value& v) const;
+    Value to_primitive(const Value& v, bool hint_string = false);
+    Object* to_object(const Value& v);
+    bool loose_equals(const Value& a, const Value& b);
+    bool strict_equals(const Value& a, const Value& b) const;
+    std::string type_of(const Value& v);
+
+    // Property access with prototypes, getters and clip properties.
+    Value get_member(const Value& obj, const std::string& name);
+    void set_member(const Value& obj, const std::string& name, const Value& v);
+    Value get_variable(const std::string& path);
+    void set_variable(const std::string& path, const Value& v);
+    bool instance_of(const Value& v, Object* ctor);
+
+    Object* new_object();
+    Array* new_array(std::vector<Value> items = {});
+    Function* new_native(const std::string& name, NativeFn fn, int length = 0);
+    Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
+    // Throws the script-visible exception v (unwinds to the nearest try).
+    [[noreturn]] void throw_value(const Value& v);
+
+    struct Interval;
+    struct Frame;
+    bool aborted() const { return aborted_; }
+
+private:
+    friend struct Builtins;
+    void install_builtins();
+    void execute(Frame& f, size_t start, size_t end, int& status, size_t& jump_out);
+    Value call_with_home(Function* fn, const Value& self, std::vector<Value>& args, Object* new_target,
+                         Object* home);
+    void define_function(Frame& f, size_t& pc, size_t end, const uint8_t* p, size_t payload_end, bool v2);
+    void enumerate(Frame& f, const Value& obj);
+    Value call_method(const Value& obj, const std::string& name, std::vector<Value>& args);
+    Value call_super(Object* super_obj, const std::string& name, std::vector<Value>& args);
+    uint32_t random_u32();
+    Object* resolve_target(Frame* f, const std::string& path, Object* base);
+    bool find_in_scope(Frame& f, const std::string& name, Value& out);
+    Property* lookup(Object* o, const std::string& name, Object** holder);
+    Value get_variable_in(Frame& f, const std::string& path);
+    void set_variable_in(Frame& f, const std::string& path, const Value& v);
+    void check_time();
+
+    Host& host_;
+    int version_;
+    Limits limits_;
+    Heap heap_;
+    Object* global_ = nullptr;
+    Object* object_proto_ = nullptr;
+    Object* function_proto_ = nullptr;
+    Object* clip_proto_ = nullptr;
+    int depth_ = 0;
+    double script_start_ = 0;
+    uint64_t steps_ = 0;
+    bool aborted_ = false;
+    Frame* frame_ = nullptr;  // innermost running frame
+    std::vector<Interval> intervals_;
+    std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    int next_interval_ = 1;
+    uint64_t rng_ = 0x9E3779B97F4A7C15ull;
+};
+
+}  // namespace swf::avm1

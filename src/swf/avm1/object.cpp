@@ -1,0 +1,110 @@
+#include "swf/avm1/object.h"
+
+#include <cctype>
+
+namespace swf::avm1 {
+
+std::string Object::key(const std::string& name) const {
+    if (!case_insensitive) return name;
+    std::string k = name;
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+Property* Object::find_own(const std::string& name) {
+    auto it = index_.find(key(name));
+    if (it == index_.end()) return nullptr;
+    return &props_[it->second];
+}
+
+Property& Object::put(const std::string& name, Value v, uint8_t flags_if_new) {
+    std::string k = key(name);
+    auto it = index_.find(k);
+    if (it != index_.end()) {
+        Property& p = props_[it->second];
+        p.value = std::move(v);
+        return p;
+    }
+    index_.emplace(std::move(k), props_.size());
+    props_.push_back(Property{name, std::move(v), nullptr, nullptr, flags_if_new, true});
+    return props_.back();
+}
+
+bool Object::remove(const std::string& name) {
+    auto it = index_.find(key(name));
+    if (it == index_.end()) return false;
+    Property& p = props_[it->second];
+    if (p.flags & DontDelete) return false;
+    p.alive = false;
+    p.value = Value();
+    p.getter = p.setter = nullptr;
+    index_.erase(it);
+    if (++dead_ > 16 && dead_ * 2 > props_.size()) {
+        std::vector<Property> keep;
+        for (auto& q : props_)
+            if (q.alive) keep.push_back(std::move(q));
+        props_ = std::move(keep);
+        index_.clear();
+        for (size_t i = 0; i < props_.size(); ++i) index_[key(props_[i].name)] = i;
+        dead_ = 0;
+    }
+    return true;
+}
+
+std::vector<Property*> Object::own_properties() {
+    std::vector<Property*> out;
+    for (auto& p : props_)
+        if (p.alive) out.push_back(&p);
+    return out;
+}
+
+void Object::trace(std::vector<Object*>& out) const {
+    if (proto) out.push_back(proto);
+    if (primitive.o) out.push_back(primitive.o);
+    for (Object* i : interfaces) out.push_back(i);
+    for (const auto& p : props_) {
+        if (!p.alive) continue;
+        if (p.value.o) out.push_back(p.value.o);
+        if (p.getter) out.push_back(p.getter);
+        if (p.setter) out.push_back(p.setter);
+    }
+}
+
+void Function::trace(std::vector<Object*>& out) const {
+    Object::trace(out);
+    for (Object* s : scope) out.push_back(s);
+    if (target) out.push_back(target);
+}
+
+void Array::trace(std::vector<Object*>& out) const {
+    Object::trace(out);
+    for (const auto& v : items)
+        if (v.o) out.push_back(v.o);
+}
+
+Heap::~Heap() {
+    for (Object* o : objects_) delete o;
+}
+
+void Heap::collect(const std::vector<Object*>& roots) {
+    std::vector<Object*> work(roots.begin(), roots.end());
+    while (!work.empty()) {
+        Object* o = work.back();
+        work.pop_back();
+        if (!o || o->marked) continue;
+        o->marked = true;
+        o->trace(work);
+    }
+    size_t keep = 0;
+    for (Object* o : objects_) {
+        if (o->marked) {
+            o->marked = false;
+            objects_[keep++] = o;
+        } else {
+            delete o;
+        }
+    }
+    objects_.resize(keep);
+}
+
+}  // namespace swf::avm1

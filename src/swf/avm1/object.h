@@ -1,0 +1,117 @@
+// AVM1 objects: ordered property maps with flags, getters/setters and a
+// prototype link, plus the kinds that carry more (functions, arrays,
+// wrapped primitives, dates, clips). All objects live in a Heap that frees
+// the unreachable ones by mark and sweep from the roots the engine names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "swf/avm1/value.h"
+
+namespace swf::avm1 {
+
+class Interp;
+
+enum PropFlag : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+
+struct Property {
+    std::string name;  // as first written, for enumeration
+    Value value;
+    Object* getter = nullptr;  // addProperty
+    Object* setter = nullptr;
+    uint8_t flags = 0;
+    bool alive = true;
+};
+
+class Object {
+public:
+    enum class Kind : uint8_t { Plain, Function, Array, Boolean, Number, String, Date, Clip, Activation, Arguments };
+
+    Object(Kind kind, Object* proto) : kind(kind), proto(proto) {}
+    virtual ~Object() = default;
+
+    Kind kind;
+    Object* proto;           // __proto__
+    bool case_insensitive = false;  // SWF 6 and older movies
+    // Wrapped primitive (Boolean/Number/String objects), Date time value.
+    Value primitive;
+    // Clips: the host's handle.
+    void* handle = nullptr;
+    // Interfaces added by ImplementsOp (on constructor functions).
+    std::vector<Object*> interfaces;
+
+    std::string key(const std::string& name) const;
+    Property* find_own(const std::string& name);
+    // Sets or creates an own data property (keeps flags of an existing one).
+    Property& put(const std::string& name, Value v, uint8_t flags_if_new = 0);
+    bool remove(const std::string& name);  // false when absent or DontDelete
+    // Own properties in creation order (live only).
+    std::vector<Property*> own_properties();
+
+    virtual void trace(std::vector<Object*>& out) const;
+
+    bool marked = false;
+
+private:
+    std::vector<Property> props_;
+    std::unordered_map<std::string, size_t> index_;
+    size_t dead_ = 0;
+};
+
+using NativeFn = std::function<Value(Interp&, const Value& self, std::vector<Value>& args)>;
+
+class Function : public Object {
+public:
+    explicit Function(Object* proto) : Object(Kind::Function, proto) {}
+
+    std::string name;
+    NativeFn native;     // set for built-ins
+    NativeFn construct;  // built-ins that build their own object on `new`
+
+    // Script functions.
+    std::shared_ptr<const std::vector<uint8_t>> code;
+    size_t start = 0, length = 0;
+    std::vector<std::string> params;
+    std::vector<uint8_t> param_regs;  // DefineFunction2: 0 = by name
+    bool v2 = false;
+    uint16_t flags = 0;
+    uint8_t register_count = 0;
+    std::vector<Object*> scope;  // captured scope chain, outermost first
+    std::shared_ptr<const std::vector<std::string>> pool;
+    Object* target = nullptr;    // clip the function was defined on
+
+    void trace(std::vector<Object*>& out) const override;
+};
+
+class Array : public Object {
+public:
+    explicit Array(Object* proto) : Object(Kind::Array, proto) {}
+    std::vector<Value> items;
+    void trace(std::vector<Object*>& out) const override;
+};
+
+class Heap {
+public:
+    ~Heap();
+    template <class T, class... A>
+    T* make(A&&... a) {
+        T* p = new T(std::forward<A>(a)...);
+        p->case_insensitive = case_insensitive;
+        objects_.push_back(p);
+        return p;
+    }
+    // Frees every object not reachable from roots.
+    void collect(const std::vector<Object*>& roots);
+    size_t size() const { return objects_.size(); }
+    bool case_insensitive = false;
+
+private:
+    std::vector<Object*> objects_;
+};
+
+}  // namespace swf::avm1

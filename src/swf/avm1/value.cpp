@@ -1,0 +1,121 @@
+#include "swf/avm1/value.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace swf::avm1 {
+
+std::string number_to_string(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    if (d == 0) return "0";
+    if (std::fabs(d) < 1e15 && d == std::floor(d)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", d);
+        return buf;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    std::string s = buf;
+    size_t e = s.find('e');
+    if (e == std::string::npos) return s;
+    // "1e-07" -> "1e-7", "1.5e+21" stays.
+    std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+    char sign = exp[0];
+    std::string digits = exp.substr(1);
+    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+    return mant + "e" + sign + digits;
+}
+
+std::string number_to_radix(double d, int radix) {
+    if (radix == 10 || radix < 2 || radix > 36) return number_to_string(d);
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    // Flash prints the integer part only, as a 32-bit value.
+    int32_t v = to_int32(d);
+    bool neg = v < 0;
+    uint64_t u = neg ? static_cast<uint64_t>(-static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
+    std::string out;
+    do {
+        int digit = static_cast<int>(u % radix);
+        out.insert(out.begin(), static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10));
+        u /= radix;
+    } while (u);
+    return neg ? "-" + out : out;
+}
+
+namespace {
+
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Parses a decimal number at s[i..]; returns the end index, or i when none.
+size_t scan_decimal(const std::string& s, size_t i, double& out) {
+    size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (!digits) return start;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            i = j;
+        }
+    }
+    out = std::strtod(s.substr(start, i - start).c_str(), nullptr);
+    return i;
+}
+
+}  // namespace
+
+double string_to_number(const std::string& s, int version) {
+    size_t i = 0, n = s.size();
+    if (version <= 4) {
+        double v = 0;
+        while (i < n && is_ws(s[i])) ++i;
+        size_t end = scan_decimal(s, i, v);
+        return end == i ? 0 : v;
+    }
+    while (i < n && is_ws(s[i])) ++i;
+    size_t e = n;
+    while (e > i && is_ws(s[e - 1])) --e;
+    if (i == e) return NAN;
+    std::string t = s.substr(i, e - i);
+    if (version >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        uint64_t v = 0;
+        for (size_t k = 2; k < t.size(); ++k) {
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[k])));
+            int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+            if (d < 0) return NAN;
+            v = (v << 4) | static_cast<uint64_t>(d);
+            v &= 0xFFFFFFFFull;
+        }
+        return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+    }
+    if (t == "Infinity" || t == "+Infinity") return INFINITY;
+    if (t == "-Infinity") return -INFINITY;
+    double v = 0;
+    size_t end = scan_decimal(t, 0, v);
+    if (end != t.size()) return NAN;
+    return v;
+}
+
+int32_t to_int32(double d) { return static_cast<int32_t>(to_uint32(d)); }
+
+uint32_t to_uint32(double d) {
+    if (!std::isfinite(d)) return 0;
+    double t = std::trunc(d);
+    double m = std::fmod(t, 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    return static_cast<uint32_t>(m);
+}
+
+}  // namespace swf::avm1
