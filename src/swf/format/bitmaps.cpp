@@ -195,7 +195,7 @@ bool read_bitmap_tag(Context& cx, io::Reader& r, uint16_t code) {
         case 36: ok = lossless(cx, r, true, *bm); break;
     }
     if (!ok) return false;
-    define(cx, bm->id, std::move(bm));
+    define(cx, std::move(bm));
     return true;
 }
 

@@ -235,6 +235,9 @@ public:
                 cx_.movie.tags.push_back(info);
                 break;
             }
+            // Listed before a sprite's inner tags.
+            size_t info_index = cx_.movie.tags.size();
+            cx_.movie.tags.push_back(info);
             bool ok = true;
             bool known = true;
             switch (code) {
@@ -289,7 +292,7 @@ public:
             } else if (!known && info.note.empty()) {
                 info.note = "skipped";
             }
-            cx_.movie.tags.push_back(info);
+            cx_.movie.tags[info_index].note = info.note;
         }
         if (frame_open || !frame.tags.empty() || !frame.actions.empty() || !frame.label.empty())
             timeline.frames.push_back(std::move(frame));
@@ -354,7 +357,7 @@ private:
         size_t inner = body.pos();
         io::Reader rest = body.sub(body.remaining());
         run(rest, s->timeline, 1, body_offset + inner);
-        define(cx_, s->id, std::move(s));
+        define(cx_, std::move(s));
         return true;
     }
 

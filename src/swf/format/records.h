@@ -50,7 +50,8 @@ bool read_button_cxform_tag(Context& cx, io::Reader& r);
 
 // Adds a character unless the id is taken (the first definition wins, as in Flash).
 template <class T>
-void define(Context& cx, uint16_t id, std::shared_ptr<T> c) {
+void define(Context& cx, std::shared_ptr<T> c) {
+    uint16_t id = c->id;
     cx.movie.dictionary.emplace(id, Character(std::shared_ptr<const T>(std::move(c))));
 }
 

@@ -202,7 +202,7 @@ bool read_shape_tag(Context& cx, io::Reader& r, int version) {
     std::function<bool(io::Reader&)> nt;
     if (version >= 2) nt = new_table;
     if (!read_records(r, s->records, nt, &s->styles)) return false;
-    define(cx, s->id, std::move(s));
+    define(cx, std::move(s));
     return true;
 }
 
@@ -334,7 +334,7 @@ bool read_morph_tag(Context& cx, io::Reader& r, int version) {
     if (offset == 0 || end_pos > r.size()) return false;
     r.seek(end_pos);
     if (!read_records(r, m->end_records, nullptr, nullptr)) return false;
-    define(cx, m->id, std::move(m));
+    define(cx, std::move(m));
     return true;
 }
 

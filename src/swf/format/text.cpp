@@ -94,7 +94,7 @@ bool read_font_tag(Context& cx, io::Reader& r, uint16_t code) {
     uint16_t id = f->id;
     if (cx.movie.dictionary.count(id)) return true;
     cx.fonts[id] = f;
-    define(cx, id, std::move(f));
+    define(cx, std::move(f));
     return true;
 }
 
@@ -164,7 +164,7 @@ bool read_text_tag(Context& cx, io::Reader& r, int version) {
         t->runs.push_back(std::move(run));
     }
     // Runs read before damage are kept: the text shows what it can.
-    define(cx, t->id, std::move(t));
+    define(cx, std::move(t));
     return true;
 }
 
@@ -209,7 +209,7 @@ bool read_edit_text_tag(Context& cx, io::Reader& r) {
     e->variable_name = r.cstring();
     if (has_text) e->initial_text = r.cstring();
     if (!r.ok()) return false;
-    define(cx, e->id, std::move(e));
+    define(cx, std::move(e));
     return true;
 }
 
@@ -261,7 +261,7 @@ bool read_button_tag(Context& cx, io::Reader& r, int version) {
         }
     }
     cx.buttons[b->id] = b;
-    define(cx, b->id, std::move(b));
+    define(cx, std::move(b));
     return true;
 }
 

@@ -1,0 +1,223 @@
+// swf::Player over the stage: loading, ticks, drawing, mouse and buttons.
+#include "swf/player.h"
+
+#include <cmath>
+
+#include "swf/format/parse.h"
+#include "swf/player/hit_test.h"
+#include "swf/player/stage.h"
+#include "swf/render/renderer.h"
+
+namespace swf {
+
+namespace {
+
+using player::Clip;
+using player::DisplayNode;
+
+// Condition bits of BUTTONCONDACTION.
+enum : uint16_t {
+    kIdleToOverUp = 1 << 0,
+    kOverUpToIdle = 1 << 1,
+    kOverUpToOverDown = 1 << 2,
+    kOverDownToOverUp = 1 << 3,
+    kOverDownToOutDown = 1 << 4,
+    kOutDownToOverDown = 1 << 5,
+    kOutDownToIdle = 1 << 6,
+};
+
+format::Matrix inverse(const format::Matrix& m, bool& ok) {
+    double det = m.a * m.d - m.b * m.c;
+    ok = std::isfinite(det) && std::fabs(det) > 1e-12;
+    if (!ok) return {};
+    format::Matrix r;
+    r.a = m.d / det;
+    r.b = -m.b / det;
+    r.c = -m.c / det;
+    r.d = m.a / det;
+    r.tx = -(r.a * m.tx + r.c * m.ty);
+    r.ty = -(r.b * m.tx + r.d * m.ty);
+    return r;
+}
+
+class PlayerImpl final : public Player {
+public:
+    explicit PlayerImpl(std::shared_ptr<const format::Movie> movie) : movie_(movie), stage_(movie) {
+        stage_.start();
+    }
+
+    const format::Movie& movie() const override { return *movie_; }
+    double frame_rate() const override { return movie_->header.frame_rate; }
+    int frame_count() const override { return stage_.root().frame_count(); }
+    format::Rect stage_rect() const override { return movie_->header.frame_size; }
+
+    uint32_t background_rgb() const override {
+        if (background_override_ >= 0) return static_cast<uint32_t>(background_override_);
+        if (movie_->background) {
+            auto c = *movie_->background;
+            return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+        }
+        return 0xffffff;
+    }
+    void set_background(int32_t rgb) override { background_override_ = rgb < 0 ? -1 : (rgb & 0xffffff); }
+
+    void play() override { stage_.root().playing = true; }
+    void stop() override { stage_.root().playing = false; }
+    bool playing() const override { return stage_.root().playing; }
+    void set_loop(bool loop) override { stage_.loop = loop; }
+    int current_frame() const override { return stage_.root().frame + 1; }
+    void goto_frame(int frame, bool and_play) override {
+        stage_.goto_frame(stage_.root(), frame - 1);
+        stage_.root().playing = and_play;
+        stage_.run_scripts();
+    }
+
+    void advance() override {
+        stage_.tick();
+        update_buttons();
+    }
+
+    player::DisplayNode display() const override { return stage_.snapshot(); }
+
+    void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
+        if (!pixels || width <= 0 || height <= 0) return;
+        format::Rect r = stage_rect();
+        double sw = r.width() > 0 ? r.width() : 20, sh = r.height() > 0 ? r.height() : 20;
+        format::Matrix m;
+        m.a = width / sw;
+        m.d = height / sh;
+        m.tx = -r.x_min * m.a;
+        m.ty = -r.y_min * m.d;
+        stage_to_pixels_ = m;
+        have_render_ = true;
+        uint32_t bg = background_rgb();
+        format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
+        render::Target target{pixels, width, height, stride_bytes};
+        renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+    }
+
+    void mouse_move(int x, int y) override {
+        format::Matrix m = stage_to_pixels_;
+        if (!have_render_) {
+            m = {};
+            m.a = m.d = 1 / 20.0;
+        }
+        bool ok;
+        format::Matrix inv = inverse(m, ok);
+        if (!ok) return;
+        mouse_x_ = inv.a * x + inv.c * y + inv.tx;
+        mouse_y_ = inv.b * x + inv.d * y + inv.ty;
+        update_buttons();
+    }
+
+    void mouse_down() override {
+        if (mouse_down_) return;
+        mouse_down_ = true;
+        update_buttons();
+        if (Clip* b = stage_.find(hovered_)) {
+            pressed_ = hovered_;
+            fire(*b, kOverUpToOverDown);
+        }
+        refresh_states();
+    }
+
+    void mouse_up() override {
+        if (!mouse_down_) return;
+        mouse_down_ = false;
+        update_buttons();
+        if (Clip* b = stage_.find(pressed_)) fire(*b, hovered_ == pressed_ ? kOverDownToOverUp : kOutDownToIdle);
+        pressed_ = 0;
+        refresh_states();
+    }
+
+    std::vector<UrlRequest> take_url_requests() override {
+        std::vector<UrlRequest> out;
+        for (auto& [u, t] : stage_.url_requests) out.push_back({u, t});
+        stage_.url_requests.clear();
+        return out;
+    }
+    std::vector<std::string> take_trace_output() override {
+        auto out = std::move(stage_.trace_lines);
+        stage_.trace_lines.clear();
+        return out;
+    }
+
+private:
+    // The topmost button under the mouse.
+    Clip* button_at(Clip& c, const format::Matrix& parent) {
+        for (auto it = c.children.rbegin(); it != c.children.rend(); ++it) {
+            Clip& k = *it->second;
+            if (!k.place.visible || k.place.clip_depth) continue;
+            format::Matrix m = parent * k.place.matrix;
+            if (k.kind == DisplayNode::Kind::Button && k.button) {
+                for (const auto& rec : k.button->records) {
+                    if (!(rec.states & format::ButtonRecord::HitTest)) continue;
+                    bool ok;
+                    format::Matrix inv = inverse(m * rec.matrix, ok);
+                    if (!ok) continue;
+                    double lx = inv.a * mouse_x_ + inv.c * mouse_y_ + inv.tx;
+                    double ly = inv.b * mouse_x_ + inv.d * mouse_y_ + inv.ty;
+                    if (player::character_contains(*movie_, rec.character_id, lx, ly)) return &k;
+                }
+            }
+            if (k.kind == DisplayNode::Kind::Sprite || k.kind == DisplayNode::Kind::Button)
+                if (Clip* b = button_at(k, m)) return b;
+        }
+        return nullptr;
+    }
+
+    void fire(Clip& button, uint16_t condition) {
+        if (!button.button) return;
+        Clip* target = button.parent ? button.parent : &stage_.root();
+        for (const auto& a : button.button->actions)
+            if (a.conditions & condition) stage_.queue_actions(*target, a.actions);
+        stage_.run_scripts();
+    }
+
+    void update_buttons() {
+        Clip* b = button_at(stage_.root(), {});
+        uint64_t now = b ? b->serial : 0;
+        if (now != hovered_) {
+            if (Clip* old = stage_.find(hovered_))
+                fire(*old, mouse_down_ && pressed_ == hovered_ ? kOverDownToOutDown : kOverUpToIdle);
+            hovered_ = now;
+            if (Clip* nb = stage_.find(now)) {
+                if (!mouse_down_) fire(*nb, kIdleToOverUp);
+                else if (pressed_ == now) fire(*nb, kOutDownToOverDown);
+            }
+        }
+        refresh_states();
+    }
+
+    void refresh_states() { refresh(stage_.root()); }
+    void refresh(Clip& c) {
+        for (auto& [d, k] : c.children) {
+            if (k->kind == DisplayNode::Kind::Button) {
+                int state = 0;
+                if (k->serial == hovered_) state = pressed_ == hovered_ && mouse_down_ ? 2 : (mouse_down_ ? 0 : 1);
+                stage_.set_button_state(*k, state);
+            }
+            refresh(*k);
+        }
+    }
+
+    std::shared_ptr<const format::Movie> movie_;
+    player::Stage stage_;
+    render::Renderer renderer_;
+    int32_t background_override_ = -1;
+    format::Matrix stage_to_pixels_;
+    bool have_render_ = false;
+    double mouse_x_ = -1e9, mouse_y_ = -1e9;
+    bool mouse_down_ = false;
+    uint64_t hovered_ = 0, pressed_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error) {
+    auto movie = format::parse_movie(bytes, error);
+    if (!movie) return nullptr;
+    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)));
+}
+
+}  // namespace swf

@@ -1,0 +1,136 @@
+// Display objects, the display list of every timeline, and the frame-by-frame
+// stepping of the main timeline and nested sprites, with their frame scripts.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "swf/format/movie.h"
+#include "swf/player/script.h"
+#include "swf/player/display.h"
+
+namespace swf::player {
+
+// What a placement tag sets on a display object.
+struct PlaceState {
+    uint16_t character_id = 0;
+    int placed_frame = 0;  // frame of the tag that created the object (for seeks back)
+    format::Matrix matrix;
+    format::ColorTransform cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    uint16_t clip_depth = 0;
+    format::BlendMode blend_mode = format::BlendMode::Normal;
+    bool visible = true;
+    std::vector<format::Filter> filters;
+};
+
+struct Clip {
+    uint64_t serial = 0;
+    DisplayNode::Kind kind = DisplayNode::Kind::Root;
+    uint16_t depth = 0;
+    format::Character character;
+    PlaceState place;
+    Clip* parent = nullptr;
+    int nesting = 0;  // 0 for the root
+
+    // Root and sprites: their timeline.
+    const format::Timeline* timeline = nullptr;
+    int frame = -1;  // 0-based, -1 before the first frame ran
+    bool playing = true;
+    uint64_t created_tick = 0;
+    std::map<uint16_t, std::unique_ptr<Clip>> children;
+    std::map<std::string, script::Value> variables;
+
+    // Buttons: the shown state (0 up, 1 over, 2 down); children are its records.
+    const format::Button* button = nullptr;
+    int button_state = -1;
+
+    // EditText: laid-out text.
+    std::vector<format::TextRun> runs;
+
+    int frame_count() const {
+        return timeline ? std::max<int>(1, static_cast<int>(timeline->frames.size())) : 1;
+    }
+};
+
+struct StageLimits {
+    int max_nesting = 64;          // sprites inside sprites
+    size_t max_clips = 200000;     // display objects alive at once
+    size_t max_queue = 100000;     // pending script blocks in one tick
+};
+
+class Stage {
+public:
+    Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits = {});
+    ~Stage();
+
+    const format::Movie& movie() const { return *movie_; }
+    Clip& root() { return *root_; }
+    const Clip& root() const { return *root_; }
+
+    // Frame 1 of the root (tags, then scripts).
+    void start();
+    // One tick: the root (when playing) and every sprite step one frame.
+    void tick();
+    // A jump of a timeline as a script or the host asks for it; its frame
+    // script runs with the queued scripts (run_scripts).
+    void goto_frame(Clip& c, int frame0);
+    void run_scripts();
+    // Queues a block to run with clip as its target.
+    void queue_actions(Clip& c, const format::ActionBlock& block);
+
+    bool loop = true;  // the root goes back to frame 1 after its last frame
+
+    // Lookup by serial (null if the clip is gone).
+    Clip* find(uint64_t serial) const;
+    // Resolves a target path ("/a/b", "_root.a", "../b", "a:b" up to the colon)
+    // relative to from; null if nothing matches.
+    Clip* resolve_path(Clip& from, const std::string& path);
+
+    // Sets a button's shown state, rebuilding its children.
+    void set_button_state(Clip& c, int state);
+
+    std::vector<std::pair<std::string, std::string>> url_requests;
+    std::vector<std::string> trace_lines;
+    uint64_t tick_count() const { return tick_; }
+
+    DisplayNode snapshot() const;
+
+private:
+    friend class ScriptHost;
+    std::unique_ptr<Clip> create(Clip& parent, uint16_t depth, const PlaceState& place);
+    void destroy_tree(Clip& c);
+    void enter_frame(Clip& c, int frame0, bool run_tags_only);
+    void apply_tags(Clip& c, int frame0);
+    void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
+    void rebuild_to(Clip& c, int frame0);
+    void step(Clip& c);
+    void layout_text(Clip& c);
+    void fill_node(const Clip& c, DisplayNode& n) const;
+
+    std::shared_ptr<const format::Movie> movie_;
+    StageLimits limits_;
+    std::unique_ptr<Clip> root_;
+    uint64_t next_serial_ = 1;
+    uint64_t tick_ = 0;
+    std::unordered_map<uint64_t, Clip*> registry_;
+    struct Pending {
+        uint64_t serial;
+        const format::ActionBlock* block;
+    };
+    std::deque<Pending> queue_;
+    script::Interpreter interpreter_;
+    uint32_t random_state_ = 0x2545F491u;
+    format::ActionBlock empty_block_;
+};
+
+// Lays out an edit text field's text into runs (in the field's coordinates).
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text);
+
+}  // namespace swf::player

@@ -1,0 +1,189 @@
+// swfrender: renders frames of a movie to PNG files, lists its tags, prints
+// its trace output.
+//
+//   swfrender MOVIE.swf [--frames LIST] [--out DIR] [--size WxH] [--quality NAME] [--trace]
+//   swfrender --info MOVIE.swf
+//
+// Frames are numbered from 1 (frame 1 is the state after the first frame's
+// tags and scripts). Exit codes: 0 done, 1 bad arguments or unwritable output,
+// 2 the movie cannot be read.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "swf/format/parse.h"
+#include "swf/player.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include "stb_image_write.h"
+#pragma GCC diagnostic pop
+
+namespace swf { const char* library_version(); }
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: swfrender MOVIE.swf [--frames 1,10,30] [--out DIR] [--size WxH] [--quality NAME] [--trace]\n"
+                 "       swfrender --info MOVIE.swf\n");
+    return 1;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), {});
+    return true;
+}
+
+bool parse_frames(const std::string& s, std::set<int>& out) {
+    size_t i = 0;
+    while (i <= s.size()) {
+        size_t j = s.find(',', i);
+        if (j == std::string::npos) j = s.size();
+        std::string part = s.substr(i, j - i);
+        if (part.empty() || part.size() > 7 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        int k = std::stoi(part);
+        if (k < 1) return false;
+        out.insert(k);
+        i = j + 1;
+    }
+    return !out.empty();
+}
+
+int info(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, bytes)) {
+        std::fprintf(stderr, "swfrender: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::string error;
+    auto movie = swf::format::parse_movie(bytes, error);
+    if (!movie) {
+        std::fprintf(stderr, "swfrender: %s: %s\n", path.c_str(), error.c_str());
+        return 2;
+    }
+    const auto& h = movie->header;
+    std::printf("player: %s\n", swf::library_version());
+    std::printf("signature: %.3s\nversion: %u\nfile length: %u\n", h.signature, h.version, h.file_length);
+    std::printf("frame size: %d x %d twips (%g x %g px) at (%d, %d)\n", h.frame_size.width(), h.frame_size.height(),
+                h.frame_size.width() / 20.0, h.frame_size.height() / 20.0, h.frame_size.x_min, h.frame_size.y_min);
+    std::printf("frame rate: %g\nframe count: %u (%zu parsed)\n", h.frame_rate, h.frame_count,
+                movie->timeline.frames.size());
+    if (movie->background) {
+        auto c = *movie->background;
+        std::printf("background: #%02x%02x%02x\n", c.r, c.g, c.b);
+    }
+    std::printf("characters: %zu\ntags:\n", movie->dictionary.size());
+    for (const auto& t : movie->tags) {
+        std::printf("  %s%-28s code %3u  length %7u  at %u%s%s\n", t.depth ? "    " : "", swf::format::tag_name(t.code),
+                    t.code, t.length, t.offset, t.note.empty() ? "" : "  ", t.note.c_str());
+    }
+    for (const auto& w : movie->warnings) std::printf("warning: %s\n", w.c_str());
+    return 0;
+}
+
+bool write_png(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); ++i) {
+        uint32_t p = px[i];
+        unsigned a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        if (a != 0 && a != 255) {
+            r = std::min(255u, (r * 255 + a / 2) / a);
+            g = std::min(255u, (g * 255 + a / 2) / a);
+            b = std::min(255u, (b * 255 + a / 2) / a);
+        }
+        rgba[4 * i] = static_cast<uint8_t>(r);
+        rgba[4 * i + 1] = static_cast<uint8_t>(g);
+        rgba[4 * i + 2] = static_cast<uint8_t>(b);
+        rgba[4 * i + 3] = static_cast<uint8_t>(a);
+    }
+    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string movie_path, out_dir = ".", quality_name = "high";
+    std::set<int> frames{1};
+    int width = 0, height = 0;
+    bool trace = false, want_info = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--info") {
+            want_info = true;
+        } else if (a == "--trace") {
+            trace = true;
+        } else if (a == "--frames") {
+            frames.clear();
+            if (!value(v) || !parse_frames(v, frames)) return usage();
+        } else if (a == "--out") {
+            if (!value(out_dir)) return usage();
+        } else if (a == "--size") {
+            if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
+                width > 16384 || height > 16384)
+                return usage();
+        } else if (a == "--quality") {
+            if (!value(quality_name) || !swf::quality_from_name(quality_name)) return usage();
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else if (movie_path.empty()) {
+            movie_path = a;
+        } else {
+            return usage();
+        }
+    }
+    if (movie_path.empty()) return usage();
+    if (want_info) return info(movie_path);
+
+    std::vector<uint8_t> bytes;
+    if (!read_file(movie_path, bytes)) {
+        std::fprintf(stderr, "swfrender: cannot read %s\n", movie_path.c_str());
+        return 2;
+    }
+    std::string error;
+    auto player = swf::Player::load(std::move(bytes), error);
+    if (!player) {
+        std::fprintf(stderr, "swfrender: %s: %s\n", movie_path.c_str(), error.c_str());
+        return 2;
+    }
+    swf::Quality quality = *swf::quality_from_name(quality_name);
+    if (width == 0) {
+        auto r = player->stage_rect();
+        width = std::clamp((r.width() + 10) / 20, 1, 16384);
+        height = std::clamp((r.height() + 10) / 20, 1, 16384);
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    auto print_trace = [&] {
+        for (const auto& line : player->take_trace_output())
+            if (trace) std::printf("%s\n", line.c_str());
+    };
+    int last = *frames.rbegin();
+    for (int k = 1; k <= last; ++k) {
+        if (k > 1) player->advance();
+        print_trace();
+        if (!frames.count(k)) continue;
+        player->render(pixels.data(), width, height, width * 4, quality);
+        std::string path = out_dir + "/frame-" + std::to_string(k) + ".png";
+        if (!write_png(path, pixels, width, height)) {
+            std::fprintf(stderr, "swfrender: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
