@@ -1,0 +1,86 @@
+// TShockwaveFlash: the movie control of the forms. It starts from its stored
+// state, takes its properties by name or by dispatch id, and plays the movie
+// with the player library in a child window, stretched to the control.
+// Win32 shell code: the definitions are in shockwave_flash_win32.cpp.
+#pragma once
+
+#include "flash/pacer.h"
+#include "flash/properties.h"
+#include "flash/stored_state.h"
+#include "forms/forms.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace swf {
+class Player;
+}
+
+namespace flash {
+
+class TShockwaveFlash : public forms::TWinControl, private PropertyTarget {
+public:
+    // control_data: the stored "gUfU" stream. A stream that cannot be read
+    // raises StoredStateError; a stored movie path is loaded at once.
+    TShockwaveFlash(forms::TWinControl* parent, const std::vector<uint8_t>& control_data);
+    ~TShockwaveFlash() override;
+
+    // A property put by dispatch id (Movie 102, BackgroundColor 123,
+    // Playing 125, Quality2 141); a rejected put raises PropertyError.
+    void PutProperty(int32_t dispid, const Variant& value);
+
+    void SetMovie(const std::string& path) override;
+    const std::string& Movie() const { return state_.Movie; }
+    // 0x00RRGGBB; -1 is the movie's own background.
+    void SetBackgroundColor(int32_t rrggbb) override;
+    int32_t BackgroundColor() const { return background_; }
+    void SetPlaying(bool playing) override;
+    bool Playing() const;
+    // One of "Low", "AutoLow", "AutoHigh", "High", "Best"; raises
+    // PropertyError for other names.
+    void SetQuality2(const std::string& name);
+    std::string Quality2() const { return QualityName(quality_); }
+    void SetLoop(bool loop);
+    bool Loop() const { return state_.Loop; }
+    void Play();
+
+    // Whether the last Movie put gave a playable movie.
+    bool MovieLoaded() const { return player_ != nullptr; }
+    // The state as it would be stored now.
+    const StoredState& State() const { return state_; }
+
+    // Drives the movie one tick: frames due by the clock, then one draw.
+    // Called by the control's timer; public for the frame benchmark.
+    void Tick();
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void Paint(HDC dc, const RECT& client) override;
+
+private:
+    void SetQuality(MovieQuality quality) override;
+    void LoadMovie();
+    void Schedule();
+    void ResizeSurface();
+    void RenderFrame();
+    void Blit(HDC dc);
+
+    StoredState state_;
+    MovieQuality quality_ = MovieQuality::High;
+    int32_t background_ = -1;
+    std::unique_ptr<swf::Player> player_;
+    FramePacer pacer_;
+    bool timer_running_ = false;
+
+    // The frame surface: a top-down 32-bit DIB section the player draws
+    // into, copied to the window with one BitBlt.
+    HDC surface_dc_ = nullptr;
+    HBITMAP surface_ = nullptr;
+    HGDIOBJ surface_old_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    int surface_w_ = 0, surface_h_ = 0;
+};
+
+}  // namespace flash

@@ -1,0 +1,254 @@
+#include "flash/shockwave_flash.h"
+
+#include "swf/player.h"
+
+#include <algorithm>
+
+namespace flash {
+namespace {
+
+constexpr UINT_PTR kFrameTimer = 1;
+// A movie file larger than this is not read (a 32-bit process has little
+// address space to spare).
+constexpr LONGLONG kMaxMovieBytes = 256LL << 20;
+
+uint64_t NowMs() {
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return uint64_t(now.QuadPart) * 1000 / uint64_t(freq.QuadPart);
+}
+
+// The whole file, or nothing when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 && size.QuadPart <= kMaxMovieBytes;
+    if (ok) {
+        out.resize(size_t(size.QuadPart));
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            DWORD n = 0;
+            ok = ReadFile(h, out.data() + got, DWORD(std::min<size_t>(out.size() - got, 1u << 20)), &n,
+                          nullptr) && n > 0;
+            got += n;
+        }
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+swf::Quality ToPlayerQuality(MovieQuality q) {
+    switch (q) {
+        case MovieQuality::Low: return swf::Quality::Low;
+        case MovieQuality::AutoLow: return swf::Quality::AutoLow;
+        case MovieQuality::AutoHigh: return swf::Quality::AutoHigh;
+        case MovieQuality::High: return swf::Quality::High;
+        case MovieQuality::Best: return swf::Quality::Best;
+    }
+    return swf::Quality::High;
+}
+
+}  // namespace
+
+TShockwaveFlash::TShockwaveFlash(forms::TWinControl* parent, const std::vector<uint8_t>& control_data)
+    : TWinControl(parent), state_(ReadStoredState(control_data)) {
+    if (auto q = QualityFromName(state_.Quality)) quality_ = *q;
+    SetBounds(0, 0, HimetricToPixels(state_.ExtentX), HimetricToPixels(state_.ExtentY));
+    CreateOwnWindow("TShockwaveFlash", 0, 0, nullptr);
+    if (!state_.Movie.empty()) LoadMovie();
+}
+
+TShockwaveFlash::~TShockwaveFlash() {
+    if (hwnd_ && timer_running_) KillTimer(hwnd_, kFrameTimer);
+    if (surface_dc_) {
+        SelectObject(surface_dc_, surface_old_);
+        DeleteDC(surface_dc_);
+    }
+    if (surface_) DeleteObject(surface_);
+}
+
+void TShockwaveFlash::PutProperty(int32_t dispid, const Variant& value) {
+    flash::PutProperty(*this, dispid, value);
+}
+
+void TShockwaveFlash::SetMovie(const std::string& path) {
+    state_.Movie = path;
+    LoadMovie();
+}
+
+void TShockwaveFlash::SetBackgroundColor(int32_t rrggbb) {
+    background_ = rrggbb;
+    if (player_) player_->set_background(rrggbb);
+    RenderFrame();
+}
+
+bool TShockwaveFlash::Playing() const { return player_ ? player_->playing() : state_.Playing; }
+
+void TShockwaveFlash::SetPlaying(bool playing) {
+    state_.Playing = playing;
+    if (!player_) return;
+    if (playing) {
+        player_->play();
+    } else {
+        player_->stop();
+    }
+}
+
+void TShockwaveFlash::SetQuality2(const std::string& name) {
+    PutProperty(kDispQuality2, name);
+}
+
+void TShockwaveFlash::SetQuality(MovieQuality quality) {
+    quality_ = quality;
+    state_.Quality = QualityName(quality);
+    RenderFrame();
+}
+
+void TShockwaveFlash::SetLoop(bool loop) {
+    state_.Loop = loop;
+    if (player_) player_->set_loop(loop);
+}
+
+void TShockwaveFlash::Play() { SetPlaying(true); }
+
+void TShockwaveFlash::LoadMovie() {
+    player_.reset();
+    std::vector<uint8_t> bytes;
+    // A movie that cannot be read or parsed leaves the control showing its
+    // background, as an empty control does.
+    if (!state_.Movie.empty() && ReadWholeFile(state_.Movie, bytes)) {
+        std::string error;
+        player_ = swf::Player::load(std::move(bytes), error);
+    }
+    if (player_) {
+        player_->set_loop(state_.Loop);
+        if (background_ >= 0) player_->set_background(background_);
+        if (!state_.Playing) player_->stop();
+        pacer_.Start(player_->frame_rate(), NowMs());
+    }
+    RenderFrame();
+    Schedule();
+}
+
+void TShockwaveFlash::Schedule() {
+    if (!hwnd_) return;
+    if (!player_) {
+        if (timer_running_) KillTimer(hwnd_, kFrameTimer);
+        timer_running_ = false;
+        return;
+    }
+    // The timer only wakes the control; the pacer keeps the rate.
+    timer_running_ = SetTimer(hwnd_, kFrameTimer, pacer_.DelayMs(NowMs()), nullptr) != 0;
+}
+
+void TShockwaveFlash::Tick() {
+    if (!player_) return;
+    int due = pacer_.FramesDue(NowMs());
+    for (int i = 0; i < due; ++i) player_->advance();
+    // Requests for addresses are the host's to act on; the show and the
+    // dialog open none from the movie.
+    player_->take_url_requests();
+    if (due > 0) RenderFrame();
+    Schedule();
+}
+
+void TShockwaveFlash::ResizeSurface() {
+    int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
+    if (surface_ && w == surface_w_ && h == surface_h_) return;
+    if (surface_dc_) {
+        SelectObject(surface_dc_, surface_old_);
+    } else {
+        surface_dc_ = CreateCompatibleDC(nullptr);
+        if (!surface_dc_) throw forms::EFormError("Cannot create the movie's drawing surface");
+    }
+    if (surface_) DeleteObject(surface_);
+    surface_ = nullptr;
+    pixels_ = nullptr;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows, as the player writes them
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    surface_ = CreateDIBSection(surface_dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!surface_ || !bits) {
+        surface_w_ = surface_h_ = 0;
+        throw forms::EFormError("Cannot create the movie's drawing surface");
+    }
+    surface_old_ = SelectObject(surface_dc_, surface_);
+    pixels_ = static_cast<uint32_t*>(bits);
+    surface_w_ = w;
+    surface_h_ = h;
+}
+
+void TShockwaveFlash::RenderFrame() {
+    if (!hwnd_ || !Visible()) return;
+    ResizeSurface();
+    if (player_) {
+        player_->render(pixels_, surface_w_, surface_h_, surface_w_ * 4, ToPlayerQuality(quality_));
+    } else {
+        uint32_t rgb = background_ >= 0 ? uint32_t(background_) : 0;
+        std::fill(pixels_, pixels_ + size_t(surface_w_) * size_t(surface_h_), 0xFF000000u | rgb);
+    }
+    GdiFlush();
+    HDC dc = GetDC(hwnd_);
+    Blit(dc);
+    ReleaseDC(hwnd_, dc);
+}
+
+void TShockwaveFlash::Blit(HDC dc) {
+    if (!surface_dc_) return;
+    BitBlt(dc, 0, 0, surface_w_, surface_h_, surface_dc_, 0, 0, SRCCOPY);
+}
+
+void TShockwaveFlash::Paint(HDC dc, const RECT& client) {
+    if (!surface_ || surface_w_ != client.right || surface_h_ != client.bottom) {
+        RenderFrame();  // draws through its own DC
+        return;
+    }
+    Blit(dc);
+}
+
+LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_TIMER:
+            if (wp == kFrameTimer) {
+                Tick();
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            if (surface_ && (LOWORD(lp) != surface_w_ || HIWORD(lp) != surface_h_)) RenderFrame();
+            break;
+        case WM_SHOWWINDOW:
+            if (wp) Schedule();
+            break;
+        case WM_MOUSEMOVE:
+            if (player_) player_->mouse_move(short(LOWORD(lp)), short(HIWORD(lp)));
+            return 0;
+        case WM_LBUTTONDOWN:
+            if (player_) {
+                player_->mouse_move(short(LOWORD(lp)), short(HIWORD(lp)));
+                player_->mouse_down();
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (player_) {
+                player_->mouse_move(short(LOWORD(lp)), short(HIWORD(lp)));
+                player_->mouse_up();
+            }
+            return 0;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+}  // namespace flash

@@ -1,0 +1,287 @@
+// The full-screen show seen from outside: its window, what it draws, which
+// input ends it, what it refuses, what it opens at the end.
+#include "bench.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace e2e {
+namespace {
+
+const char* const kShowCaption = "Full Screen - Screen Saver Window ";
+
+// The 24 lines of Data.dat for a plain show: no banner, no web address, the
+// movie's own background, cursor hidden, quality "3", volume untouched.
+// Cases change single lines by number (1-based).
+std::vector<std::string> DataLines(const std::map<int, std::string>& changes = {}) {
+    std::vector<std::string> lines = {
+        "", "", "", "", "", "", "", "",  // 1-8
+        "TRUE", "", "0", "0", "0",       // 9-13
+        "0",                             // 14
+        "0", "0", "0",                   // 15-17 banner black
+        "255", "255", "255",             // 18-20 banner text white
+        "False", "False", "3", "1",      // 21-24
+    };
+    for (const auto& [line, text] : changes) lines.at(size_t(line - 1)) = text;
+    return lines;
+}
+
+bool IsShowWindow(const WindowInfo& w) { return w.Caption == kShowCaption; }
+
+// One show run: its folder, the ini key pointing at it, the process and its
+// window once it is up.
+class Show {
+public:
+    Show(const std::string& name, const std::vector<std::string>& lines, bool withMovie) {
+        folder_ = MakeShowFolder(name, lines, withMovie);
+        ini_.Write("Path", folder_);
+        saver_ = std::make_unique<Saver>("/s");
+    }
+    ~Show() { ini_.Write("Path", ""); }
+
+    // Waits for the show window and lets the show settle (first activation,
+    // the first mouse-move message).
+    ::testing::AssertionResult Up() {
+        if (!saver_->Started()) return ::testing::AssertionFailure() << "not started";
+        window_ = saver_->WaitForWindow(kWindowAppearsMs, IsShowWindow);
+        if (!window_) {
+            return ::testing::AssertionFailure()
+                   << "no show window; seen: " << saver_->DescribeWindowsSeen();
+        }
+        saver_->Pump(1000);
+        return ::testing::AssertionSuccess();
+    }
+    Saver& saver() { return *saver_; }
+    HWND hwnd() const { return window_ ? window_->Handle : nullptr; }
+    const WindowInfo& window() const { return *window_; }
+    const std::string& folder() const { return folder_; }
+
+    // Still running after `ms` of no further input.
+    bool StaysUp(DWORD ms) {
+        saver_->Pump(ms);
+        return saver_->Running();
+    }
+    std::optional<DWORD> EndsWithin(DWORD ms) { return saver_->WaitForExit(ms); }
+
+private:
+    std::string folder_;
+    SaverIni ini_;
+    std::unique_ptr<Saver> saver_;
+    std::optional<WindowInfo> window_;
+};
+
+// Key chords SendInput can press (Alt+F4).
+void PressChord(WORD modifier, WORD key) {
+    INPUT in[4] = {};
+    for (auto& i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = modifier;
+    in[1].ki.wVk = key;
+    in[2].ki.wVk = key;
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = modifier;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+}
+
+// ---- the window -----------------------------------------------------------------
+
+TEST(Show, WindowCoversTheScreenOnTopAndAKeyEndsIt) {
+    Show show("plain", DataLines(), /*withMovie=*/true);
+    ASSERT_TRUE(show.Up());
+    const WindowInfo& w = show.window();
+    EXPECT_EQ(w.ClassName, "TfrmFullScreen");
+    EXPECT_EQ(w.Rect.left, 0);
+    EXPECT_EQ(w.Rect.top, 0);
+    EXPECT_EQ(w.Width(), ScreenWidth());
+    EXPECT_EQ(w.Height(), ScreenHeight());
+    const LONG style = GetWindowLongA(w.Handle, GWL_STYLE);
+    const LONG exStyle = GetWindowLongA(w.Handle, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    EXPECT_FALSE(style & WS_CAPTION) << "borderless";
+    EXPECT_EQ(GetForegroundWindow(), w.Handle);
+
+    PressKey('A');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+}
+
+// Without Movie.swf the screen is the black back panel, under the banner when
+// there is one; the banner is 25 pixels of its colour with the text in its own.
+TEST(Show, BannerAboveBlackWithoutMovie) {
+    struct Case {
+        const char* name;
+        const char* banner;
+    } cases[] = {{"banner", "Press F12 to visit"}, {"nobanner", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Banner blue (0,0,255), its text yellow (255,255,0).
+        Show show(c.name, DataLines({{3, c.banner}, {15, "0"}, {16, "0"}, {17, "255"},
+                                     {18, "255"}, {19, "255"}, {20, "0"}}),
+                  /*withMovie=*/false);
+        ASSERT_TRUE(show.Up());
+        const Picture screen = CaptureScreen();
+        SavePng(screen, std::string("show-") + c.name + "-no-movie");
+        ASSERT_EQ(screen.Width, ScreenWidth());
+        const int top = *c.banner ? 25 : 0;
+        size_t black = 0;
+        for (int y = top; y < screen.Height; ++y)
+            for (int x = 0; x < screen.Width; ++x) black += (screen.At(x, y) & 0xFFFFFF) == 0;
+        EXPECT_EQ(black, size_t(screen.Width) * size_t(screen.Height - top));
+        if (*c.banner) {
+            Picture strip = CaptureScreen(RECT{0, 0, screen.Width, 25});
+            EXPECT_GT(strip.Count(0x0000FF), size_t(screen.Width) * 25 * 8 / 10) << "banner colour";
+            EXPECT_GT(strip.Count(0xFFFF00), 20u) << "banner text";
+            // The text stands in the middle: the left and right quarters are plain.
+            for (int y = 0; y < 25; ++y) {
+                EXPECT_EQ(strip.At(5, y) & 0xFFFFFF, 0x0000FFu);
+                EXPECT_EQ(strip.At(screen.Width - 5, y) & 0xFFFFFF, 0x0000FFu);
+            }
+        }
+        PressKey(VK_SPACE);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+// ---- input --------------------------------------------------------------------------
+
+// A jump of more than 5 pixels between two mouse-move messages ends the show;
+// 5 does not.
+TEST(Show, MouseJumpOfSixEndsFiveDoesNot) {
+    struct Case {
+        int dx, dy;
+        bool ends;
+    } cases[] = {{5, 0, false}, {0, -5, false}, {6, 0, true}, {0, 6, true}, {-6, -6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "jump " << c.dx << "," << c.dy);
+        MoveMouseTo(400, 300);
+        Show show("mouse", DataLines(), /*withMovie=*/false);
+        ASSERT_TRUE(show.Up());
+        // A 1-pixel move records a position without ending the show.
+        MoveMouseBy(1, 0);
+        ASSERT_TRUE(show.StaysUp(500));
+        MoveMouseBy(c.dx, c.dy);
+        if (c.ends) {
+            EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        } else {
+            EXPECT_TRUE(show.StaysUp(1500));
+            PressKey('Q');
+            EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        }
+    }
+}
+
+// Line 21 "True" keeps the cursor and leaves the mouse to the movie: moves and
+// presses do not end the show, a key still does. Any other spelling hides it.
+TEST(Show, VisibleCursorLeavesTheMouseToTheMovie) {
+    MoveMouseTo(400, 300);
+    Show show("cursor", DataLines({{21, "True"}}), /*withMovie=*/false);
+    ASSERT_TRUE(show.Up());
+    MoveMouseBy(1, 0);
+    MoveMouseBy(60, 40);
+    Click(Button::Left);
+    Click(Button::Right);
+    Click(Button::Middle);
+    EXPECT_TRUE(show.StaysUp(1500));
+    PressKey('K');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+
+    MoveMouseTo(400, 300);
+    Show hidden("cursor-true-upper", DataLines({{21, "TRUE"}}), /*withMovie=*/false);
+    ASSERT_TRUE(hidden.Up());
+    Click(Button::Left);
+    EXPECT_EQ(hidden.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+}
+
+// Right and middle presses end the show when the cursor is hidden.
+TEST(Show, ButtonPressesEndTheShow) {
+    for (Button b : {Button::Right, Button::Middle}) {
+        SCOPED_TRACE(b == Button::Right ? "right" : "middle");
+        MoveMouseTo(400, 300);
+        Show show("buttons", DataLines(), /*withMovie=*/false);
+        ASSERT_TRUE(show.Up());
+        Click(b);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+// Every close request before input is refused: Alt+F4, WM_CLOSE, and the
+// log-off question WM_QUERYENDSESSION.
+TEST(Show, CloseRequestsAndLogOffAreRefused) {
+    Show show("refuse", DataLines(), /*withMovie=*/false);
+    ASSERT_TRUE(show.Up());
+    PressChord(VK_MENU, VK_F4);
+    EXPECT_TRUE(show.StaysUp(1000)) << "Alt+F4";
+    PostMessageA(show.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(show.StaysUp(1000)) << "WM_CLOSE";
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutA(show.hwnd(), WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                                    &answer));
+    EXPECT_EQ(answer, 0u) << "log-off must be refused";
+    EXPECT_TRUE(show.StaysUp(500));
+    EXPECT_TRUE(IsWindowVisible(show.hwnd()));
+    PressKey('Z');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+}
+
+// ---- the web address on F12 -----------------------------------------------------
+
+// A stand-in for the system's http handler that writes what it was given to
+// a file: the class "http" of the registry, as ShellExecute looks it up.
+class RecordingBrowser {
+public:
+    explicit RecordingBrowser(const std::string& record)
+        : record_(record),
+          command_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "",
+                   "C:\\windows\\system32\\cmd.exe /c echo %1>" + record) {
+        DeleteFileA(record.c_str());
+    }
+    ~RecordingBrowser() { DeleteFileA(record_.c_str()); }
+    // The address it was given, once it has written it.
+    std::optional<std::string> Opened(DWORD timeoutMs) {
+        for (DWORD waited = 0;; waited += 100) {
+            if (auto text = ReadTextFile(record_)) {
+                while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
+                    text->pop_back();
+                if (!text->empty()) return text;
+            }
+            if (waited >= timeoutMs) return std::nullopt;
+            PumpMessages(100);
+        }
+    }
+
+private:
+    std::string record_;
+    ScopedRegValue command_;
+};
+
+TEST(Show, F12OpensOnlyAWebAddress) {
+    struct Case {
+        const char* address;  // line 4
+        WORD key;
+        const char* opened;   // null: nothing is opened
+    } cases[] = {
+        {"http://example.com/show", VK_F12, "http://example.com/show"},
+        {"www.example.com", VK_F12, "http://www.example.com"},
+        {"http://example.com/show", 'A', nullptr},
+        {"", VK_F12, nullptr},
+        {"C:\\windows\\system32\\notepad.exe", VK_F12, nullptr},
+        {"file:///C:/windows/win.ini", VK_F12, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.address << "' key " << c.key);
+        RecordingBrowser browser("C:\\e2e\\opened.txt");
+        Show show("web", DataLines({{4, c.address}}), /*withMovie=*/false);
+        ASSERT_TRUE(show.Up());
+        PressKey(c.key);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        auto opened = browser.Opened(c.opened ? 8000 : 2000);
+        if (c.opened) {
+            EXPECT_EQ(opened, std::optional<std::string>(c.opened));
+        } else {
+            EXPECT_EQ(opened, std::nullopt);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e
