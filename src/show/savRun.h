@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "settings/show_settings.h"
@@ -72,7 +73,6 @@ public:
     // window's handle, release the library.
     virtual Verdict VerifyScreenSavePwd(const std::string& libraryPath) = 0;
 };
-
 
 using saver::Message;
 
