@@ -49,7 +49,8 @@ public:
     virtual void EnableOwner(bool enabled) = 0;
     virtual void RaiseOwner() = 0;
     // The application's standard error message box (the application's
-    // title, a stop icon) with this text.
+    // title, a stop icon) with this text. The text is complete, its full
+    // stop included: show it as it is, without adding another.
     virtual void ShowError(const std::string& text) = 0;
 };
 
