@@ -107,8 +107,11 @@ protected:
     TrackBar trackBar{log};
     Notes notes;
     Window window{log};
-    savConf::ConfigDialog dialog{savConf::DialogPorts{mixer, shell, ini, files, movie, ownMovie, noMovie, contacts,
-                                                      webLink, emailLink, volumeLabel, trackBar, notes, window}};
+    savConf::DialogPorts Ports() {
+        return {mixer,   shell,     ini,         files,    movie, ownMovie, noMovie,
+                contacts, webLink, emailLink, volumeLabel, trackBar, notes, window};
+    }
+    savConf::ConfigDialog dialog{Ports()};
 };
 
 TEST_F(DialogTest, ShowReadsIniMarksItAndFillsTheLinks) {
@@ -190,8 +193,7 @@ TEST_F(DialogTest, PreviewChoice) {
         files.files.clear();
         WriteData({{22, r.line22}});
         if (r.movieExists) files.files[kFolder + "Movie.swf"] = "FWS";
-        savConf::ConfigDialog d{savConf::DialogPorts{mixer, shell, ini, files, movie, ownMovie, noMovie, contacts,
-                                                     webLink, emailLink, volumeLabel, trackBar, notes, window}};
+        savConf::ConfigDialog d{Ports()};
         d.FormShow();
         const auto events = fakes::Only(log, {"ShockwaveFlash1 shown", "ShockwaveFlash2 shown", "panNoMovie"});
         EXPECT_EQ(events, (fakes::Log{r.shown})) << r.line22 << " " << r.movieExists;
@@ -217,8 +219,7 @@ TEST_F(DialogTest, SoundModes) {
         volumeLabel.SetVisible(true);
         log.clear();
         WriteData({{24, r.mode}});
-        savConf::ConfigDialog d{savConf::DialogPorts{mixer, shell, ini, files, movie, ownMovie, noMovie, contacts,
-                                                     webLink, emailLink, volumeLabel, trackBar, notes, window}};
+        savConf::ConfigDialog d{Ports()};
         d.FormCreate();
         d.FormShow();
         d.FormActivate();
@@ -290,8 +291,7 @@ TEST_F(DialogTest, ReadFailureShowsTheErrorAndSkipsTheLaterSteps) {
         log.clear();
         WriteData(r.changes, r.lines);
         files.files[kFolder + "Settings.txt"] = "notes";
-        savConf::ConfigDialog d{savConf::DialogPorts{mixer, shell, ini, files, movie, ownMovie, noMovie, contacts,
-                                                     webLink, emailLink, volumeLabel, trackBar, notes, window}};
+        savConf::ConfigDialog d{Ports()};
         d.FormShow();
         EXPECT_EQ(window.errors, (std::vector<std::string>{r.error})) << r.name;
         EXPECT_EQ(!fakes::Only(log, {"ShockwaveFlash2 shown"}).empty(), r.previewStarted) << r.name;
@@ -329,8 +329,7 @@ TEST_F(DialogTest, UnreadableFilesShowTheErrorBox) {
 
     window.errors.clear();
     files.locked.insert(kFolder + "Data.dat");
-    savConf::ConfigDialog d{savConf::DialogPorts{mixer, shell, ini, files, movie, ownMovie, noMovie, contacts,
-                                                 webLink, emailLink, volumeLabel, trackBar, notes, window}};
+    savConf::ConfigDialog d{Ports()};
     d.FormShow();
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_EQ(window.errors[0], settings::FileError(5).what() + std::string("."));
