@@ -3,6 +3,7 @@
 //
 //   swfrender MOVIE.swf [--frames LIST] [--out DIR] [--size WxH] [--quality NAME] [--trace]
 //   swfrender --info MOVIE.swf
+//   --tree prints the display tree after the last frame (for debugging).
 //
 // Frames are numbered from 1 (frame 1 is the state after the first frame's
 // tags and scripts). Exit codes: 0 done, 1 bad arguments or unwritable output,
@@ -109,13 +110,39 @@ bool write_png(const std::string& path, const std::vector<uint32_t>& px, int w, 
     return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
+const char* kind_name(swf::player::DisplayNode::Kind k) {
+    using K = swf::player::DisplayNode::Kind;
+    switch (k) {
+        case K::Root: return "root";
+        case K::Shape: return "shape";
+        case K::Morph: return "morph";
+        case K::Text: return "text";
+        case K::EditText: return "edittext";
+        case K::Sprite: return "sprite";
+        case K::Button: return "button";
+    }
+    return "?";
+}
+
+void print_tree(const swf::player::DisplayNode& n, int indent) {
+    const auto& m = n.matrix;
+    std::printf("%*s%s id %u depth %u matrix [%g %g %g %g %g %g]%s", indent * 2, "", kind_name(n.kind),
+                n.character_id, n.depth, m.a, m.b, m.c, m.d, m.tx, m.ty, n.visible ? "" : " hidden");
+    if (n.clip_depth) std::printf(" clip_depth %u", n.clip_depth);
+    if (n.kind == swf::player::DisplayNode::Kind::Morph) std::printf(" ratio %u", n.ratio);
+    if (!n.cxform.is_identity()) std::printf(" cxform");
+    if (!n.runs.empty()) std::printf(" runs %zu", n.runs.size());
+    std::printf("\n");
+    for (const auto& c : n.children) print_tree(c, indent + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string movie_path, out_dir = ".", quality_name = "high";
     std::set<int> frames{1};
     int width = 0, height = 0;
-    bool trace = false, want_info = false;
+    bool trace = false, want_info = false, tree = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& v) {
@@ -128,6 +155,8 @@ int main(int argc, char** argv) {
             want_info = true;
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--tree") {
+            tree = true;
         } else if (a == "--frames") {
             frames.clear();
             if (!value(v) || !parse_frames(v, frames)) return usage();
@@ -184,6 +213,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (tree) print_tree(player->display(), 0);
     std::fflush(stdout);
     return 0;
 }

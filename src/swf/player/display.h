@@ -16,6 +16,8 @@ struct DisplayNode {
     Kind kind = Kind::Root;
     uint16_t character_id = 0;
     uint16_t depth = 0;
+    // Unique while the object lives (stable across snapshots), for caches and masks.
+    uint64_t instance = 0;
 
     // The one of these that matches kind (others null).
     const format::Shape* shape = nullptr;
@@ -35,6 +37,13 @@ struct DisplayNode {
     format::BlendMode blend_mode = format::BlendMode::Normal;
     bool visible = true;
     const std::vector<format::Filter>* filters = nullptr;  // may be null
+
+    // A script mask (MovieClip.setMask): this node is drawn only where the
+    // node with instance == mask covers (that node drawn with its own
+    // accumulated matrix). 0: none. is_mask: this node serves as such a mask
+    // and is not drawn itself.
+    uint64_t mask = 0;
+    bool is_mask = false;
 
     // EditText: the laid-out text (runs in the field's coordinates; a run with
     // a null font is drawn with a device font).

@@ -461,6 +461,9 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.kind = c.kind;
     n.character_id = c.place.character_id;
     n.depth = c.depth;
+    n.instance = c.serial;
+    n.mask = find(c.mask) ? c.mask : 0;
+    n.is_mask = c.is_mask;
     n.matrix = c.place.matrix;
     n.cxform = c.place.cxform;
     n.ratio = c.place.ratio;

@@ -38,6 +38,8 @@ struct Clip {
     PlaceState place;
     Clip* parent = nullptr;
     int nesting = 0;  // 0 for the root
+    uint64_t mask = 0;     // serial of the clip that masks this one (setMask), 0 none
+    bool is_mask = false;  // serves as a script mask
 
     // Root and sprites: their timeline.
     const format::Timeline* timeline = nullptr;
