@@ -239,7 +239,10 @@ Result run_test(const Test& t, const std::string& swfrender, int timeout_s) {
 
 }  // namespace
 
+int trace_main(int argc, char** argv);  // trace_runner.cpp
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--trace") return trace_main(argc, argv);
     std::string corpus, swfrender, report, filter;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int timeout_s = 30;

@@ -1,0 +1,175 @@
+// Runs the corpus trace tests (those with output.txt) on the script engine
+// and compares the trace lines with output.txt, one table row per folder.
+//   conformance --trace [--corpus DIR] [--list] [FILTER...]
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "swf/format/parse.h"
+#include "trace_host.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> split_lines(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == '\n') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+int frames_of(const std::string& toml) {
+    for (const char* key : {"num_frames", "num_ticks"}) {
+        size_t p = toml.find(key);
+        if (p == std::string::npos) continue;
+        p = toml.find('=', p);
+        if (p == std::string::npos) continue;
+        return std::max(1, std::atoi(toml.c_str() + p + 1));
+    }
+    return 1;
+}
+
+// The trace lines of a movie after `frames` frames.
+bool run_movie(const std::string& swf, int frames, std::vector<std::string>& lines, std::string& error) {
+    std::string bytes = read_file(swf);
+    auto movie = swf::format::parse_movie(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
+    if (!movie) return false;
+    trace_host::Stage stage(*movie);
+    for (int i = 1; i < frames; ++i) stage.tick();
+    lines = stage.lines;
+    return true;
+}
+
+enum class Result { Pass, Fail, Crash, Hang };
+
+Result run_isolated(const std::string& dir, std::vector<std::string>& got) {
+    int fds[2];
+    if (pipe(fds) != 0) return Result::Crash;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(20);
+        std::vector<std::string> lines;
+        std::string error;
+        int frames = frames_of(read_file(dir + "/test.toml"));
+        if (!run_movie(dir + "/test.swf", frames, lines, error)) lines = {"<parse error: " + error + ">"};
+        std::string out;
+        for (auto& l : lines) out += l + "\n";
+        size_t off = 0;
+        while (off < out.size()) {
+            ssize_t w = write(fds[1], out.data() + off, out.size() - off);
+            if (w <= 0) break;
+            off += static_cast<size_t>(w);
+        }
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    got = split_lines(out);
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? Result::Hang : Result::Crash;
+    std::vector<std::string> want = split_lines(read_file(dir + "/output.txt"));
+    while (!want.empty() && want.back().empty()) want.pop_back();
+    while (!got.empty() && got.back().empty()) got.pop_back();
+    return got == want ? Result::Pass : Result::Fail;
+}
+
+}  // namespace
+
+int trace_main(int argc, char** argv) {
+    std::string corpus = "/work/shared/swf-corpus";
+    std::vector<std::string> filters;
+    bool list = false, show = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--trace") continue;
+        if (a == "--corpus" && i + 1 < argc) corpus = argv[++i];
+        else if (a == "--list") list = true;
+        else if (a == "--show") show = true;
+        else filters.push_back(a);
+    }
+    std::ifstream manifest(corpus + "/manifest.jsonl");
+    if (!manifest) {
+        std::fprintf(stderr, "no manifest.jsonl in %s\n", corpus.c_str());
+        return 2;
+    }
+    struct Row {
+        int total = 0, pass = 0, fail = 0, crash = 0, hang = 0;
+    };
+    std::map<std::string, Row> rows;
+    Row all;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.find("\"trace\": true") == std::string::npos) continue;
+        size_t a = line.find("\"name\": \"");
+        if (a == std::string::npos) continue;
+        a += 9;
+        std::string name = line.substr(a, line.find('"', a) - a);
+        if (!filters.empty() &&
+            std::none_of(filters.begin(), filters.end(), [&](const std::string& f) { return name.find(f) != std::string::npos; }))
+            continue;
+        std::vector<std::string> got;
+        Result r = run_isolated(corpus + "/" + name, got);
+        std::string folder = name.substr(0, name.find('/'));
+        Row& row = rows[folder];
+        for (Row* x : {&row, &all}) {
+            ++x->total;
+            if (r == Result::Pass) ++x->pass;
+            else if (r == Result::Fail) ++x->fail;
+            else if (r == Result::Crash) ++x->crash;
+            else ++x->hang;
+        }
+        if (list && r != Result::Pass)
+            std::printf("%-6s %s\n", r == Result::Fail ? "FAIL" : r == Result::Crash ? "CRASH" : "HANG", name.c_str());
+        if (show && r != Result::Pass) {
+            std::vector<std::string> want = split_lines(read_file(corpus + "/" + name + "/output.txt"));
+            for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+                std::string w = i < want.size() ? want[i] : "<none>", g = i < got.size() ? got[i] : "<none>";
+                if (w != g) {
+                    std::printf("   line %zu: want [%s]\n             got  [%s]\n", i + 1, w.c_str(), g.c_str());
+                    break;
+                }
+            }
+        }
+    }
+    std::printf("%-12s %6s %6s %6s %6s %6s %7s\n", "folder", "tests", "pass", "fail", "crash", "hang", "pass%");
+    auto print = [](const std::string& n, const Row& r) {
+        std::printf("%-12s %6d %6d %6d %6d %6d %6.1f%%\n", n.c_str(), r.total, r.pass, r.fail, r.crash, r.hang,
+                    r.total ? 100.0 * r.pass / r.total : 0.0);
+    };
+    for (auto& [n, r] : rows) print(n, r);
+    print("all", all);
+    return all.crash || all.hang ? 1 : 0;
+}
+
