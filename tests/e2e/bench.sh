@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The Wine bench: SwfSaver.scr end to end, as Windows runs it, under Wine.
+#
+#   tests/e2e/bench.sh test [DRIVER ARGS]   run the driver's cases (e.g. --gtest_filter=...)
+#   tests/e2e/bench.sh demo [ARGS]          run the saver on the sample show (default /s)
+#
+# Each run starts its own Xvfb (demo: the current $DISPLAY when it answers),
+# pulseaudio with a null sink (so that Wine has a mixer device) and a fresh
+# WINEPREFIX, and stops all of them again by process id, also on failure.
+#
+# SWFSAVER_BUILD (default: build/ of the tree) holds win32/SwfSaver.scr,
+# win32/e2e_driver.exe, win32/settingsbox.swf and sample-show/.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+BUILD="${SWFSAVER_BUILD:-$ROOT/build}"
+SCR="$BUILD/win32/SwfSaver.scr"
+DRIVER="$BUILD/win32/e2e_driver.exe"
+SAMPLE_SHOW="$BUILD/sample-show"
+DRIVER_TIMEOUT="${SWFSAVER_E2E_TIMEOUT:-420}"
+
+log() { printf '\033[1m[bench]\033[0m %s\n' "$*" >&2; }
+die() { log "$*"; exit 1; }
+
+# Z:\ is the root of the Unix file system inside Wine.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+XVFB_PID="" PULSE_PID="" WINESERVER_PID="" DRIVER_PID=""
+
+stop_pid() {  # PID NAME: TERM, wait up to 5 s, then KILL
+    local pid="$1" i
+    [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    log "$2 ($pid) did not stop: killing it"
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    local rc=$?
+    trap - EXIT INT TERM
+    stop_pid "$DRIVER_PID" "driver"
+    if [[ -n "$WINESERVER_PID" ]] && kill -0 "$WINESERVER_PID" 2>/dev/null; then
+        # Ends every Wine process of this prefix, then the server itself.
+        timeout 10 wineserver -k 2>/dev/null || true
+        stop_pid "$WINESERVER_PID" "wineserver"
+    fi
+    stop_pid "$PULSE_PID" "pulseaudio"
+    stop_pid "$XVFB_PID" "Xvfb"
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+start_xvfb() {
+    local fdfile="$WORK/xvfb.display" i
+    rm -f "$fdfile"
+    # -displayfd picks a free display number and writes it once the server is ready.
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$fdfile" \
+        >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for i in $(seq 100); do
+        [[ -s "$fdfile" ]] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb failed: $(tail -3 "$WORK/xvfb.log")"
+        sleep 0.1
+    done
+    [[ -s "$fdfile" ]] || die "Xvfb did not come up within 10 s"
+    export DISPLAY=":$(head -1 "$fdfile" | tr -d '[:space:]')"
+    log "Xvfb $DISPLAY (pid $XVFB_PID)"
+}
+
+start_pulseaudio() {
+    local i
+    export XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run/pulse"
+    export PULSE_STATE_PATH="$WORK/run/pulse-state" PULSE_SERVER="unix:$WORK/run/pulse/native"
+    mkdir -p "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    # -n: no default script, only the null sink and the socket Wine talks to.
+    pulseaudio --daemonize=no --system=no --exit-idle-time=-1 --use-pid-file=no -n \
+        --load="module-null-sink sink_name=bench" --load=module-native-protocol-unix \
+        --log-target=stderr >"$WORK/pulseaudio.log" 2>&1 &
+    PULSE_PID=$!
+    for i in $(seq 100); do
+        timeout 2 pactl info >/dev/null 2>&1 && break
+        kill -0 "$PULSE_PID" 2>/dev/null || die "pulseaudio failed: $(tail -3 "$WORK/pulseaudio.log")"
+        sleep 0.1
+    done
+    timeout 2 pactl info >/dev/null 2>&1 || die "pulseaudio did not answer within 10 s"
+    log "pulseaudio with a null sink (pid $PULSE_PID)"
+}
+
+start_wine() {
+    export WINEPREFIX="$WORK/prefix" WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}"
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    # Our own server, persistent until we stop it, so that its pid is known.
+    wineserver -f -p >"$WORK/wineserver.log" 2>&1 &
+    WINESERVER_PID=$!
+    local t0=$SECONDS
+    timeout 180 wineboot -i >"$WORK/wineboot.log" 2>&1 || die "wineboot failed: $(tail -3 "$WORK/wineboot.log")"
+    [[ -d "$WINEPREFIX/drive_c/windows/system32" ]] || die "the prefix was not created"
+    # There is no window manager: Wine would wait 2 s for one at every hide of
+    # a managed window. Unmanaged windows hide at once.
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+        die "could not set the X11 driver's Managed value"
+    log "fresh prefix $WINEPREFIX in $((SECONDS - t0)) s (wineserver pid $WINESERVER_PID)"
+}
+
+install_saver() {
+    [[ -f "$SCR" ]] || die "$SCR is missing (build first, or set SWFSAVER_BUILD)"
+    local sys32="$WINEPREFIX/drive_c/windows/system32"
+    cp "$SCR" "$sys32/SwfSaver.scr"
+    [[ -f "$BUILD/win32/settingsbox.swf" ]] && cp "$BUILD/win32/settingsbox.swf" "$sys32/"
+    mkdir -p "$WINEPREFIX/drive_c/e2e/sample-show"
+    if [[ -d "$SAMPLE_SHOW" ]]; then
+        cp -r "$SAMPLE_SHOW/." "$WINEPREFIX/drive_c/e2e/sample-show/"
+    else
+        log "no sample show at $SAMPLE_SHOW"
+    fi
+    export SWFSAVER_E2E_SAVER='C:\windows\system32\SwfSaver.scr'
+    export SWFSAVER_E2E_SAMPLE_SHOW='C:\e2e\sample-show\'
+}
+
+# Runs the driver with a bound, its output shown and kept in driver.log; its
+# exit code. It runs in the background so that a signal reaches the trap at once.
+run_driver() {
+    [[ -f "$DRIVER" ]] || die "$DRIVER is missing (build first, or set SWFSAVER_BUILD)"
+    local rc=0 tail_pid
+    timeout -k 5 "$DRIVER_TIMEOUT" wine "$DRIVER" "$@" >"$WORK/driver.log" 2>&1 &
+    DRIVER_PID=$!
+    tail -n +1 -f --pid="$DRIVER_PID" "$WORK/driver.log" >&2 &
+    tail_pid=$!
+    wait "$DRIVER_PID" || rc=$?
+    DRIVER_PID=""
+    wait "$tail_pid" 2>/dev/null || true
+    return "$rc"
+}
+
+cmd="${1:-}"
+[[ $# -gt 0 ]] && shift
+case "$cmd" in
+    test)
+        WORK="$BUILD/e2e"
+        mkdir -p "$WORK"
+        rm -rf "$WORK/screenshots"
+        export HOME="$WORK/home"
+        mkdir -p "$HOME"
+        start_xvfb
+        start_pulseaudio
+        start_wine
+        install_saver
+        export SWFSAVER_E2E_OUT="$(winpath "$WORK")"
+        log "running the cases"
+        rc=0
+        run_driver --gtest_color=no "--gtest_output=xml:$(winpath "$WORK/report.xml")" "$@" || rc=$?
+        if [[ $rc -eq 124 || $rc -eq 137 ]]; then
+            log "FAILED: the driver did not finish within $DRIVER_TIMEOUT s"
+        fi
+        summary="$(grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$WORK/driver.log" || true)"
+        log "summary (log: $WORK/driver.log):"
+        printf '%s\n' "${summary:-no summary: the driver did not finish}" >&2
+        [[ $rc -eq 0 ]] || die "Wine bench FAILED (exit code $rc)"
+        log "Wine bench passed"
+        ;;
+    demo)
+        WORK="$BUILD/demo"
+        mkdir -p "$WORK"
+        rm -f "$WORK"/screenshots/*.png
+        export HOME="$WORK/home"
+        mkdir -p "$HOME"
+        if [[ -n "${DISPLAY:-}" ]] && timeout 5 xdpyinfo >/dev/null 2>&1; then
+            log "using the display $DISPLAY"
+        else
+            start_xvfb
+        fi
+        start_pulseaudio
+        start_wine
+        install_saver
+        # The show folder that an installer would have written.
+        printf '[Data]\r\nPath=C:\\e2e\\sample-show\\\r\n' >"$WINEPREFIX/drive_c/windows/SwfSaver.ini"
+        export SWFSAVER_E2E_OUT="$(winpath "$WORK")"
+        rc=0
+        run_driver --demo "$@" || rc=$?
+        shots=("$WORK"/screenshots/*.png)
+        [[ -e "${shots[0]}" ]] || shots=()
+        log "demo finished (exit code $rc); ${#shots[@]} screenshot(s) in $WORK/screenshots"
+        exit "$rc"
+        ;;
+    *)
+        sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+        exit 2
+        ;;
+esac

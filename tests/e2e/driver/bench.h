@@ -1,0 +1,259 @@
+// The Wine bench's case library: runs SwfSaver.scr the way Windows does and
+// looks at what it did from the outside (its windows, exit code, ini file,
+// registry), with windows and input of the bench's own.
+//
+// Everything a case creates (processes, windows, mutexes, files, registry
+// values) is released by its destructor, also when an ASSERT leaves the case.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// ---- where things are ------------------------------------------------------
+
+struct Paths {
+    std::string Saver;       // the installed SwfSaver.scr, e.g. C:\windows\system32\SwfSaver.scr
+    std::string SampleShow;  // the sample show folder, with a trailing backslash
+    std::string OutDir;      // screenshots and other output, with a trailing backslash
+};
+// Read once from the environment that bench.sh sets (SWFSAVER_E2E_SAVER,
+// SWFSAVER_E2E_SAMPLE_SHOW, SWFSAVER_E2E_OUT).
+const Paths& Bench();
+
+// Bounds for every wait. A Wine process needs one to two seconds to start and
+// as long again to exit, so "at once" is generous.
+inline constexpr DWORD kEndsAtOnceMs = 10000;
+inline constexpr DWORD kWindowAppearsMs = 10000;
+inline constexpr DWORD kEndsAfterInputMs = 10000;
+
+// ---- windows ---------------------------------------------------------------
+
+struct WindowInfo {
+    HWND Handle = nullptr;
+    DWORD ProcessId = 0;
+    std::string ClassName;
+    std::string Caption;
+    RECT Rect{};  // screen coordinates
+    bool Visible = false;
+    bool Enabled = false;
+    HWND Owner = nullptr;
+    int Width() const { return Rect.right - Rect.left; }
+    int Height() const { return Rect.bottom - Rect.top; }
+};
+std::optional<WindowInfo> Describe(HWND window);
+// Top-level windows, hidden ones included; pid 0 means every process.
+std::vector<WindowInfo> TopLevelWindows(DWORD processId = 0);
+std::string ToString(const WindowInfo& window);
+int ScreenWidth();
+int ScreenHeight();
+
+// ---- the saver process -----------------------------------------------------
+
+class Saver {
+public:
+    // Starts `Bench().Saver` (or `program`) with `arguments` after its quoted
+    // path, as Windows does: "C:\...\SwfSaver.scr" /p 1234. Check Started().
+    explicit Saver(const std::string& arguments, const std::string& program = "");
+    ~Saver();  // kills the process if it is still running
+    Saver(const Saver&) = delete;
+    Saver& operator=(const Saver&) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    DWORD ProcessId() const { return processId_; }
+    const std::string& CommandLine() const { return commandLine_; }
+    bool Running();
+
+    // Waits up to `timeoutMs`, pumping the bench's own windows' messages and
+    // noting the saver's windows; the exit code, nothing on timeout.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs);
+    // Waits for a visible top-level window of the saver that `match` accepts
+    // (any visible one when `match` is empty); nothing when the time runs out
+    // or the process ends first.
+    std::optional<WindowInfo> WaitForWindow(DWORD timeoutMs,
+                                            const std::function<bool(const WindowInfo&)>& match = {});
+    // Lets `ms` pass the same way.
+    void Pump(DWORD ms);
+    // Pumps until `condition` holds (true) or the time runs out or the
+    // process ends (false).
+    bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition);
+    void Kill();
+
+    // The saver's top-level windows now, and every visible one seen so far.
+    std::vector<WindowInfo> Windows() const;
+    const std::vector<WindowInfo>& VisibleWindowsSeen() const { return seen_; }
+    std::string DescribeWindowsSeen() const;
+    DWORD MillisecondsSinceStart() const;
+
+private:
+    void NoteWindows();
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    DWORD startTick_ = 0;
+    std::string commandLine_;
+    std::vector<WindowInfo> seen_;
+};
+
+// Handles as Windows writes them on a screen saver's command line.
+std::string HandleArgument(HWND window);
+
+// ---- the bench's own windows -----------------------------------------------
+
+// Messages the bench's windows received, in order.
+struct WindowEvent {
+    HWND Window;
+    UINT Message;
+    WPARAM WParam;
+    LPARAM LParam;
+    DWORD Tick;
+};
+const std::vector<WindowEvent>& WindowEvents();
+// Whether `window` was activated (WM_ACTIVATE, not WA_INACTIVE) at or after `sinceTick`.
+bool WasActivated(HWND window, DWORD sinceTick);
+
+class TestWindow {
+public:
+    // A visible top-level window of class "SwfSaverBench" (or `className`).
+    TestWindow(const std::string& caption, RECT rect, HWND owner = nullptr,
+               const std::string& className = "", DWORD style = WS_OVERLAPPEDWINDOW);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+    void Show();
+    void Hide();
+    // Makes it the foreground window and checks that it became one.
+    bool BringToFront();
+    std::optional<WindowInfo> Info() const { return Describe(window_); }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// A window the saver's start check takes for a foreign one: class "TD97",
+// caption "D97", owned by `owner` (none when 0).
+std::unique_ptr<TestWindow> MakeForeignWindow(HWND owner);
+// A stand-in for the Display Properties dialog with its 152x112 preview
+// window, the window Windows hands over with /p. Under Wine another
+// process's drawing on a child window never reaches the screen, so the
+// target is a borderless top-level window owned by the dialog, over it.
+struct PreviewHost {
+    PreviewHost();
+    TestWindow Dialog;
+    TestWindow Target;
+};
+
+// Runs the bench's message queue for `ms`.
+void PumpMessages(DWORD ms);
+
+// ---- the instance mutex ----------------------------------------------------
+
+inline constexpr const char* kInstanceMutex = "DAvidiVivodMutex";
+// Creates `name` with initial ownership and holds it until destroyed.
+class HeldMutex {
+public:
+    explicit HeldMutex(const char* name = kInstanceMutex);
+    ~HeldMutex();
+    bool Created() const { return handle_ != nullptr; }
+    bool AlreadyExisted() const { return existed_; }
+
+private:
+    HANDLE handle_ = nullptr;
+    bool existed_ = false;
+};
+// Whether a mutex of that name exists now (some process holds a handle).
+bool MutexExists(const char* name = kInstanceMutex);
+
+// ---- the ini file ----------------------------------------------------------
+
+// The saver's ini name: its file name without the last four characters,
+// followed by ".ini"; it lives in the Windows directory.
+std::string IniNameFor(const std::string& programPath);
+class SaverIni {
+public:
+    explicit SaverIni(const std::string& programPath = "");
+    const std::string& Name() const { return name_; }
+    std::string FullPath() const;
+    std::optional<std::string> Read(const std::string& key, const std::string& section = "Data") const;
+    bool Write(const std::string& key, const std::string& value, const std::string& section = "Data");
+    bool Exists() const;
+    void Delete();
+
+private:
+    std::string name_;
+};
+
+// ---- the registry ----------------------------------------------------------
+
+std::optional<std::string> ReadRegString(HKEY root, const std::string& key, const std::string& name);
+std::optional<DWORD> ReadRegDword(HKEY root, const std::string& key, const std::string& name);
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& value);
+bool WriteRegDword(HKEY root, const std::string& key, const std::string& name, DWORD value);
+bool DeleteRegValue(HKEY root, const std::string& key, const std::string& name);
+
+// Sets a value for the length of a case and puts back what was there before
+// (or deletes it) when destroyed.
+class ScopedRegValue {
+public:
+    ScopedRegValue(HKEY root, std::string key, std::string name, const std::string& value);
+    ScopedRegValue(HKEY root, std::string key, std::string name, DWORD value);
+    ~ScopedRegValue();
+
+private:
+    void Remember();
+    HKEY root_;
+    std::string key_, name_;
+    DWORD oldType_ = 0;
+    std::vector<BYTE> oldData_;
+    bool hadValue_ = false;
+};
+
+// ---- input -----------------------------------------------------------------
+
+// Real input through SendInput: it reaches the foreground window.
+void PressKey(WORD virtualKey);
+void MoveMouseTo(int x, int y);
+void MoveMouseBy(int dx, int dy);
+enum class Button { Left, Middle, Right };
+void Click(Button button);
+POINT CursorPos();
+
+// ---- pictures --------------------------------------------------------------
+
+struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;  // 0x00RRGGBB, rows top down
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * Width + x]; }
+    // Pixels of exactly `rgb`.
+    size_t Count(uint32_t rgb) const;
+};
+// What the screen shows now, in screen coordinates; of one window's rectangle.
+Picture CaptureScreen(const RECT& area);
+Picture CaptureScreen();
+Picture CaptureWindow(HWND window);
+// Whether at least half of the window's pixels are `rgb`.
+bool MostlyColour(HWND window, uint32_t rgb);
+// Writes `picture` as PNG to Bench().OutDir + "screenshots\" + name + ".png";
+// the path written, empty on failure.
+std::string SavePng(const Picture& picture, const std::string& name);
+
+// ---- show folders ----------------------------------------------------------
+
+// Creates C:\e2e\shows\<name>\ afresh; writes "Data.dat" from `dataLines`
+// (CRLF line ends) unless empty; copies the sample show's "Movie.swf" when
+// asked. Returns the folder with its trailing backslash.
+std::string MakeShowFolder(const std::string& name, const std::vector<std::string>& dataLines,
+                           bool withMovie);
+bool WriteTextFile(const std::string& path, const std::string& text);
+std::optional<std::string> ReadTextFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace e2e

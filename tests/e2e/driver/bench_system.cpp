@@ -1,0 +1,311 @@
+// Ini file, registry, input, pictures and show folders.
+#include "bench.h"
+
+#include <cstdio>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace e2e {
+
+// ---- ini file ----------------------------------------------------------------
+
+std::string IniNameFor(const std::string& programPath) {
+    const size_t slash = programPath.find_last_of("\\/:");
+    std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+    name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+    return name + ".ini";
+}
+
+SaverIni::SaverIni(const std::string& programPath)
+    : name_(IniNameFor(programPath.empty() ? Bench().Saver : programPath)) {}
+
+std::string SaverIni::FullPath() const {
+    char dir[MAX_PATH] = {};
+    GetWindowsDirectoryA(dir, MAX_PATH);
+    return std::string(dir) + "\\" + name_;
+}
+
+std::optional<std::string> SaverIni::Read(const std::string& key, const std::string& section) const {
+    // A fallback no real value holds tells a missing key from an empty one.
+    static const char* kMissing = "\x01missing\x01";
+    char value[4096] = {};
+    GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, value, sizeof value,
+                             name_.c_str());
+    if (std::string(value) == kMissing) return std::nullopt;
+    return std::string(value);
+}
+
+bool SaverIni::Write(const std::string& key, const std::string& value, const std::string& section) {
+    return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), name_.c_str()) != FALSE;
+}
+
+bool SaverIni::Exists() const { return FileExists(FullPath()); }
+
+void SaverIni::Delete() {
+    // Flush the profile cache before the file goes.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, name_.c_str());
+    DeleteFileA(FullPath().c_str());
+}
+
+// ---- registry ----------------------------------------------------------------
+
+namespace {
+
+std::optional<std::vector<BYTE>> ReadRegRaw(HKEY root, const std::string& key, const std::string& name,
+                                            DWORD* type) {
+    HKEY h;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS) return std::nullopt;
+    DWORD size = 0;
+    std::optional<std::vector<BYTE>> result;
+    if (RegQueryValueExA(h, name.c_str(), nullptr, type, nullptr, &size) == ERROR_SUCCESS) {
+        std::vector<BYTE> data(size + 2);
+        if (RegQueryValueExA(h, name.c_str(), nullptr, type, data.data(), &size) == ERROR_SUCCESS) {
+            data.resize(size);
+            result = std::move(data);
+        }
+    }
+    RegCloseKey(h);
+    return result;
+}
+
+bool WriteRegRaw(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                 const BYTE* data, DWORD size) {
+    HKEY h;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExA(h, name.c_str(), 0, type, data, size) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegString(HKEY root, const std::string& key, const std::string& name) {
+    DWORD type = 0;
+    auto data = ReadRegRaw(root, key, name, &type);
+    if (!data || (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)) return std::nullopt;
+    std::string text(data->begin(), data->end());
+    while (!text.empty() && text.back() == 0) text.pop_back();
+    return text;
+}
+
+std::optional<DWORD> ReadRegDword(HKEY root, const std::string& key, const std::string& name) {
+    DWORD type = 0;
+    auto data = ReadRegRaw(root, key, name, &type);
+    if (!data || type != REG_DWORD || data->size() != sizeof(DWORD)) return std::nullopt;
+    DWORD value;
+    memcpy(&value, data->data(), sizeof value);
+    return value;
+}
+
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& value) {
+    return WriteRegRaw(root, key, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+}
+
+bool WriteRegDword(HKEY root, const std::string& key, const std::string& name, DWORD value) {
+    return WriteRegRaw(root, key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+bool DeleteRegValue(HKEY root, const std::string& key, const std::string& name) {
+    HKEY h;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, &h) != ERROR_SUCCESS) return false;
+    const bool ok = RegDeleteValueA(h, name.c_str()) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
+}
+
+ScopedRegValue::ScopedRegValue(HKEY root, std::string key, std::string name, const std::string& value)
+    : root_(root), key_(std::move(key)), name_(std::move(name)) {
+    Remember();
+    WriteRegString(root_, key_, name_, value);
+}
+
+ScopedRegValue::ScopedRegValue(HKEY root, std::string key, std::string name, DWORD value)
+    : root_(root), key_(std::move(key)), name_(std::move(name)) {
+    Remember();
+    WriteRegDword(root_, key_, name_, value);
+}
+
+void ScopedRegValue::Remember() {
+    if (auto data = ReadRegRaw(root_, key_, name_, &oldType_)) {
+        hadValue_ = true;
+        oldData_ = std::move(*data);
+    }
+}
+
+ScopedRegValue::~ScopedRegValue() {
+    if (hadValue_)
+        WriteRegRaw(root_, key_, name_, oldType_, oldData_.data(), static_cast<DWORD>(oldData_.size()));
+    else
+        DeleteRegValue(root_, key_, name_);
+}
+
+// ---- input -------------------------------------------------------------------
+
+namespace {
+
+void Send(INPUT input) { SendInput(1, &input, sizeof input); }
+
+INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = dx;
+    in.mi.dy = dy;
+    in.mi.dwFlags = flags;
+    return in;
+}
+
+}  // namespace
+
+void PressKey(WORD virtualKey) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = virtualKey;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    Send(in);
+    in.ki.dwFlags = KEYEVENTF_KEYUP;
+    Send(in);
+}
+
+void MoveMouseTo(int x, int y) {
+    // Absolute coordinates run 0..65535 over the primary screen.
+    const LONG ax = static_cast<LONG>((x * 65535LL + ScreenWidth() / 2) / (ScreenWidth() - 1));
+    const LONG ay = static_cast<LONG>((y * 65535LL + ScreenHeight() / 2) / (ScreenHeight() - 1));
+    Send(MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, ax, ay));
+}
+
+void MoveMouseBy(int dx, int dy) {
+    // Relative moves go through the pointer speed settings; an absolute move
+    // to the target keeps the distance exact.
+    const POINT p = CursorPos();
+    MoveMouseTo(p.x + dx, p.y + dy);
+}
+
+void Click(Button button) {
+    DWORD down = MOUSEEVENTF_LEFTDOWN, up = MOUSEEVENTF_LEFTUP;
+    if (button == Button::Middle) down = MOUSEEVENTF_MIDDLEDOWN, up = MOUSEEVENTF_MIDDLEUP;
+    if (button == Button::Right) down = MOUSEEVENTF_RIGHTDOWN, up = MOUSEEVENTF_RIGHTUP;
+    Send(MouseInput(down));
+    Send(MouseInput(up));
+}
+
+POINT CursorPos() {
+    POINT p{};
+    GetCursorPos(&p);
+    return p;
+}
+
+// ---- pictures ----------------------------------------------------------------
+
+size_t Picture::Count(uint32_t rgb) const {
+    size_t n = 0;
+    for (uint32_t p : Pixels) n += (p & 0xFFFFFF) == rgb;
+    return n;
+}
+
+Picture CaptureScreen(const RECT& area) {
+    Picture pic;
+    pic.Width = area.right - area.left;
+    pic.Height = area.bottom - area.top;
+    if (pic.Width <= 0 || pic.Height <= 0) return {};
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = pic.Width;
+    bi.bmiHeader.biHeight = -pic.Height;  // top down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, pic.Width, pic.Height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* src = static_cast<const uint32_t*>(bits);
+    pic.Pixels.assign(src, src + size_t(pic.Width) * pic.Height);
+    for (auto& p : pic.Pixels) p &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pic;
+}
+
+Picture CaptureScreen() { return CaptureScreen(RECT{0, 0, ScreenWidth(), ScreenHeight()}); }
+
+Picture CaptureWindow(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return CaptureScreen(r);
+}
+
+bool MostlyColour(HWND window, uint32_t rgb) {
+    const Picture picture = CaptureWindow(window);
+    return !picture.Pixels.empty() && picture.Count(rgb) * 2 >= picture.Pixels.size();
+}
+
+std::string SavePng(const Picture& picture, const std::string& name) {
+    if (picture.Pixels.empty()) return {};
+    const std::string dir = Bench().OutDir + "screenshots";
+    CreateDirectoryA(Bench().OutDir.c_str(), nullptr);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::vector<unsigned char> rgb(picture.Pixels.size() * 3);
+    for (size_t i = 0; i < picture.Pixels.size(); ++i) {
+        rgb[i * 3 + 0] = static_cast<unsigned char>(picture.Pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<unsigned char>(picture.Pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<unsigned char>(picture.Pixels[i]);
+    }
+    const std::string path = dir + "\\" + name + ".png";
+    if (!stbi_write_png(path.c_str(), picture.Width, picture.Height, 3, rgb.data(), picture.Width * 3))
+        return {};
+    return path;
+}
+
+// ---- files and show folders --------------------------------------------------
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::optional<std::string> ReadTextFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string MakeShowFolder(const std::string& name, const std::vector<std::string>& dataLines,
+                           bool withMovie) {
+    CreateDirectoryA("C:\\e2e", nullptr);
+    CreateDirectoryA("C:\\e2e\\shows", nullptr);
+    const std::string folder = "C:\\e2e\\shows\\" + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* file : {"Movie.swf", "Data.dat", "Preview.bmp", "Icon.ico", "Settings.txt"})
+        DeleteFileA((folder + file).c_str());
+    if (!dataLines.empty()) {
+        std::string text;
+        for (const auto& line : dataLines) text += line + "\r\n";
+        WriteTextFile(folder + "Data.dat", text);
+    }
+    if (withMovie) CopyFileA((Bench().SampleShow + "Movie.swf").c_str(), (folder + "Movie.swf").c_str(), FALSE);
+    return folder;
+}
+
+}  // namespace e2e

@@ -1,0 +1,117 @@
+// The bench's own windows and the instance mutex.
+#include "bench.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr const char* kBenchClass = "SwfSaverBench";
+
+std::vector<WindowEvent>& Events() {
+    static std::vector<WindowEvent> events;
+    return events;
+}
+
+LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_SHOWWINDOW:
+        Events().push_back({window, message, wParam, lParam, GetTickCount()});
+        break;
+    case WM_CLOSE:
+        // Only the case that made a window destroys it.
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterClassOnce(const std::string& name) {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(GetModuleHandleA(nullptr), name.c_str(), &existing)) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BenchWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = name.c_str();
+    RegisterClassA(&wc);
+}
+
+}  // namespace
+
+const std::vector<WindowEvent>& WindowEvents() { return Events(); }
+
+bool WasActivated(HWND window, DWORD sinceTick) {
+    for (const auto& e : Events()) {
+        if (e.Window == window && e.Message == WM_ACTIVATE && LOWORD(e.WParam) != WA_INACTIVE &&
+            static_cast<LONG>(e.Tick - sinceTick) >= 0)
+            return true;
+    }
+    return false;
+}
+
+TestWindow::TestWindow(const std::string& caption, RECT rect, HWND owner, const std::string& className,
+                       DWORD style) {
+    const std::string cls = className.empty() ? kBenchClass : className;
+    RegisterClassOnce(cls);
+    window_ = CreateWindowExA(0, cls.c_str(), caption.c_str(), style, rect.left, rect.top,
+                              rect.right - rect.left, rect.bottom - rect.top, owner, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    Show();
+}
+
+TestWindow::~TestWindow() {
+    if (window_) DestroyWindow(window_);
+    PumpMessages(0);
+}
+
+void TestWindow::Show() {
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+    PumpMessages(50);
+}
+
+void TestWindow::Hide() {
+    ShowWindow(window_, SW_HIDE);
+    PumpMessages(50);
+}
+
+bool TestWindow::BringToFront() {
+    SetForegroundWindow(window_);
+    for (int i = 0; i < 40 && GetForegroundWindow() != window_; ++i) PumpMessages(50);
+    PumpMessages(50);
+    return GetForegroundWindow() == window_;
+}
+
+std::unique_ptr<TestWindow> MakeForeignWindow(HWND owner) {
+    return std::make_unique<TestWindow>("D97", RECT{40, 40, 240, 140}, owner, "TD97");
+}
+
+PreviewHost::PreviewHost()
+    : Dialog("Display Properties", RECT{100, 100, 504, 548}, nullptr, "",
+             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU),
+      Target("", RECT{226, 160, 378, 272}, Dialog.Handle(), "", WS_POPUP) {}
+
+HeldMutex::HeldMutex(const char* name) {
+    handle_ = CreateMutexA(nullptr, TRUE, name);
+    existed_ = GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+HeldMutex::~HeldMutex() {
+    if (handle_) {
+        ReleaseMutex(handle_);
+        CloseHandle(handle_);
+    }
+}
+
+bool MutexExists(const char* name) {
+    HANDLE h = OpenMutexA(SYNCHRONIZE, FALSE, name);
+    if (!h) return false;
+    CloseHandle(h);
+    return true;
+}
+
+}  // namespace e2e

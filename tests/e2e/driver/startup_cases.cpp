@@ -1,0 +1,247 @@
+// Start-up: every way Windows starts the saver, the instance mutex and the
+// foreign-window check, seen from outside the process.
+#include "bench.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+// ---- what is built yet ---------------------------------------------------------
+// FORM NOT BUILT YET: while a mode's form is missing, that mode ends at once
+// with exit code 0. Set the flag when the show window, the settings dialog or
+// the preview painter lands; the cases below then wait for the form and end
+// it the way a user does.
+constexpr bool kShowBuilt = false;
+constexpr bool kDialogBuilt = false;
+constexpr bool kPreviewBuilt = true;
+
+// What a command line selects, and so how the process is expected to end.
+enum class Mode {
+    Show,            // full-screen show until input
+    Dialog,          // settings dialog until closed
+    Preview,         // paints into the target until it is hidden
+    ChangePassword,  // the system's password change, then ends
+    Nothing,         // ends at once: /p or /a without a usable handle
+};
+
+const char* ModeName(Mode mode) {
+    switch (mode) {
+    case Mode::Show: return "show";
+    case Mode::Dialog: return "settings dialog";
+    case Mode::Preview: return "preview";
+    case Mode::ChangePassword: return "password change";
+    case Mode::Nothing: return "nothing";
+    }
+    return "?";
+}
+
+// {HWND} in a command line stands for a window of the bench's own, in
+// decimal; {HEX} for the same handle as 0x... hexadecimal.
+struct StartCase {
+    const char* arguments;
+    Mode mode;
+};
+
+std::ostream& operator<<(std::ostream& out, const StartCase& c) {
+    return out << "'" << c.arguments << "' -> " << ModeName(c.mode);
+}
+
+std::string Expand(std::string arguments, HWND window) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    for (auto [token, value] : {std::pair<std::string, std::string>{"{HWND}", HandleArgument(window)},
+                                {"{HEX}", hex}}) {
+        for (size_t at; (at = arguments.find(token)) != std::string::npos;)
+            arguments.replace(at, token.size(), value);
+    }
+    return arguments;
+}
+
+bool CoversScreen(const WindowInfo& w) {
+    return w.Rect.left <= 0 && w.Rect.top <= 0 && w.Rect.right >= ScreenWidth() &&
+           w.Rect.bottom >= ScreenHeight();
+}
+
+// Every case runs with a window of the bench's own in front, which the saver
+// takes for its owner window in the show and dialog modes.
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(owner.BringToFront()) << "the bench cannot take the foreground"; }
+
+    // The process ends within the bound with exit code 0 and never shows a window.
+    static void ExpectEndsAtOnce(Saver& saver) {
+        ASSERT_TRUE(saver.Started());
+        const auto code = saver.WaitForExit(kEndsAtOnceMs);
+        ASSERT_TRUE(code.has_value()) << saver.CommandLine() << " still runs after " << kEndsAtOnceMs
+                                      << " ms; windows:\n" << saver.DescribeWindowsSeen();
+        EXPECT_EQ(*code, 0u) << saver.CommandLine();
+        EXPECT_TRUE(saver.VisibleWindowsSeen().empty())
+            << saver.CommandLine() << " showed:\n" << saver.DescribeWindowsSeen();
+    }
+
+    static void ExpectExitCodeZero(Saver& saver, DWORD timeoutMs) {
+        const auto code = saver.WaitForExit(timeoutMs);
+        ASSERT_TRUE(code.has_value()) << saver.CommandLine() << " did not end; windows:\n"
+                                      << saver.DescribeWindowsSeen();
+        EXPECT_EQ(*code, 0u) << saver.CommandLine();
+    }
+
+    // Runs a start the way its mode ends: the show on a key press, the dialog
+    // on closing it, the preview on hiding its target.
+    void RunToTheEnd(const std::string& arguments, Mode mode, PreviewHost& host) {
+        Saver saver(arguments);
+        ASSERT_TRUE(saver.Started());
+        switch (mode) {
+        case Mode::Show:
+            if (!kShowBuilt) return ExpectEndsAtOnce(saver);
+            {
+                const auto window = saver.WaitForWindow(kWindowAppearsMs, CoversScreen);
+                ASSERT_TRUE(window) << arguments << ": no full-screen window; seen:\n"
+                                    << saver.DescribeWindowsSeen();
+                saver.Pump(500);
+                PressKey('A');
+                ExpectExitCodeZero(saver, kEndsAfterInputMs);
+            }
+            return;
+        case Mode::Dialog:
+            if (!kDialogBuilt) return ExpectEndsAtOnce(saver);
+            {
+                const auto window = saver.WaitForWindow(kWindowAppearsMs);
+                ASSERT_TRUE(window) << arguments << ": no dialog";
+                PostMessageA(window->Handle, WM_CLOSE, 0, 0);
+                ExpectExitCodeZero(saver, kEndsAfterInputMs);
+            }
+            return;
+        case Mode::Preview:
+            if (kPreviewBuilt) {
+                // Hidden before the painter first saw it visible, the target
+                // would keep it waiting: hide it only once it is painted.
+                ASSERT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return MostlyColour(host.Target.Handle(), 0); }))
+                    << arguments << ": nothing painted black into the target";
+                ASSERT_TRUE(saver.Running()) << arguments << ": the preview ended while its window is visible";
+            }
+            host.Target.Hide();
+            ExpectExitCodeZero(saver, kEndsAtOnceMs);
+            EXPECT_TRUE(saver.VisibleWindowsSeen().empty()) << saver.DescribeWindowsSeen();
+            return;
+        case Mode::ChangePassword:
+            // Wine's MPR.DLL has PwdChangePasswordA, which returns without a dialog.
+        case Mode::Nothing:
+            return ExpectEndsAtOnce(saver);
+        }
+    }
+
+    TestWindow owner{"Bench owner", RECT{600, 300, 900, 500}};
+};
+
+// ---- each command line runs its mode and ends with exit code 0 ----------------
+
+class CommandLineTest : public StartupTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(CommandLineTest, RunsItsModeAndEndsWithExitCodeZero) {
+    PreviewHost host;
+    const HWND handle = GetParam().mode == Mode::ChangePassword ? owner.Handle() : host.Target.Handle();
+    RunToTheEnd(Expand(GetParam().arguments, handle), GetParam().mode, host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModeTable, CommandLineTest,
+    testing::Values(StartCase{"", Mode::Dialog}, StartCase{"/s", Mode::Show}, StartCase{"/S", Mode::Show},
+                    StartCase{"-s", Mode::Show}, StartCase{"/c", Mode::Dialog},
+                    StartCase{"-C", Mode::Dialog}, StartCase{"xc", Mode::Dialog},
+                    StartCase{"/c:1234", Mode::Dialog}, StartCase{"/config", Mode::Dialog},
+                    StartCase{"/p {HWND}", Mode::Preview}, StartCase{"/P {HWND}", Mode::Preview},
+                    StartCase{"/p {HEX}", Mode::Preview}, StartCase{"/a {HWND}", Mode::ChangePassword},
+                    StartCase{"/a {HWND} extra", Mode::ChangePassword}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OddOnes, CommandLineTest,
+    testing::Values(StartCase{"/x", Mode::Show}, StartCase{"c", Mode::Show}, StartCase{"/p", Mode::Show},
+                    StartCase{"/a", Mode::Show}, StartCase{"/p:1234", Mode::Show},
+                    StartCase{"/preview {HWND}", Mode::Show},
+                    StartCase{"/p abc", Mode::Nothing}, StartCase{"/p 12ab", Mode::Nothing},
+                    StartCase{"/p 0", Mode::Nothing}, StartCase{"/p 2147483648", Mode::Nothing},
+                    StartCase{"/a abc", Mode::Nothing}));
+
+// ---- the instance mutex ------------------------------------------------------
+
+// While a show or preview holds the mutex, a new show or preview ends at once
+// and the other modes run as usual.
+class MutexHeldTest : public CommandLineTest {};
+
+TEST_P(MutexHeldTest, OnlyShowAndPreviewEndAtOnce) {
+    HeldMutex mutex;
+    ASSERT_TRUE(mutex.Created());
+    ASSERT_FALSE(mutex.AlreadyExisted()) << "another saver is still alive";
+    PreviewHost host;
+    const HWND handle = GetParam().mode == Mode::ChangePassword ? owner.Handle() : host.Target.Handle();
+    const std::string arguments = Expand(GetParam().arguments, handle);
+    if (GetParam().mode == Mode::Show || GetParam().mode == Mode::Preview) {
+        Saver saver(arguments);
+        ExpectEndsAtOnce(saver);
+        EXPECT_TRUE(IsWindowVisible(host.Target.Handle())) << "the bench's preview target was hidden";
+    } else {
+        RunToTheEnd(arguments, GetParam().mode, host);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePerMode, MutexHeldTest,
+                         testing::Values(StartCase{"/s", Mode::Show}, StartCase{"/p {HWND}", Mode::Preview},
+                                         StartCase{"/c", Mode::Dialog}, StartCase{"", Mode::Dialog},
+                                         StartCase{"/a {HWND}", Mode::ChangePassword}));
+
+// A show or preview that has ended leaves no mutex behind: the next one runs.
+TEST_F(StartupTest, MutexGoesWithTheProcess) {
+    {
+        Saver first("/s");
+        ASSERT_TRUE(first.Started());
+        if (kShowBuilt) {
+            ASSERT_TRUE(first.WaitForWindow(kWindowAppearsMs, CoversScreen)) << first.DescribeWindowsSeen();
+            EXPECT_TRUE(MutexExists()) << "a running show holds the mutex";
+            PressKey('A');
+        }
+        ASSERT_TRUE(first.WaitForExit(kEndsAfterInputMs));
+    }
+    EXPECT_FALSE(MutexExists());
+    PreviewHost host;
+    RunToTheEnd("/s", Mode::Show, host);
+}
+
+// ---- the foreign window ------------------------------------------------------
+
+TEST_F(StartupTest, ForeignWindowWithOwnerBringsTheOwnerToFrontAndEndsAtOnce) {
+    TestWindow foreignOwner{"Foreign owner", RECT{20, 20, 320, 220}};
+    const auto foreign = MakeForeignWindow(foreignOwner.Handle());
+    ASSERT_TRUE(owner.BringToFront());
+    const DWORD start = GetTickCount();
+    Saver saver("/s");
+    ExpectEndsAtOnce(saver);
+    EXPECT_TRUE(WasActivated(foreignOwner.Handle(), start)) << "the foreign window's owner was not brought to the front";
+    // The saver then brings back the window that was in front at its start,
+    // but under Wine that second call is lost while the bench has not yet
+    // handled the first activation (both windows are on one thread), so the
+    // final foreground window tells nothing here.
+}
+
+TEST_F(StartupTest, ForeignWindowWithoutOwnerIsIgnored) {
+    const auto foreign = MakeForeignWindow(nullptr);
+    ASSERT_TRUE(owner.BringToFront());
+    PreviewHost host;
+    RunToTheEnd("/s", Mode::Show, host);
+}
+
+// The check looks for class and caption together.
+TEST_F(StartupTest, WindowsMatchingOnlyClassOrCaptionAreIgnored) {
+    TestWindow foreignOwner{"Foreign owner", RECT{20, 20, 320, 220}};
+    TestWindow classOnly{"D98", RECT{40, 40, 240, 140}, foreignOwner.Handle(), "TD97"};
+    TestWindow captionOnly{"D97", RECT{60, 60, 260, 160}, foreignOwner.Handle(), "TD98"};
+    ASSERT_TRUE(owner.BringToFront());
+    const DWORD start = GetTickCount();
+    PreviewHost host;
+    RunToTheEnd("/s", Mode::Show, host);
+    EXPECT_FALSE(WasActivated(foreignOwner.Handle(), start));
+}
+
+}  // namespace
+}  // namespace e2e
