@@ -69,53 +69,25 @@ std::string_view actionName(uint8_t code) {
     return {};
 }
 
-PushValue PushValue::str(std::string s) {
+static PushValue pushValue(PushValue::Type type, std::string text = {}, double number = 0, int32_t integer = 0) {
     PushValue v;
-    v.type = String;
-    v.text = std::move(s);
+    v.type = type;
+    v.text = std::move(text);
+    v.number = number;
+    v.integer = integer;
     return v;
 }
-PushValue PushValue::f32(float f) {
-    PushValue v;
-    v.type = Float;
-    v.number = f;
-    return v;
-}
-PushValue PushValue::null() {
-    PushValue v;
-    v.type = Null;
-    return v;
-}
-PushValue PushValue::undefined() { return PushValue{}; }
-PushValue PushValue::reg(uint8_t r) {
-    PushValue v;
-    v.type = Register;
-    v.integer = r;
-    return v;
-}
-PushValue PushValue::boolean(bool b) {
-    PushValue v;
-    v.type = Boolean;
-    v.integer = b;
-    return v;
-}
-PushValue PushValue::dbl(double d) {
-    PushValue v;
-    v.type = Double;
-    v.number = d;
-    return v;
-}
-PushValue PushValue::integer32(int32_t i) {
-    PushValue v;
-    v.type = Integer;
-    v.integer = i;
-    return v;
-}
+
+PushValue PushValue::str(std::string s) { return pushValue(String, std::move(s)); }
+PushValue PushValue::f32(float f) { return pushValue(Float, {}, f); }
+PushValue PushValue::null() { return pushValue(Null); }
+PushValue PushValue::undefined() { return pushValue(Undefined); }
+PushValue PushValue::reg(uint8_t r) { return pushValue(Register, {}, 0, r); }
+PushValue PushValue::boolean(bool b) { return pushValue(Boolean, {}, 0, b); }
+PushValue PushValue::dbl(double d) { return pushValue(Double, {}, d); }
+PushValue PushValue::integer32(int32_t i) { return pushValue(Integer, {}, 0, i); }
 PushValue PushValue::constant(uint16_t index) {
-    PushValue v;
-    v.type = index < 256 ? Constant8 : Constant16;
-    v.integer = index;
-    return v;
+    return pushValue(index < 256 ? Constant8 : Constant16, {}, 0, index);
 }
 
 Actions& Actions::op(uint8_t code) { return op(code, {}); }

@@ -173,24 +173,20 @@ Matrix Matrix::rotate(double radians, double sx, double sy, int32_t tx, int32_t 
     return m;
 }
 
+// A flag, then when set a 5-bit width and two FB values.
+static void writeFixedPair(BitWriter& w, bool present, double first, double second) {
+    w.flag(present);
+    if (!present) return;
+    int n = std::max(fbBits(first), fbBits(second));
+    w.ub(static_cast<uint32_t>(n), 5);
+    w.fb(first, n);
+    w.fb(second, n);
+}
+
 void writeMatrix(BitWriter& w, const Matrix& m) {
     w.align();
-    bool hasScale = toFixed16(m.a) != 0x10000 || toFixed16(m.d) != 0x10000;
-    w.flag(hasScale);
-    if (hasScale) {
-        int n = std::max(fbBits(m.a), fbBits(m.d));
-        w.ub(static_cast<uint32_t>(n), 5);
-        w.fb(m.a, n);
-        w.fb(m.d, n);
-    }
-    bool hasRotate = toFixed16(m.b) != 0 || toFixed16(m.c) != 0;
-    w.flag(hasRotate);
-    if (hasRotate) {
-        int n = std::max(fbBits(m.b), fbBits(m.c));
-        w.ub(static_cast<uint32_t>(n), 5);
-        w.fb(m.b, n);
-        w.fb(m.c, n);
-    }
+    writeFixedPair(w, toFixed16(m.a) != 0x10000 || toFixed16(m.d) != 0x10000, m.a, m.d);
+    writeFixedPair(w, toFixed16(m.b) != 0 || toFixed16(m.c) != 0, m.b, m.c);
     int n = std::max(sbBits(m.tx), sbBits(m.ty));
     w.ub(static_cast<uint32_t>(n), 5);
     w.sb(m.tx, n);
