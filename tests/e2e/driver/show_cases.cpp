@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace e2e {
@@ -281,6 +282,120 @@ TEST(Show, F12OpensOnlyAWebAddress) {
             EXPECT_EQ(opened, std::nullopt);
         }
     }
+}
+
+
+// ---- the Windows 9x password check -----------------------------------------------
+
+const char* const kBenchKey = "Software\\SwfSaverBench";
+
+DWORD BenchValue(const char* name) { return ReadRegDword(HKEY_CURRENT_USER, kBenchKey, name).value_or(0); }
+
+// The bench's PASSWORD.CPL (built beside the driver) in the system directory
+// for the length of a case.
+class InstalledPasswordLibrary {
+public:
+    explicit InstalledPasswordLibrary(bool install) {
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, MAX_PATH);
+        target_ = std::string(system) + "\\PASSWORD.CPL";
+        DeleteFileA(target_.c_str());
+        if (!install) return;
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string source = self;
+        source = source.substr(0, source.find_last_of('\\') + 1) + "PASSWORD.CPL";
+        installed_ = CopyFileA(source.c_str(), target_.c_str(), FALSE) != 0;
+    }
+    ~InstalledPasswordLibrary() { DeleteFileA(target_.c_str()); }
+    bool Installed() const { return installed_; }
+
+private:
+    std::string target_;
+    bool installed_ = false;
+};
+
+// Every missing piece lets the first input end the show without asking; only
+// Windows 9x with a password set and the library present asks.
+TEST(Show, PasswordAskedOnlyOnWindows9xWithAPasswordAndTheLibrary) {
+    struct Case {
+        const char* name;
+        bool win98;
+        bool library;
+        const char* usePassword;  // "1", "0", "text" (a string value), null: missing
+        DWORD calls;
+    } cases[] = {
+        {"NT", false, true, "1", 0},
+        {"no library", true, false, "1", 0},
+        {"password off", true, true, "0", 0},
+        {"value missing", true, true, nullptr, 0},
+        {"value of another type", true, true, "text", 0},
+        {"accepted", true, true, "1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScopedRegValue> version;
+        if (c.win98) version.emplace(HKEY_CURRENT_USER, "Software\\Wine", "Version", "win98");
+        else DeleteRegValue(HKEY_CURRENT_USER, "Software\\Wine", "Version");
+        std::optional<ScopedRegValue> use;
+        if (!c.usePassword) DeleteRegValue(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword");
+        else if (std::string(c.usePassword) == "text")
+            use.emplace(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", "1");
+        else
+            use.emplace(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword",
+                        DWORD(std::atoi(c.usePassword)));
+        ScopedRegValue answer(HKEY_CURRENT_USER, kBenchKey, "PasswordAnswer", DWORD(1));
+        ScopedRegValue calls(HKEY_CURRENT_USER, kBenchKey, "PasswordCalls", DWORD(0));
+        InstalledPasswordLibrary library(c.library);
+        ASSERT_EQ(library.Installed(), c.library);
+
+        Show show("password", DataLines(), /*withMovie=*/false);
+        ASSERT_TRUE(show.Up());
+        PressKey('P');
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        EXPECT_EQ(BenchValue("PasswordCalls"), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(BenchValue("PasswordOwner"), DWORD(reinterpret_cast<UINT_PTR>(show.hwnd())))
+                << "the dialog belongs to the show window";
+            EXPECT_EQ(BenchValue("PasswordCursorShown"), 1u) << "the cursor shows for the dialog";
+        }
+    }
+}
+
+// A refusal keeps the show; for a second every input is ignored, then input
+// asks again, and an accepted password ends the show.
+TEST(Show, RefusedPasswordPausesTheWatchForASecond) {
+    ScopedRegValue version(HKEY_CURRENT_USER, "Software\\Wine", "Version", "win98");
+    ScopedRegValue use(HKEY_CURRENT_USER, "Control Panel\\desktop", "ScreenSaveUsePassword", DWORD(1));
+    ScopedRegValue answer(HKEY_CURRENT_USER, kBenchKey, "PasswordAnswer", DWORD(0));
+    ScopedRegValue calls(HKEY_CURRENT_USER, kBenchKey, "PasswordCalls", DWORD(0));
+    InstalledPasswordLibrary library(true);
+    ASSERT_TRUE(library.Installed());
+
+    MoveMouseTo(400, 300);
+    Show show("refused", DataLines(), /*withMovie=*/false);
+    ASSERT_TRUE(show.Up());
+    PressKey('A');
+    ASSERT_TRUE(show.StaysUp(300)) << "a refused password keeps the show";
+    EXPECT_EQ(BenchValue("PasswordCalls"), 1u);
+
+    // Within the second after the refusal nothing counts.
+    PressKey('B');
+    MoveMouseBy(80, 0);
+    Click(Button::Left);
+    ASSERT_TRUE(show.StaysUp(200));
+    EXPECT_EQ(BenchValue("PasswordCalls"), 1u) << "input during the pause was not ignored";
+
+    show.saver().Pump(1500);
+    PressKey('C');
+    ASSERT_TRUE(show.StaysUp(300));
+    EXPECT_EQ(BenchValue("PasswordCalls"), 2u) << "the watch did not resume";
+
+    WriteRegDword(HKEY_CURRENT_USER, kBenchKey, "PasswordAnswer", 1);
+    show.saver().Pump(1500);
+    PressKey('D');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    EXPECT_EQ(BenchValue("PasswordCalls"), 3u);
 }
 
 }  // namespace
