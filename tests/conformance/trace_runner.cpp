@@ -110,13 +110,14 @@ Result run_isolated(const std::string& dir, std::vector<std::string>& got) {
 int trace_main(int argc, char** argv) {
     std::string corpus = "/work/shared/swf-corpus";
     std::vector<std::string> filters;
-    bool list = false, show = false;
+    bool list = false, show = false, dump = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--trace") continue;
         if (a == "--corpus" && i + 1 < argc) corpus = argv[++i];
         else if (a == "--list") list = true;
         else if (a == "--show") show = true;
+        else if (a == "--dump") dump = true;
         else filters.push_back(a);
     }
     std::ifstream manifest(corpus + "/manifest.jsonl");
@@ -152,6 +153,13 @@ int trace_main(int argc, char** argv) {
         }
         if (list && r != Result::Pass)
             std::printf("%-6s %s\n", r == Result::Fail ? "FAIL" : r == Result::Crash ? "CRASH" : "HANG", name.c_str());
+        if (dump) {
+            std::vector<std::string> want = split_lines(read_file(corpus + "/" + name + "/output.txt"));
+            for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+                std::string w = i < want.size() ? want[i] : "<none>", g = i < got.size() ? got[i] : "<none>";
+                std::printf("%c %-50s | %s\n", w == g ? ' ' : '*', w.c_str(), g.c_str());
+            }
+        }
         if (show && r != Result::Pass) {
             std::vector<std::string> want = split_lines(read_file(corpus + "/" + name + "/output.txt"));
             for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {

@@ -302,8 +302,12 @@ void Builtins::object_and_function() {
     Object* object_ctor = I.global_->find_own("Object")->value.o;
     def(object_ctor, "registerClass", [](Interp&, const Value&, Args&) -> Value { return Value(true); });
 
-    Function* fctor = ctor("Function", fp, [](Interp& I, const Value&, Args&) -> Value { return Value(I.new_object()); },
-                           [](Interp& I, const Value&, Args&) -> Value { return Value(I.new_object()); });
+    // Function(x) gives x back; Function() a bare object.
+    auto fn_call = [](Interp& I, const Value&, Args& a) -> Value {
+        if (!a.empty()) return a[0];
+        return Value(I.heap().make<Object>(Object::Kind::Plain, nullptr));
+    };
+    Function* fctor = ctor("Function", fp, fn_call, fn_call);
     (void)fctor;
     def(fp, "call", [](Interp& I, const Value& self, Args& a) -> Value {
         Value thisv = arg(a, 0);

@@ -352,35 +352,41 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             break;
         }
         case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
-            double b = to_number(pop()), a = to_number(pop());
+            Value bv_ = pop(), av_ = pop();
+            double a = to_number(av_), b = to_number(bv_);
             double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
             if (op == 0x0D && b == 0 && version_ < 5) push(Value("#ERROR#"));
             else push(Value(r));
             break;
         }
         case 0x0E: {
-            double b = to_number(pop()), a = to_number(pop());
+            Value bv_ = pop(), av_ = pop();
+            double a = to_number(av_), b = to_number(bv_);
             pushb(a == b);
             break;
         }
         case 0x0F: {
-            double b = to_number(pop()), a = to_number(pop());
+            Value bv_ = pop(), av_ = pop();
+            double a = to_number(av_), b = to_number(bv_);
             pushb(a < b);
             break;
         }
         case 0x10: {
-            bool b = to_boolean(pop()), a = to_boolean(pop());
+            Value bv_ = pop(), av_ = pop();
+            bool a = to_boolean(av_), b = to_boolean(bv_);
             pushb(a && b);
             break;
         }
         case 0x11: {
-            bool b = to_boolean(pop()), a = to_boolean(pop());
+            Value bv_ = pop(), av_ = pop();
+            bool a = to_boolean(av_), b = to_boolean(bv_);
             pushb(a || b);
             break;
         }
         case 0x12: pushb(!to_boolean(pop())); break;
         case 0x13: {
-            std::string b = to_string(pop()), a = to_string(pop());
+            Value bv_ = pop(), av_ = pop();
+            std::string a = to_string(av_), b = to_string(bv_);
             pushb(a == b);
             break;
         }
@@ -401,12 +407,14 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             break;
         }
         case 0x21: {
-            std::string b = to_string(pop()), a = to_string(pop());
+            Value bv_ = pop(), av_ = pop();
+            std::string a = to_string(av_), b = to_string(bv_);
             push(Value(a + b));
             break;
         }
         case 0x29: case 0x68: {
-            std::string b = to_string(pop()), a = to_string(pop());
+            Value bv_ = pop(), av_ = pop();
+            std::string a = to_string(av_), b = to_string(bv_);
             pushb(op == 0x29 ? a < b : a > b);
             break;
         }
@@ -427,7 +435,12 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             break;
         }
         case 0x34: push(Value(std::floor(host_.timer_ms()))); break;
-        case 0x26: host_.trace(to_string(pop())); break;
+        case 0x26: {
+            // trace() prints undefined by name in every version.
+            Value v = pop();
+            host_.trace(v.is_undefined() ? std::string("undefined") : to_string(v));
+            break;
+        }
         case 0x1C: {
             Value name = pop();
             push(get_variable_in(f, to_string(name)));
@@ -522,7 +535,8 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             if (len >= 1 && p[data] < f.regs.size()) f.regs[p[data]] = st.empty() ? Value() : st.back();
             break;
         case 0x47: {
-            Value b = to_primitive(pop()), a = to_primitive(pop());
+            Value bv_ = pop(), av_ = pop();
+            Value a = to_primitive(av_), b = to_primitive(bv_);
             if (a.is_string() || b.is_string()) push(Value(to_string(a) + to_string(b)));
             else push(Value(to_number(a) + to_number(b)));
             break;
@@ -548,7 +562,8 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             break;
         }
         case 0x3F: {
-            double b = to_number(pop()), a = to_number(pop());
+            Value bv_ = pop(), av_ = pop();
+            double a = to_number(av_), b = to_number(bv_);
             push(Value(std::fmod(a, b)));
             break;
         }
@@ -697,7 +712,7 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
                 std::string key = to_string(pop());
                 pairs.emplace_back(std::move(key), std::move(v));
             }
-            for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) set_member(Value(o), it->first, it->second);
+            for (auto& kv : pairs) set_member(Value(o), kv.first, kv.second);
             push(Value(o));
             break;
         }

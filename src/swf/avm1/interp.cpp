@@ -110,21 +110,17 @@ bool Interp::to_boolean(const Value& v) const {
 }
 
 Value Interp::to_primitive(const Value& v, bool hint_string) {
+    // valueOf only (toString first for strings and dates); an object that
+    // stays an object is the caller's to judge (NaN for numbers).
     if (!v.is_object()) return v;
     Object* o = v.o;
-    if (o->kind == Object::Kind::Clip) return Value(host_.target_path(o, false));
-    const char* first = hint_string || o->kind == Object::Kind::Date ? "toString" : "valueOf";
-    const char* second = hint_string || o->kind == Object::Kind::Date ? "valueOf" : "toString";
-    for (const char* m : {first, second}) {
-        Value fn = get_member(v, m);
-        if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
-            std::vector<Value> args;
-            Value r = call(fn, v, args);
-            if (!r.is_object()) return r;
-        }
+    bool str = hint_string || o->kind == Object::Kind::Date;
+    Value fn = get_member(v, str ? "toString" : "valueOf");
+    if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
+        std::vector<Value> args;
+        return call(fn, v, args);
     }
-    if (o->kind == Object::Kind::Function) return Value(std::string("[type Function]"));
-    return Value(std::string("[type Object]"));
+    return v;
 }
 
 double Interp::to_number(const Value& v) {
@@ -138,7 +134,6 @@ double Interp::to_number(const Value& v) {
         if (v.o->kind == Object::Kind::Clip) return NAN;
         Value p = to_primitive(v);
         if (p.is_object()) return NAN;
-        if (p.is_string() && p.s == "[type Object]") return NAN;
         return to_number(p);
     }
     }
@@ -153,8 +148,9 @@ std::string Interp::to_string(const Value& v) {
     case Value::Type::Number: return number_to_string(v.n);
     case Value::Type::String: return v.s;
     case Value::Type::Object: {
+        if (v.o->kind == Object::Kind::Clip) return host_.target_path(v.o, false);
         Value p = to_primitive(v, true);
-        if (p.is_object()) return "[object Object]";
+        if (p.is_object()) return p.o->kind == Object::Kind::Function ? "[type Function]" : "[type Object]";
         return to_string(p);
     }
     }
