@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -243,6 +246,26 @@ TEST(SettingsBoxMovie, ShortTitledAnimationThatStops) {
         for (uint16_t i = 0; i < glyphs; ++i) codes += static_cast<char>(le16(b, codeTable + 2 * i));
     }
     EXPECT_EQ(codes, "Seginst");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleShowFolder, WritesAllFiveFilesAndReportsFailure) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("mkshow-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    mkshow::writeSampleShow((dir / "show").string());
+    for (const char* name : {"Movie.swf", "Data.dat", "Settings.txt", "Preview.bmp", "Icon.ico"})
+        EXPECT_GT(fs::file_size(dir / "show" / name), 0u) << name;
+    EXPECT_EQ(fs::file_size(dir / "show" / "Data.dat"), mkshow::dataDat().size());
+    mkshow::writeSettingsBox((dir / "win32" / "settingsbox.swf").string());
+    EXPECT_EQ(fs::file_size(dir / "win32" / "settingsbox.swf"), mkshow::settingsBoxMovie().size());
+    // A plain file where the folder should be.
+    std::ofstream(dir / "blocked") << "x";
+    EXPECT_ANY_THROW(mkshow::writeSampleShow((dir / "blocked").string()));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -243,3 +243,44 @@ TEST(MorphShape, FocalFillsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace swfwriter;
+
+TEST(ShapeBuilder, StyleSettingsFoldIntoOneRecordUntilTheNextEdge) {
+    Shape s;
+    s.fill1(1).line(1).moveTo(10, 10).moveTo(20, 30).lineTo(40, 30).fill0(2).moveTo(0, 0).curveTo(5, 5, 10, 0);
+    ASSERT_EQ(s.records.size(), 4u);
+    const auto& first = std::get<StyleChange>(s.records[0]);
+    EXPECT_EQ(first.fill1, 1u);
+    EXPECT_EQ(first.line, 1u);
+    EXPECT_EQ(first.moveTo->x, 20);  // the later move wins
+    EXPECT_EQ(first.moveTo->y, 30);
+    const auto& edge = std::get<StraightEdge>(s.records[1]);
+    EXPECT_EQ(edge.dx, 20);
+    EXPECT_EQ(edge.dy, 0);
+    EXPECT_EQ(std::get<StyleChange>(s.records[2]).fill0, 2u);
+    const auto& curve = std::get<CurvedEdge>(s.records[3]);
+    EXPECT_EQ(curve.controlDx, 5);
+    EXPECT_EQ(curve.anchorDx, 5);
+    EXPECT_EQ(curve.anchorDy, -5);
+    EXPECT_EQ(s.pen.x, 10);
+}
+
+TEST(ShapeBuilder, GradientBoxMapsTheGradientSquareOntoTheBox) {
+    Matrix m = gradientBox(0, 0, 32768, 16384);
+    EXPECT_DOUBLE_EQ(m.a, 1.0);
+    EXPECT_DOUBLE_EQ(m.d, 0.5);
+    EXPECT_EQ(m.tx, 16384);
+    EXPECT_EQ(m.ty, 8192);
+    // A quarter turn sends the gradient's x axis down the screen.
+    Matrix r = Matrix::rotate(3.14159265358979323846 / 2);
+    EXPECT_NEAR(r.a, 0, 1e-12);
+    EXPECT_NEAR(r.b, 1, 1e-12);
+    EXPECT_NEAR(r.c, -1, 1e-12);
+    EXPECT_EQ(hex(written([&](BitWriter& w) { writeMatrix(w, r); })),
+              hex(written([&](BitWriter& w) { writeMatrix(w, Matrix{0, 1, -1, 0, 0, 0}); })));
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 namespace mkshow {
 
@@ -221,5 +224,33 @@ Bytes iconIco() {
     }
     return out.take();
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const void* data, size_t size) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeFile(const fs::path& path, const Bytes& b) { writeFile(path, b.data(), b.size()); }
+void writeFile(const fs::path& path, const std::string& s) { writeFile(path, s.data(), s.size()); }
+
+}  // namespace
+
+void writeSampleShow(const std::string& dir) {
+    fs::path d = dir;
+    writeFile(d / "Movie.swf", showMovie());
+    writeFile(d / "Data.dat", dataDat());
+    writeFile(d / "Settings.txt", settingsTxt());
+    writeFile(d / "Preview.bmp", previewBmp());
+    writeFile(d / "Icon.ico", iconIco());
+}
+
+void writeSettingsBox(const std::string& file) { writeFile(file, settingsBoxMovie()); }
 
 }  // namespace mkshow

@@ -16,4 +16,10 @@ swfwriter::Bytes previewBmp();
 // Icon.ico: one 32x32 32-bit image with its mask.
 swfwriter::Bytes iconIco();
 
+// Writes Movie.swf, Data.dat, Settings.txt, Preview.bmp and Icon.ico into
+// dir (created when missing), and the settings dialog's movie to a file.
+// Throw std::runtime_error when a file cannot be written.
+void writeSampleShow(const std::string& dir);
+void writeSettingsBox(const std::string& file);
+
 }  // namespace mkshow

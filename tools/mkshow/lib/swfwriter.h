@@ -79,8 +79,8 @@ struct Matrix {
 
     static Matrix translate(int32_t tx, int32_t ty);
     static Matrix scale(double sx, double sy, int32_t tx = 0, int32_t ty = 0);
-    // Scale, then rotate by radians (counter-clockwise on screen is negative y,
-    // so positive angles turn clockwise as y grows downwards), then translate.
+    // Scale, then rotate by radians, then translate. With y growing
+    // downwards, positive angles turn clockwise on screen.
     static Matrix rotate(double radians, double sx = 1, double sy = 1, int32_t tx = 0, int32_t ty = 0);
 };
 
