@@ -86,6 +86,9 @@ TEST_F(ShowTest, InputWhileIgnoredIsNeitherLookedAtNorChanged) {
     show.FormCreate();
     show.FormShow();  // not activated yet: InputIgnored is still set
     for (std::uint32_t m : {kKeyDown, kLDown, kMDown}) Send(m);
+    Send(kMouseMove, 100, 100);
+    Send(kMouseMove, 400, 400);
+    EXPECT_EQ(show.LastMouseX, 0);  // not even recorded
     Send(kRDown);
     EXPECT_EQ(lastMessage, kRDown);
     EXPECT_FALSE(show.ClosingAllowed);
