@@ -69,6 +69,12 @@ using ControlTag = std::variant<PlaceObject, RemoveObject>;
 struct Frame {
     std::vector<ControlTag> tags;
     std::vector<ActionBlock> actions;  // DoAction tags of the frame, in order
+    // DoInitAction tags of the frame: run once, before the frame's actions.
+    struct InitAction {
+        uint16_t sprite_id = 0;
+        ActionBlock actions;
+    };
+    std::vector<InitAction> init_actions;
     std::string label;                 // FrameLabel, empty if none
 };
 

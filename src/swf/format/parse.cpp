@@ -272,6 +272,16 @@ public:
                     frame_open = true;
                     break;
                 }
+                case 59: {  // DoInitAction
+                    Frame::InitAction ia;
+                    ia.sprite_id = body.u16();
+                    auto b = body.bytes(body.remaining());
+                    ia.actions.bytes.assign(b.begin(), b.end());
+                    ok = body.ok();
+                    if (ok) frame.init_actions.push_back(std::move(ia));
+                    frame_open = true;
+                    break;
+                }
                 case 43:  // FrameLabel
                     frame.label = body.cstring();
                     ok = body.ok() || !frame.label.empty();
