@@ -114,8 +114,11 @@ void Stage::apply_frame(Clip* c, int frame, bool run_scripts) {
     }
     c->frame = frame;
     const fmt::Frame& f = c->timeline->frames[frame];
-    if (run_scripts)
+    if (run_scripts) {
+        for (const auto& ia : f.init_actions)
+            if (init_done_.insert(&ia).second) queue_.push_back({root_.get(), &ia.actions, {}});
         for (const auto& a : f.actions) queue_.push_back({c, &a, {}});
+    }
     for (const auto& tag : f.tags) {
         if (auto po = std::get_if<fmt::PlaceObject>(&tag)) {
             place(c, *po);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ private:
     bool keys_[256] = {};
     int last_key_ = 0;
     int instance_counter_ = 1;
+    std::set<const void*> init_done_;
 };
 
 }  // namespace trace_host
