@@ -1,6 +1,8 @@
 // The full-screen show seen from outside: its window, what it draws, which
 // input ends it, what it refuses, what it opens at the end.
 #include "bench.h"
+#include "swf/player.h"
+#include "swfwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,137 @@ TEST(Show, F12OpensOnlyAWebAddress) {
     }
 }
 
+
+// ---- the movie --------------------------------------------------------------------
+
+namespace sw = swfwriter;
+
+// A still 400 x 300 movie: its own background, a green block on the left and
+// a blue one at the bottom right, so stretching and placement show.
+sw::Bytes StillMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 400 * 20, 0, 300 * 20};
+    m.frameRate = 12;
+    m.tags.push_back(sw::setBackgroundColor({200, 40, 40}));
+    m.tags.push_back(sw::defineShape(1, sw::filledRect(20 * 20, 20 * 20, 180 * 20, 280 * 20,
+                                                       sw::FillStyle::solid({30, 180, 60}))));
+    m.tags.push_back(sw::defineShape(2, sw::filledRect(260 * 20, 200 * 20, 390 * 20, 290 * 20,
+                                                       sw::FillStyle::solid({20, 40, 220}))));
+    m.tags.push_back(sw::placeObject(1, 1, sw::Matrix{}));
+    m.tags.push_back(sw::placeObject(2, 2, sw::Matrix{}));
+    m.tags.push_back(sw::showFrame());
+    return sw::encodeMovie(m);
+}
+
+void WriteMovie(const std::string& folder, const sw::Bytes& movie) {
+    ASSERT_TRUE(WriteTextFile(folder + "Movie.swf", std::string(movie.begin(), movie.end())));
+}
+
+// The player library's own frame 1 at the given size, as 0x00RRGGBB.
+Picture PlayerFrame(const sw::Bytes& movie, int width, int height, int32_t background) {
+    std::string error;
+    auto player = swf::Player::load(std::vector<uint8_t>(movie.begin(), movie.end()), error);
+    Picture p;
+    if (!player) return p;
+    if (background >= 0) player->set_background(background);
+    p.Width = width;
+    p.Height = height;
+    p.Pixels.assign(size_t(width) * size_t(height), 0);
+    player->render(p.Pixels.data(), width, height, width * 4, swf::Quality::High);
+    for (auto& px : p.Pixels) px &= 0xFFFFFF;
+    return p;
+}
+
+// Share of pixels that differ by more than `tolerance` in any channel.
+double DifferingShare(const Picture& a, const Picture& b, int tolerance) {
+    if (a.Width != b.Width || a.Height != b.Height || a.Pixels.empty()) return 1.0;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            int ca = int(a.Pixels[i] >> shift & 0xFF), cb = int(b.Pixels[i] >> shift & 0xFF);
+            if (std::abs(ca - cb) > tolerance) {
+                ++differ;
+                break;
+            }
+        }
+    }
+    return double(differ) / double(a.Pixels.size());
+}
+
+// The movie fills the screen below the banner, stretched to it, with the
+// movie's own background or the one of lines 11-13, as the player draws it.
+TEST(Show, MovieStretchedBelowTheBannerAsThePlayerDrawsIt) {
+    struct Case {
+        const char* name;
+        const char* keepBackground;  // line 9
+        int32_t background;          // what the control is expected to use
+    } cases[] = {{"own-background", "TRUE", -1}, {"set-background", "no", 0xF0DC14}};
+    const sw::Bytes movie = StillMovie();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show show(std::string("movie-") + c.name,
+                  DataLines({{3, "Banner"}, {9, c.keepBackground}, {11, "240"}, {12, "220"}, {13, "20"}}),
+                  /*withMovie=*/false);
+        WriteMovie(show.folder(), movie);
+        ASSERT_TRUE(show.Up());
+        const int w = ScreenWidth(), h = ScreenHeight() - 25;
+        const Picture screen = CaptureScreen(RECT{0, 25, w, 25 + h});
+        const Picture expected = PlayerFrame(movie, w, h, c.background);
+        SavePng(screen, std::string("show-movie-") + c.name);
+        SavePng(expected, std::string("show-movie-") + c.name + "-expected");
+        ASSERT_FALSE(expected.Pixels.empty()) << "the player cannot load the test movie";
+        EXPECT_LT(DifferingShare(screen, expected, 24), 0.01);
+        PressKey(VK_ESCAPE);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+// A movie whose stage is one button: pressing it goes to frame 2, which
+// covers the stage in green.
+sw::Bytes ButtonMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 400 * 20, 0, 300 * 20};
+    m.frameRate = 12;
+    m.tags.push_back(sw::setBackgroundColor({0, 0, 0}));
+    m.tags.push_back(sw::defineShape(1, sw::filledRect(0, 0, 400 * 20, 300 * 20,
+                                                       sw::FillStyle::solid({200, 30, 30}))));
+    m.tags.push_back(sw::defineShape(2, sw::filledRect(0, 0, 400 * 20, 300 * 20,
+                                                       sw::FillStyle::solid({30, 200, 30}))));
+    sw::ButtonRecord face;
+    face.character = 1;
+    sw::ButtonCondAction press;
+    press.conditions = sw::bcond::OverUpToOverDown;
+    press.actions.gotoFrame(1).op("Stop");
+    m.tags.push_back(sw::defineButton2(3, {face}, {press}));
+    m.tags.push_back(sw::placeObject(3, 1, sw::Matrix{}));
+    m.tags.push_back(sw::doAction(sw::Actions().op("Stop")));
+    m.tags.push_back(sw::showFrame());
+    m.tags.push_back(sw::placeObject(2, 2, sw::Matrix{}));
+    m.tags.push_back(sw::showFrame());
+    return sw::encodeMovie(m);
+}
+
+// With the cursor kept (line 21 "True") presses go to the movie; the hook
+// turns a right press into a left one, so the movie's button takes it.
+TEST(Show, RightPressReachesTheMovieAsALeftPress) {
+    for (Button b : {Button::Left, Button::Right}) {
+        SCOPED_TRACE(b == Button::Left ? "left" : "right");
+        MoveMouseTo(640, 360);
+        Show show("button", DataLines({{21, "True"}}), /*withMovie=*/false);
+        WriteMovie(show.folder(), ButtonMovie());
+        ASSERT_TRUE(show.Up());
+        MoveMouseBy(3, 3);
+        show.saver().Pump(300);
+        EXPECT_EQ(CaptureScreen(RECT{600, 300, 601, 301}).At(0, 0) & 0xFFFFFF, 0xC81E1Eu) << "frame 1";
+        Click(b);
+        show.saver().Pump(800);
+        EXPECT_TRUE(show.saver().Running()) << "a press must not end a show that keeps the cursor";
+        EXPECT_EQ(CaptureScreen(RECT{600, 300, 601, 301}).At(0, 0) & 0xFFFFFF, 0x1EC81Eu)
+            << "the button did not take the press";
+        PressKey(VK_ESCAPE);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
 
 // ---- the Windows 9x password check -----------------------------------------------
 
