@@ -175,3 +175,34 @@ TEST(EditText, FlagsFollowTheFieldsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace swfwriter;
+
+TEST(Font, WideOffsetsOnceTheShapesPass64KiB) {
+    FontDef f;
+    f.hasLayout = false;
+    for (uint16_t code = 1; code <= 600; ++code) {
+        Glyph g;
+        g.code = code;
+        g.shape.fill1(1);
+        for (int i = 0; i < 30; ++i) g.shape.lineTo(i % 2 ? 30000 : -30000, i * 1000);
+        f.glyphs.push_back(g);
+    }
+    Tag t = defineFont(f);
+    const Bytes& b = t.body;
+    EXPECT_EQ(b.at(2), 0x0C);  // wide offsets, wide codes
+    size_t table = 5 + b.at(4) + 2;
+    EXPECT_EQ(swftest::le32(b, table), 601u * 4);
+    uint32_t codes = swftest::le32(b, table + 600 * 4);
+    EXPECT_GT(codes, 0xFFFFu);
+    ASSERT_EQ(table + codes + 1200, b.size());
+    EXPECT_EQ(swftest::le16(b, table + codes), 1);
+    EXPECT_EQ(swftest::le16(b, table + codes + 1198), 600);
+
+    f.glyphs.resize(10);
+    EXPECT_EQ(defineFont(f).body.at(2), 0x04);  // narrow again
+}
+
+}  // namespace
