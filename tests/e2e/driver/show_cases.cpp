@@ -145,6 +145,24 @@ TEST(Show, BannerAboveBlackWithoutMovie) {
     }
 }
 
+// The task bar is hidden while the show runs and shown again at its end.
+TEST(Show, TaskBarHiddenDuringTheShowAndBackAfter) {
+    HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+    ASSERT_NE(tray, nullptr) << "no task bar window in this prefix";
+    const bool wasVisible = IsWindowVisible(tray) != 0;
+    ShowWindow(tray, SW_SHOWNA);
+    PumpMessages(300);
+    ASSERT_TRUE(IsWindowVisible(tray));
+
+    Show show("taskbar", DataLines(), /*withMovie=*/false);
+    ASSERT_TRUE(show.Up());
+    EXPECT_FALSE(IsWindowVisible(tray)) << "the task bar shows during the show";
+    PressKey('T');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    EXPECT_TRUE(IsWindowVisible(tray)) << "the task bar did not come back";
+    if (!wasVisible) ShowWindow(tray, SW_HIDE);
+}
+
 // ---- input --------------------------------------------------------------------------
 
 // A jump of more than 5 pixels between two mouse-move messages ends the show;
