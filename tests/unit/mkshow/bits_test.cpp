@@ -128,3 +128,54 @@ TEST(Records, ColourTransformsWriteTermsOnlyWhenUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BitWriter, BoundaryValuesReadBackAtEveryWidth) {
+    struct Field {
+        bool isSigned;
+        int bits;
+        int64_t value;
+    };
+    std::vector<Field> fields;
+    for (int n = 1; n <= 32; ++n) {
+        int64_t uMax = (int64_t(1) << n) - 1, sMax = (int64_t(1) << (n - 1)) - 1, sMin = -(int64_t(1) << (n - 1));
+        fields.push_back({false, n, 0});
+        fields.push_back({false, n, uMax});
+        fields.push_back({true, n, sMin});
+        fields.push_back({true, n, sMax});
+        fields.push_back({true, n, -1});
+        // The smallest width the helpers give must hold the value too.
+        EXPECT_EQ(swfwriter::sbBits(static_cast<int32_t>(sMin)), n);
+        if (n > 1) {
+            EXPECT_EQ(swfwriter::sbBits(static_cast<int32_t>(sMax)), n);
+        }
+        EXPECT_EQ(swfwriter::ubBits(static_cast<uint32_t>(uMax)), n);
+    }
+    BitWriter w;
+    for (const Field& f : fields) {
+        if (f.isSigned)
+            w.sb(static_cast<int32_t>(f.value), f.bits);
+        else
+            w.ub(static_cast<uint32_t>(f.value), f.bits);
+    }
+    Bytes b = w.take();
+    swftest::BitReader r(b);
+    for (const Field& f : fields) {
+        int64_t got = f.isSigned ? r.sb(f.bits) : int64_t(r.ub(f.bits));
+        EXPECT_EQ(got, f.value) << (f.isSigned ? "SB" : "UB") << "[" << f.bits << "]";
+    }
+}
+
+TEST(BitWriter, FixedPointReadsBackAsSixteenDotSixteen) {
+    for (double v : {0.0, 1.0, -1.0, 0.5, -0.25, 1.0 / 65536, -32768.0, 32767.99998}) {
+        int n = swfwriter::fbBits(v);
+        BitWriter w;
+        w.fb(v, n);
+        Bytes b = w.take();
+        swftest::BitReader r(b);
+        EXPECT_NEAR(r.sb(n) / 65536.0, v, 1.0 / 131072) << v;
+    }
+}
+
+}  // namespace

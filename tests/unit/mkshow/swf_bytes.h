@@ -89,6 +89,27 @@ inline Bytes fileBody(const Bytes& file) {
     return body;
 }
 
+// Reads bit fields back, most significant bit first, as the format packs them.
+class BitReader {
+public:
+    explicit BitReader(const Bytes& b) : b_(b) {}
+    uint32_t ub(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++pos_) v = v << 1 | ((b_.at(pos_ / 8) >> (7 - pos_ % 8)) & 1u);
+        return v;
+    }
+    int32_t sb(int n) {
+        if (n == 0) return 0;
+        uint32_t v = ub(n);
+        if (n < 32 && (v >> (n - 1)) & 1u) v |= ~0u << n;  // extend the sign
+        return static_cast<int32_t>(v);
+    }
+
+private:
+    const Bytes& b_;
+    size_t pos_ = 0;
+};
+
 // Byte length of the RECT at the start of b.
 inline size_t rectSize(const Bytes& b, size_t at = 0) {
     int n = b.at(at) >> 3;
