@@ -232,10 +232,34 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             host_.url_request(to_string(url), to_string(target), flags & 3);
             break;
         }
-        case 0x8A: case 0x8D:
-            // Every frame is loaded: the skip never happens.
-            if (op == 0x8D) pop();
+        case 0x8A: case 0x8D: {
+            // The whole movie is loaded, so only frames past the end are "not loaded yet".
+            double frame;
+            uint8_t skip;
+            if (op == 0x8A) {
+                if (len < 3) break;
+                frame = rd16(p + data);
+                skip = p[data + 2];
+            } else {
+                if (len < 1) break;
+                Value fv = pop();
+                frame = to_number(fv) - 1;
+                skip = p[data];
+            }
+            double loaded = f.target ? to_number(host_.get_property(f.target, PropFramesLoaded)) : 0;
+            if (!(frame < loaded)) {
+                for (uint8_t k = 0; k < skip && next < end; ++k) {
+                    uint8_t sop = p[next];
+                    size_t slen = 0;
+                    if (sop >= 0x80) {
+                        if (next + 3 > end) { next = end; break; }
+                        slen = rd16(p + next + 1) + 2u;
+                    }
+                    next = std::min(end, next + 1 + slen);
+                }
+            }
             break;
+        }
         case 0x8B: {
             std::string t;
             size_t i = data;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "swf/avm1/stage_scripts.h"
+
 namespace swf::player {
 
 using format::Character;
@@ -147,15 +149,17 @@ private:
 };
 
 Stage::Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits)
-    : movie_(std::move(movie)), limits_(limits), interpreter_(movie_->header.version) {
+    : movie_(std::move(movie)), limits_(limits) {
     root_ = std::make_unique<Clip>();
     root_->serial = next_serial_++;
     root_->kind = Kind::Root;
     root_->timeline = &movie_->timeline;
     registry_[root_->serial] = root_.get();
+    scripts_ = std::make_unique<avm1::StageScripts>(*this);
 }
 
 Stage::~Stage() {
+    scripts_.reset();  // no unload scripts while the stage goes
     if (root_) destroy_tree(*root_);
 }
 
@@ -165,6 +169,7 @@ Clip* Stage::find(uint64_t serial) const {
 }
 
 void Stage::destroy_tree(Clip& c) {
+    if (scripts_) scripts_->removed(c);
     for (auto& [d, child] : c.children) destroy_tree(*child);
     registry_.erase(c.serial);
 }
@@ -231,6 +236,7 @@ void Stage::apply_place(Clip& c, const format::PlaceObject& p, int frame0) {
         c.children[p.depth] = std::move(child);
         if (ref.kind == Kind::Sprite) enter_frame(ref, 0, false);
         if (ref.kind == Kind::Button) set_button_state(ref, 0);
+        scripts_->placed(ref, &p);
         return;
     }
     // Modify the object at the depth; a new character id swaps the character.
@@ -330,6 +336,7 @@ void Stage::rebuild_to(Clip& c, int target) {
         c.children[depth] = std::move(child);
         if (ref.kind == Kind::Sprite) enter_frame(ref, 0, false);
         if (ref.kind == Kind::Button) set_button_state(ref, 0);
+        scripts_->placed(ref, nullptr);
     }
     c.frame = target;
     for (const auto& block : c.timeline->frames[target].actions) queue_actions(c, block);
@@ -373,6 +380,8 @@ void Stage::tick() {
     ++tick_;
     step(*root_);
     run_scripts();
+    scripts_->tick_done();
+    run_scripts();
 }
 
 void Stage::run_scripts() {
@@ -383,8 +392,7 @@ void Stage::run_scripts() {
         queue_.pop_front();
         Clip* c = find(p.serial);
         if (!c) continue;
-        ScriptHost host(*this, *c);
-        interpreter_.run(p.block->bytes, host);
+        scripts_->run(*c, *p.block);
     }
     queue_.clear();
 }

@@ -14,6 +14,10 @@
 #include "swf/player/script.h"
 #include "swf/player/display.h"
 
+namespace swf::avm1 {
+class StageScripts;
+}
+
 namespace swf::player {
 
 // What a placement tag sets on a display object.
@@ -104,8 +108,12 @@ public:
 
     DisplayNode snapshot() const;
 
+    // The script engine running this stage's actions and clip events.
+    avm1::StageScripts& scripts() { return *scripts_; }
+
 private:
     friend class ScriptHost;
+    friend class avm1::StageScripts;
     std::unique_ptr<Clip> create(Clip& parent, uint16_t depth, const PlaceState& place);
     void destroy_tree(Clip& c);
     void enter_frame(Clip& c, int frame0, bool run_tags_only);
@@ -127,7 +135,7 @@ private:
         const format::ActionBlock* block;
     };
     std::deque<Pending> queue_;
-    script::Interpreter interpreter_;
+    std::unique_ptr<avm1::StageScripts> scripts_;
     uint32_t random_state_ = 0x2545F491u;
     format::ActionBlock empty_block_;
 };

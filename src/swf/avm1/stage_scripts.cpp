@@ -1,0 +1,588 @@
+#include "swf/avm1/stage_scripts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "swf/player/stage.h"
+
+namespace swf::avm1 {
+
+using player::Clip;
+using Kind = player::DisplayNode::Kind;
+
+namespace {
+
+uint64_t serial_of(Object* o) { return o ? reinterpret_cast<uintptr_t>(o->handle) : 0; }
+
+bool same_name(const std::string& a, const std::string& b, bool fold) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (fold) {
+            x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
+            y = static_cast<char>(std::tolower(static_cast<unsigned char>(y)));
+        }
+        if (x != y) return false;
+    }
+    return true;
+}
+
+struct Box {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    bool empty() const { return x0 > x1; }
+    void add(double x, double y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    void add_rect(const format::Rect& r, const format::Matrix& m) {
+        if (r.x_min == 0 && r.x_max == 0 && r.y_min == 0 && r.y_max == 0) return;
+        for (double x : {double(r.x_min), double(r.x_max)})
+            for (double y : {double(r.y_min), double(r.y_max)}) add(m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty);
+    }
+};
+
+// Bounds of a clip's content in the space m maps it to (twips).
+void bounds(const Clip& c, const format::Matrix& m, Box& box) {
+    if (auto s = std::get_if<std::shared_ptr<const format::Shape>>(&c.character); s && *s) box.add_rect((*s)->bounds, m);
+    if (auto s = std::get_if<std::shared_ptr<const format::MorphShape>>(&c.character); s && *s)
+        box.add_rect((*s)->start_bounds, m);
+    if (auto s = std::get_if<std::shared_ptr<const format::StaticText>>(&c.character); s && *s) box.add_rect((*s)->bounds, m);
+    if (auto s = std::get_if<std::shared_ptr<const format::EditText>>(&c.character); s && *s) box.add_rect((*s)->bounds, m);
+    for (const auto& [d, k] : c.children) bounds(*k, m * k->place.matrix, box);
+}
+
+double scale_x(const format::Matrix& m) { return std::sqrt(m.a * m.a + m.b * m.b); }
+double scale_y(const format::Matrix& m) { return std::sqrt(m.c * m.c + m.d * m.d); }
+double rotation_deg(const format::Matrix& m) { return std::atan2(m.b, m.a) * 180 / M_PI; }
+void set_srt(format::Matrix& m, double sx, double sy, double rot_deg) {
+    double r = rot_deg * M_PI / 180;
+    double skew = std::atan2(-m.c, m.d) - std::atan2(m.b, m.a);
+    m.a = sx * std::cos(r);
+    m.b = sx * std::sin(r);
+    m.c = -sy * std::sin(r + skew);
+    m.d = sy * std::cos(r + skew);
+}
+
+format::Matrix global_matrix(const Clip& c) {
+    format::Matrix m = c.place.matrix;
+    for (const Clip* p = c.parent; p; p = p->parent) m = p->place.matrix * m;
+    return m;
+}
+
+}  // namespace
+
+StageScripts::StageScripts(player::Stage& stage) : stage_(stage) {
+    interp_ = std::make_unique<Interp>(*this, stage.movie().header.version);
+}
+
+StageScripts::~StageScripts() = default;
+
+Object* StageScripts::object_of(Clip& c) {
+    auto it = objects_.find(c.serial);
+    if (it != objects_.end()) return it->second;
+    Object* o = interp_->make_clip(reinterpret_cast<void*>(static_cast<uintptr_t>(c.serial)));
+    objects_[c.serial] = o;
+    return o;
+}
+
+Clip* StageScripts::clip_of(Object* o) {
+    if (!o || o->kind != Object::Kind::Clip) return nullptr;
+    return stage_.find(serial_of(o));
+}
+
+void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
+    interp_->run(std::span<const uint8_t>(block.bytes), object_of(clip));
+}
+
+void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
+    if (clip.kind != Kind::Sprite && clip.kind != Kind::Root) {
+        if (clip.kind == Kind::Button || clip.kind == Kind::EditText) object_of(clip);
+        return;
+    }
+    object_of(clip);
+    if (place && !place->clip_actions.empty()) events_[clip.serial] = place->clip_actions;
+    fire(clip, 0x200, nullptr);  // initialize
+    fire(clip, 0x1, "onLoad");
+}
+
+void StageScripts::removed(Clip& clip) {
+    fire(clip, 0x4, "onUnload");
+    events_.erase(clip.serial);
+    objects_.erase(clip.serial);  // the object stays for scripts holding it, as a dead clip
+}
+
+void StageScripts::fire(Clip& c, uint32_t flag, const char* method) {
+    auto it = events_.find(c.serial);
+    if (it != events_.end()) {
+        auto events = it->second;  // handlers may replace the clip
+        for (const auto& e : events)
+            if (e.events & flag) {
+                interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c));
+                if (!stage_.find(c.serial)) return;
+            }
+    }
+    if (method) {
+        auto o = objects_.find(c.serial);
+        if (o != objects_.end()) interp_->call_method_if_present(o->second, method);
+    }
+}
+
+void StageScripts::tick_done() {
+    std::vector<uint64_t> all;
+    std::vector<Clip*> work{&stage_.root()};
+    while (!work.empty()) {
+        Clip* c = work.back();
+        work.pop_back();
+        all.push_back(c->serial);
+        for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) work.push_back(it->second.get());
+    }
+    for (uint64_t s : all)
+        if (Clip* c = stage_.find(s)) fire(*c, 0x2, "onEnterFrame");
+    interp_->run_intervals();
+    if (interp_->heap().size() > std::max<size_t>(20000, last_heap_ * 2)) {
+        std::vector<Object*> roots;
+        for (auto& [s, o] : objects_) roots.push_back(o);
+        interp_->collect(roots);
+        last_heap_ = interp_->heap().size();
+    }
+}
+
+void StageScripts::mouse_event(uint32_t flag, double x_px, double y_px) {
+    mouse_x_ = x_px;
+    mouse_y_ = y_px;
+    std::vector<uint64_t> all;
+    for (auto& [s, e] : events_) all.push_back(s);
+    for (uint64_t s : all)
+        if (Clip* c = stage_.find(s)) fire(*c, flag, nullptr);
+    const char* name = flag == 0x8 ? "onMouseMove" : flag == 0x10 ? "onMouseDown" : "onMouseUp";
+    Value mouse = interp_->get_variable("Mouse");
+    if (mouse.is_object()) interp_->call_method_if_present(mouse.o, "broadcastMessage", {Value(name)});
+}
+
+void StageScripts::key_event(int code, bool down) {
+    if (code >= 0 && code < 256) keys_[code] = down;
+    if (down) last_key_ = code;
+    std::vector<uint64_t> all;
+    for (auto& [s, e] : events_) all.push_back(s);
+    for (uint64_t s : all)
+        if (Clip* c = stage_.find(s)) fire(*c, down ? 0x40 : 0x80, nullptr);
+    Value key = interp_->get_variable("Key");
+    if (key.is_object())
+        interp_->call_method_if_present(key.o, "broadcastMessage", {Value(down ? "onKeyDown" : "onKeyUp")});
+}
+
+void StageScripts::trace(const std::string& line) { stage_.trace_lines.push_back(line); }
+
+void StageScripts::url_request(const std::string& url, const std::string& target, int) {
+    // Only a request: the host decides (the show opens nothing).
+    stage_.url_requests.emplace_back(url, target);
+}
+
+double StageScripts::timer_ms() {
+    double rate = stage_.movie().header.frame_rate;
+    return static_cast<double>(stage_.tick_count()) * 1000.0 / (rate > 0 ? rate : 12);
+}
+
+Object* StageScripts::root() { return object_of(stage_.root()); }
+
+Object* StageScripts::parent(Object* clip) {
+    Clip* c = clip_of(clip);
+    return c && c->parent ? object_of(*c->parent) : nullptr;
+}
+
+Object* StageScripts::child(Object* clip, const std::string& name) {
+    Clip* c = clip_of(clip);
+    if (!c) return nullptr;
+    bool fold = stage_.movie().header.version <= 6;
+    for (auto& [d, k] : c->children)
+        if (!k->place.name.empty() && same_name(k->place.name, name, fold)) return object_of(*k);
+    return nullptr;
+}
+
+std::string StageScripts::target_path(Object* clip, bool slashes) {
+    Clip* c = clip_of(clip);
+    if (!c) return "";
+    std::vector<std::string> parts;
+    for (Clip* p = c; p && p->parent; p = p->parent) parts.push_back(p->place.name);
+    std::string out = slashes ? "" : "_level0";
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += (slashes ? "/" : ".") + *it;
+    if (slashes && out.empty()) out = "/";
+    return out;
+}
+
+Value StageScripts::get_property(Object* clip, int index) {
+    Clip* c = clip_of(clip);
+    if (!c) return {};
+    const format::Matrix& m = c->place.matrix;
+    auto round_twips = [](double v) { return std::round(v * 20) / 20; };
+    switch (index) {
+    case PropX: return Value(m.tx / 20);
+    case PropY: return Value(m.ty / 20);
+    case PropXScale: return Value(scale_x(m) * 100);
+    case PropYScale: return Value(scale_y(m) * 100);
+    case PropCurrentFrame: return Value(c->timeline ? std::max(c->frame, 0) + 1 : 1);
+    case PropTotalFrames:
+    case PropFramesLoaded: return Value(c->frame_count());
+    case PropAlpha: return Value(c->place.cxform.mul[3] * 100);
+    case PropVisible: return Value(c->place.visible);
+    case PropWidth:
+    case PropHeight: {
+        Box b;
+        bounds(*c, m, b);
+        if (b.empty()) return Value(0);
+        return Value(round_twips((index == PropWidth ? b.x1 - b.x0 : b.y1 - b.y0) / 20));
+    }
+    case PropRotation: return Value(rotation_deg(m));
+    case PropTarget: return Value(target_path(clip, true));
+    case PropName: return Value(c->parent ? c->place.name : std::string());
+    case PropDropTarget: return Value("");
+    case PropUrl: return Value("");
+    case PropHighQuality: return Value(1);
+    case PropFocusRect: return Value(true);
+    case PropSoundBufTime: return Value(5);
+    case PropQuality: return Value("HIGH");
+    case PropXMouse:
+    case PropYMouse: {
+        format::Matrix g = global_matrix(*c);
+        double det = g.a * g.d - g.b * g.c;
+        if (det == 0) return Value(0);
+        double x = mouse_x_ * 20 - g.tx, y = mouse_y_ * 20 - g.ty;
+        double lx = (g.d * x - g.c * y) / det, ly = (-g.b * x + g.a * y) / det;
+        return Value(std::round(index == PropXMouse ? lx / 20 : ly / 20));
+    }
+    }
+    return {};
+}
+
+void StageScripts::set_property(Object* clip, int index, const Value& v) {
+    Clip* c = clip_of(clip);
+    if (!c) return;
+    format::Matrix& m = c->place.matrix;
+    double n = interp_->to_number(v);
+    bool ok = std::isfinite(n);
+    switch (index) {
+    case PropX: if (ok) m.tx = std::round(n * 20); break;
+    case PropY: if (ok) m.ty = std::round(n * 20); break;
+    case PropXScale: if (ok) set_srt(m, n / 100, scale_y(m), rotation_deg(m)); break;
+    case PropYScale: if (ok) set_srt(m, scale_x(m), n / 100, rotation_deg(m)); break;
+    case PropRotation:
+        if (ok) {
+            n = std::fmod(n, 360);
+            if (n > 180) n -= 360;
+            if (n < -180) n += 360;
+            set_srt(m, scale_x(m), scale_y(m), n);
+        }
+        break;
+    case PropAlpha: if (ok) c->place.cxform.mul[3] = n / 100; break;
+    case PropVisible: c->place.visible = interp_->to_boolean(v); break;
+    case PropWidth:
+    case PropHeight: {
+        if (!ok || n < 0) break;
+        Box b;
+        bounds(*c, format::Matrix{}, b);
+        if (b.empty()) break;
+        double base = (index == PropWidth ? b.x1 - b.x0 : b.y1 - b.y0) / 20;
+        if (base <= 0) break;
+        if (index == PropWidth) set_srt(m, n / base, scale_y(m), rotation_deg(m));
+        else set_srt(m, scale_x(m), n / base, rotation_deg(m));
+        break;
+    }
+    case PropName: c->place.name = interp_->to_string(v); break;
+    default: break;
+    }
+}
+
+void StageScripts::goto_frame(Object* clip, const Value& frame, bool play) {
+    Clip* c = clip_of(clip);
+    if (!c || !c->timeline) return;
+    int target = -1;
+    if (frame.is_string()) {
+        double n = string_to_number(frame.s, 6);
+        target = std::isnan(n) ? c->timeline->find_label(frame.s) : static_cast<int>(n) - 1;
+        if (target < 0 && std::isnan(n)) return;
+    } else {
+        double n = interp_->to_number(frame);
+        if (std::isnan(n)) return;
+        target = static_cast<int>(n) - 1;
+    }
+    c->playing = play;
+    stage_.goto_frame(*c, std::clamp(target, 0, c->frame_count() - 1));
+}
+
+void StageScripts::set_playing(Object* clip, bool play) {
+    if (Clip* c = clip_of(clip)) c->playing = play;
+}
+
+void StageScripts::step_frame(Object* clip, int delta) {
+    Clip* c = clip_of(clip);
+    if (!c) return;
+    c->playing = false;
+    int f = c->frame + delta;
+    if (f >= 0 && f < c->frame_count()) stage_.goto_frame(*c, f);
+}
+
+bool StageScripts::clip_alive(Object* clip) { return clip_of(clip) != nullptr; }
+
+double StageScripts::stage_width() { return stage_.movie().header.frame_size.width() / 20.0; }
+double StageScripts::stage_height() { return stage_.movie().header.frame_size.height() / 20.0; }
+
+Clip* StageScripts::new_clip(Clip& parent, int depth, uint16_t character, const std::string& name) {
+    if (depth < 0 || depth > 0xFFFF) return nullptr;
+    player::PlaceState s;
+    s.character_id = character;
+    s.name = name.empty() ? "instance" + std::to_string(instance_counter_++) : name;
+    s.placed_frame = -1;  // not the timeline's: seeks keep it... unless the depth is taken
+    auto it = parent.children.find(static_cast<uint16_t>(depth));
+    if (it != parent.children.end()) {
+        stage_.destroy_tree(*it->second);
+        parent.children.erase(it);
+    }
+    auto child = stage_.create(parent, static_cast<uint16_t>(depth), s);
+    if (!child) return nullptr;
+    Clip& ref = *child;
+    parent.children[static_cast<uint16_t>(depth)] = std::move(child);
+    return &ref;
+}
+
+Clip* StageScripts::empty_clip(Clip& parent, int depth, const std::string& name) {
+    static const format::Timeline one_empty_frame{{format::Frame{}}};
+    if (depth < 0 || depth > 0xFFFF || parent.nesting + 1 > 64) return nullptr;
+    auto it = parent.children.find(static_cast<uint16_t>(depth));
+    if (it != parent.children.end()) {
+        stage_.destroy_tree(*it->second);
+        parent.children.erase(it);
+    }
+    auto c = std::make_unique<Clip>();
+    c->serial = stage_.next_serial_++;
+    c->kind = Kind::Sprite;
+    c->timeline = &one_empty_frame;
+    c->depth = static_cast<uint16_t>(depth);
+    c->place.name = name;
+    c->place.placed_frame = -1;
+    c->parent = &parent;
+    c->nesting = parent.nesting + 1;
+    c->created_tick = stage_.tick_;
+    c->frame = 0;
+    stage_.registry_[c->serial] = c.get();
+    Clip& ref = *c;
+    parent.children[static_cast<uint16_t>(depth)] = std::move(c);
+    return &ref;
+}
+
+Value StageScripts::clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) {
+    handled = true;
+    Clip* c = clip_of(clip);
+    if (!c) return {};
+    auto num = [&](size_t i) { return i < args.size() ? interp_->to_number(args[i]) : NAN; };
+    auto str = [&](size_t i) { return i < args.size() ? interp_->to_string(args[i]) : std::string(); };
+    if (name == "getDepth") return Value(static_cast<double>(c->depth) - 16384);
+    if (name == "getNextHighestDepth") {
+        int d = 0;
+        for (auto& [k, v] : c->children) d = std::max(d, static_cast<int>(k) - 16384 + 1);
+        return Value(d);
+    }
+    if (name == "attachMovie" || name == "createEmptyMovieClip" || name == "duplicateMovieClip") {
+        Clip* parent = c;
+        uint16_t character = 0;
+        std::string nm;
+        double depth;
+        if (name == "attachMovie") {
+            auto it = stage_.movie().exports.find(str(0));
+            if (it == stage_.movie().exports.end()) return {};
+            character = it->second;
+            nm = str(1);
+            depth = num(2);
+        } else if (name == "createEmptyMovieClip") {
+            // An empty sprite: a character no one defines is placed as nothing,
+            // so use the empty sprite the stage keeps for this.
+            nm = str(0);
+            depth = num(1);
+        } else {
+            if (!c->parent) return {};
+            parent = c->parent;
+            character = c->place.character_id;
+            nm = str(0);
+            depth = num(1);
+        }
+        if (std::isnan(depth)) return {};
+        Clip* k = nullptr;
+        if (name == "createEmptyMovieClip") {
+            k = empty_clip(*parent, static_cast<int>(depth) + 16384, nm);
+        } else {
+            k = new_clip(*parent, static_cast<int>(depth) + 16384, character, nm);
+        }
+        if (!k) return {};
+        if (name == "duplicateMovieClip") {
+            k->place.matrix = c->place.matrix;
+            k->place.cxform = c->place.cxform;
+            k->place.visible = c->place.visible;
+            auto ev = events_.find(c->serial);
+            if (ev != events_.end()) events_[k->serial] = ev->second;
+        }
+        Object* o = object_of(*k);
+        if (name == "attachMovie" && args.size() > 3 && args[3].is_object())
+            for (Property* p : args[3].o->own_properties()) interp_->set_member(Value(o), p->name, p->value);
+        if (k->kind == Kind::Sprite) {
+            if (k->frame < 0) stage_.enter_frame(*k, 0, false);
+            fire(*k, 0x200, nullptr);
+            fire(*k, 0x1, "onLoad");
+        }
+        return Value(o);
+    }
+    if (name == "removeMovieClip") {
+        if (!c->parent || c->depth < 16384) return {};
+        Clip* p = c->parent;
+        auto it = p->children.find(c->depth);
+        if (it != p->children.end() && it->second.get() == c) {
+            stage_.destroy_tree(*c);
+            p->children.erase(it);
+        }
+        return {};
+    }
+    if (name == "swapDepths") {
+        if (!c->parent || args.empty()) return {};
+        Clip* p = c->parent;
+        int d;
+        if (args[0].is_object()) {
+            Clip* o = clip_of(args[0].o);
+            if (!o || o->parent != p) return {};
+            d = o->depth;
+        } else {
+            double n = num(0);
+            if (std::isnan(n)) return {};
+            d = static_cast<int>(n) + 16384;
+        }
+        if (d < 0 || d > 0xFFFF || d == c->depth) return {};
+        auto mine = std::move(p->children[c->depth]);
+        p->children.erase(c->depth);
+        auto other = p->children.find(static_cast<uint16_t>(d));
+        if (other != p->children.end()) {
+            auto o = std::move(other->second);
+            p->children.erase(other);
+            o->depth = c->depth;
+            p->children[o->depth] = std::move(o);
+        }
+        mine->depth = static_cast<uint16_t>(d);
+        p->children[static_cast<uint16_t>(d)] = std::move(mine);
+        return {};
+    }
+    if (name == "call") {
+        if (!c->timeline || args.empty()) return {};
+        int target = -1;
+        if (args[0].is_string()) target = c->timeline->find_label(args[0].s);
+        if (target < 0) {
+            double n = num(0);
+            if (!std::isnan(n)) target = static_cast<int>(n) - 1;
+        }
+        if (target >= 0 && target < static_cast<int>(c->timeline->frames.size()))
+            for (const auto& a : c->timeline->frames[target].actions) run(*c, a);
+        return {};
+    }
+    if (name == "getBytesLoaded" || name == "getBytesTotal") return Value(static_cast<double>(stage_.movie().header.file_length));
+    if (name == "getBounds" || name == "getRect") {
+        Box b;
+        format::Matrix m;
+        if (!args.empty() && args[0].is_object()) {
+            // In the space of another clip: ours to global, then global to theirs.
+            Clip* other = clip_of(args[0].o);
+            if (other) {
+                format::Matrix g = global_matrix(*other);
+                double det = g.a * g.d - g.b * g.c;
+                if (det != 0) {
+                    format::Matrix inv;
+                    inv.a = g.d / det, inv.b = -g.b / det, inv.c = -g.c / det, inv.d = g.a / det;
+                    inv.tx = -(inv.a * g.tx + inv.c * g.ty);
+                    inv.ty = -(inv.b * g.tx + inv.d * g.ty);
+                    m = inv * global_matrix(*c);
+                }
+            }
+        }
+        bounds(*c, m, b);
+        Object* o = interp_->new_object();
+        if (b.empty()) {
+            for (const char* k : {"xMin", "xMax", "yMin", "yMax"}) o->put(k, Value(6710886.35));
+        } else {
+            o->put("xMin", Value(b.x0 / 20));
+            o->put("xMax", Value(b.x1 / 20));
+            o->put("yMin", Value(b.y0 / 20));
+            o->put("yMax", Value(b.y1 / 20));
+        }
+        return Value(o);
+    }
+    if (name == "localToGlobal" || name == "globalToLocal") {
+        if (args.empty() || !args[0].is_object()) return {};
+        format::Matrix g = global_matrix(*c);
+        Value pt = args[0];
+        double x = interp_->to_number(interp_->get_member(pt, "x")) * 20;
+        double y = interp_->to_number(interp_->get_member(pt, "y")) * 20;
+        double ox, oy;
+        if (name == "localToGlobal") {
+            ox = g.a * x + g.c * y + g.tx, oy = g.b * x + g.d * y + g.ty;
+        } else {
+            double det = g.a * g.d - g.b * g.c;
+            if (det == 0) return {};
+            x -= g.tx, y -= g.ty;
+            ox = (g.d * x - g.c * y) / det, oy = (-g.b * x + g.a * y) / det;
+        }
+        interp_->set_member(pt, "x", Value(ox / 20));
+        interp_->set_member(pt, "y", Value(oy / 20));
+        return {};
+    }
+    if (name == "hitTest") {
+        Box b;
+        bounds(*c, global_matrix(*c), b);
+        if (b.empty()) return Value(false);
+        if (args.size() >= 2 && !args[0].is_object()) {
+            double x = num(0) * 20, y = num(1) * 20;
+            return Value(x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1);
+        }
+        Clip* other = args.empty() ? nullptr : (args[0].is_object() ? clip_of(args[0].o) : nullptr);
+        if (!other) return Value(false);
+        Box o;
+        bounds(*other, global_matrix(*other), o);
+        if (o.empty()) return Value(false);
+        return Value(b.x0 <= o.x1 && o.x0 <= b.x1 && b.y0 <= o.y1 && o.y0 <= b.y1);
+    }
+    if (name == "Color.setRGB") {
+        uint32_t rgb = to_uint32(num(0));
+        auto& cx = c->place.cxform;
+        cx.mul[0] = cx.mul[1] = cx.mul[2] = 0;
+        cx.add[0] = (rgb >> 16) & 255, cx.add[1] = (rgb >> 8) & 255, cx.add[2] = rgb & 255;
+        return {};
+    }
+    if (name == "Color.getRGB") {
+        auto& cx = c->place.cxform;
+        int r = static_cast<int>(cx.add[0]), g = static_cast<int>(cx.add[1]), b = static_cast<int>(cx.add[2]);
+        return Value(static_cast<double>(((r & 255) << 16) | ((g & 255) << 8) | (b & 255)));
+    }
+    if (name == "Color.getTransform") {
+        auto& cx = c->place.cxform;
+        Object* o = interp_->new_object();
+        const char* keys[8] = {"ra", "ga", "ba", "aa", "rb", "gb", "bb", "ab"};
+        for (int i = 0; i < 4; ++i) {
+            o->put(keys[i], Value(cx.mul[i] * 100));
+            o->put(keys[i + 4], Value(cx.add[i]));
+        }
+        return Value(o);
+    }
+    if (name == "Color.setTransform") {
+        if (args.empty() || !args[0].is_object()) return {};
+        auto& cx = c->place.cxform;
+        const char* keys[8] = {"ra", "ga", "ba", "aa", "rb", "gb", "bb", "ab"};
+        for (int i = 0; i < 8; ++i) {
+            Value v = interp_->get_member(args[0], keys[i]);
+            if (v.is_undefined()) continue;
+            double n = interp_->to_number(v);
+            if (!std::isfinite(n)) continue;
+            if (i < 4) cx.mul[i] = n / 100;
+            else cx.add[i - 4] = n;
+        }
+        return {};
+    }
+    if (name == "startDrag" || name == "stopDrag") return {};
+    // Loading other movies and the drawing API are not done here yet.
+    handled = false;
+    return {};
+}
+
+}  // namespace swf::avm1

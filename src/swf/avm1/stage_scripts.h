@@ -1,0 +1,80 @@
+// The script engine on the player's stage: each clip gets an object, frame
+// and button actions run on the interpreter, clip events (PlaceObject clip
+// actions and onEnterFrame-style methods) fire, and the engine's clip
+// requests (properties, gotos, attachMovie, ...) act on the display lists.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "swf/avm1/interp.h"
+#include "swf/format/movie.h"
+
+namespace swf::player {
+class Stage;
+struct Clip;
+}  // namespace swf::player
+
+namespace swf::avm1 {
+
+class StageScripts : public Host {
+public:
+    explicit StageScripts(player::Stage& stage);
+    ~StageScripts() override;
+
+    // A queued action block on clip (frame script, button action).
+    void run(player::Clip& clip, const format::ActionBlock& block);
+    // A clip the timeline placed (place may be null: rebuilt by a seek).
+    void placed(player::Clip& clip, const format::PlaceObject* place);
+    // A clip leaving the display list (before its memory goes).
+    void removed(player::Clip& clip);
+    // After a tick's frame scripts: enterFrame events, intervals, collection.
+    void tick_done();
+    // Input for clip events, Key and Mouse listeners.
+    void mouse_event(uint32_t clip_event_flag, double x_px, double y_px);
+    void key_event(int code, bool down);
+
+    Interp& interp() { return *interp_; }
+    Object* object_of(player::Clip& c);
+
+    // Host
+    void trace(const std::string& line) override;
+    void url_request(const std::string& url, const std::string& target, int method) override;
+    double timer_ms() override;
+    Object* root() override;
+    Object* parent(Object* clip) override;
+    Object* child(Object* clip, const std::string& name) override;
+    Value get_property(Object* clip, int index) override;
+    void set_property(Object* clip, int index, const Value& v) override;
+    void goto_frame(Object* clip, const Value& frame, bool play) override;
+    void set_playing(Object* clip, bool play) override;
+    void step_frame(Object* clip, int delta) override;
+    std::string target_path(Object* clip, bool slashes) override;
+    Value clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) override;
+    bool clip_alive(Object* clip) override;
+    bool key_is_down(int code) override { return code >= 0 && code < 256 && keys_[code]; }
+    int last_key_code() override { return last_key_; }
+    double stage_width() override;
+    double stage_height() override;
+
+private:
+    player::Clip* clip_of(Object* o);
+    void fire(player::Clip& c, uint32_t flag, const char* method);
+    player::Clip* empty_clip(player::Clip& parent, int depth, const std::string& name);
+    player::Clip* new_clip(player::Clip& parent, int depth, uint16_t character, const std::string& name);
+
+    player::Stage& stage_;
+    std::unique_ptr<Interp> interp_;
+    std::unordered_map<uint64_t, Object*> objects_;  // by clip serial
+    std::unordered_map<uint64_t, std::vector<format::PlaceObject::ClipAction>> events_;
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> pending_;  // keeps blocks alive while they run
+    double mouse_x_ = 0, mouse_y_ = 0;
+    bool keys_[256] = {};
+    int last_key_ = 0;
+    int instance_counter_ = 1;
+    size_t last_heap_ = 0;
+};
+
+}  // namespace swf::avm1
