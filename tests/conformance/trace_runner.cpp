@@ -1,4 +1,4 @@
-// Runs the corpus trace tests (those with output.txt) on the script engine
+// Runs the corpus trace tests (those with output.txt) on the player
 // and compares the trace lines with output.txt, one table row per folder.
 //   conformance --trace [--corpus DIR] [--list] [FILTER...]
 #include <sys/types.h>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -14,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "swf/format/parse.h"
-#include "trace_host.h"
+#include "swf/player.h"
 
 namespace {
 
@@ -56,12 +56,10 @@ int frames_of(const std::string& toml) {
 // The trace lines of a movie after `frames` frames.
 bool run_movie(const std::string& swf, int frames, std::vector<std::string>& lines, std::string& error) {
     std::string bytes = read_file(swf);
-    auto movie = swf::format::parse_movie(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
-    if (!movie) return false;
-    trace_host::Stage stage(*movie);
-    for (int i = 1; i < frames; ++i) stage.tick();
-    lines = stage.lines;
+    auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error);
+    if (!player) return false;
+    for (int i = 1; i < frames; ++i) player->advance();
+    lines = player->take_trace_output();
     return true;
 }
 
