@@ -187,7 +187,6 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         return Value(x < y);
     };
     auto push_cmp = [&](Value r) {
-        if (r.is_undefined() && version_ < 7) r = Value(false);
         push(r);
     };
 

@@ -1,0 +1,114 @@
+// Conversions and operators as each SWF version has them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine.h"
+#include "swf/avm1/value.h"
+
+namespace {
+
+using namespace avm1test;
+
+TEST(Conversions, NumberPrinting) {
+    struct Case {
+        double d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"}, {-0.0, "0"}, {1, "1"}, {-42, "-42"}, {0.5, "0.5"}, {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"}, {123456789012345, "123456789012345"}, {1e15, "1e+15"},
+        {1e21, "1e+21"}, {1.5e-7, "1.5e-7"}, {0.00001, "1e-5"}, {0.0001, "0.0001"},
+        {NAN, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}, {4294967296.0, "4294967296"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(swf::avm1::number_to_string(c.d), c.text) << c.d;
+}
+
+TEST(Conversions, StringsToNumbersPerVersion) {
+    struct Case {
+        const char* s;
+        int version;
+        double want;  // NaN compared as NaN
+    };
+    const Case cases[] = {
+        {"", 4, 0},          {"", 5, NAN},         {"12abc", 4, 12},    {"12abc", 5, NAN},
+        {" 12 ", 6, 12},     {"0x10", 5, NAN},     {"0x10", 6, 16},     {"0xFFFFFFFF", 7, -1},
+        {"1e3", 7, 1000},    {"-.5", 7, -0.5},     {"Infinity", 7, INFINITY}, {"abc", 4, 0},
+        {".", 7, NAN},       {"+", 7, NAN},
+    };
+    for (const Case& c : cases) {
+        double got = swf::avm1::string_to_number(c.s, c.version);
+        if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(got)) << c.s << " v" << c.version;
+        else EXPECT_EQ(got, c.want) << c.s << " v" << c.version;
+    }
+}
+
+// Each row: one expression run in several versions, with its trace per version.
+TEST(Conversions, OperatorsPerVersion) {
+    struct Case {
+        const char* what;
+        w::Actions code;  // leaves one value
+        const char* v4;
+        const char* v6;
+        const char* v7;
+    };
+    auto A = [] { return w::Actions(); };
+    std::vector<Case> cases;
+    cases.push_back({"undefined as a string", A().push({U(), S("")}).op("Add2"), "", "", "undefined"});
+    cases.push_back({"undefined as a number", A().push({U(), I(1)}).op("Add"), "1", "1", "NaN"});
+    cases.push_back({"empty string as a number", A().push({S(""), I(0)}).op("Add"), "0", "NaN", "NaN"});
+    cases.push_back({"string as a boolean", A().push(S("abc")).op("Not"), "1", "true", "false"});
+    cases.push_back({"numeric string as a boolean", A().push(S("0")).op("Not"), "1", "true", "false"});
+    cases.push_back({"SWF 4 comparisons give numbers", A().push({I(2), I(2)}).op("Equals"), "1", "true", "true"});
+    cases.push_back({"division by zero", A().push({I(1), I(0)}).op("Divide"), "#ERROR#", "Infinity", "Infinity"});
+    cases.push_back({"Add2 concatenates with a string", A().push({I(1), S("2")}).op("Add2"), "12", "12", "12"});
+    cases.push_back({"Add2 adds numbers and booleans", A().push({I(1), B(true)}).op("Add2"), "2", "2", "2"});
+    cases.push_back({"null == undefined", A().push({N(), U()}).op("Equals2"), "true", "true", "true"});
+    cases.push_back({"'1' == 1", A().push({S("1"), I(1)}).op("Equals2"), "true", "true", "true"});
+    cases.push_back({"'1' === 1", A().push({S("1"), I(1)}).op("StrictEquals"), "false", "false", "false"});
+    cases.push_back({"NaN < 1 is undefined", A().push({D(NAN), I(1)}).op("Less2"), "undefined", "undefined", "undefined"});
+    cases.push_back({"strings compare as strings", A().push({S("10"), S("9")}).op("Less2"), "true", "true", "true"});
+    cases.push_back({"string and number compare as numbers", A().push({S("10"), I(9)}).op("Less2"), "false", "false", "false"});
+    cases.push_back({"bit ops are 32-bit", A().push({D(4294967297.0), I(3)}).op("BitAnd"), "1", "1", "1"});
+    cases.push_back({"unsigned shift", A().push({I(-1), I(28)}).op("BitURShift"), "15", "15", "15"});
+    cases.push_back({"modulo keeps the sign", A().push({I(-7), I(3)}).op("Modulo"), "-1", "-1", "-1"});
+    cases.push_back({"typeof null", A().push(N()).op("TypeOf"), "null", "null", "null"});
+    cases.push_back({"ToInteger truncates", A().push(D(-2.7)).op("ToInteger"), "-2", "-2", "-2"});
+    cases.push_back({"StringExtract is 1-based", A().push({S("hello"), I(2), I(3)}).op("StringExtract"), "ell", "ell", "ell"});
+    for (const Case& c : cases) {
+        const char* want[3] = {c.v4, c.v6, c.v7};
+        int versions[3] = {4, 6, 7};
+        for (int i = 0; i < 3; ++i) {
+            Engine e(versions[i]);
+            auto lines = e.run(traced(c.code));
+            ASSERT_EQ(lines.size(), 1u) << c.what;
+            EXPECT_EQ(lines[0], want[i]) << c.what << " in SWF " << versions[i];
+        }
+    }
+}
+
+TEST(Conversions, ObjectsConvertThroughValueOfAndToString) {
+    // o = {valueOf: function() { return 5 }, toString: function() { return "five" }}
+    w::Actions five, name;
+    five.push(I(5)).op("Return");
+    name.push(S("five")).op("Return");
+    w::Actions a;
+    a.push(S("o"))
+        .push(S("valueOf"))
+        .defineFunction("", {}, five)
+        .push(S("toString"))
+        .defineFunction("", {}, name)
+        .push(I(2))
+        .op("InitObject")
+        .op("SetVariable");
+    a.push(S("o")).op("GetVariable").push(I(1)).op("Add2").op("Trace");          // 6: valueOf
+    a.push(S("o")).op("GetVariable").op("ToString").op("Trace");                 // five
+    a.push(S("o")).op("GetVariable").push(S("!")).op("Add2").op("Trace");        // 5!: Add2 takes valueOf
+    a.push(S("o")).op("GetVariable").push(I(5)).op("Equals2").op("Trace");       // true
+    a.push(S("p")).push(I(0)).op("InitObject").op("SetVariable");
+    a.push(S("p")).op("GetVariable").push(I(1)).op("Add2").op("Trace");          // NaN: valueOf gives the object
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (std::vector<std::string>{"6", "five", "5!", "true", "NaN"}));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Helpers for the engine tests: bytecode from the writer's assembler, run
+// on an interpreter whose host records trace lines.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "swf/avm1/interp.h"
+#include "swfwriter.h"
+
+namespace avm1test {
+
+namespace w = swfwriter;
+using swf::avm1::Interp;
+using swf::avm1::Object;
+using swf::avm1::Value;
+
+inline w::PushValue S(std::string s) { return w::PushValue::str(std::move(s)); }
+inline w::PushValue I(int32_t v) { return w::PushValue::integer32(v); }
+inline w::PushValue D(double v) { return w::PushValue::dbl(v); }
+inline w::PushValue U() { return w::PushValue::undefined(); }
+inline w::PushValue N() { return w::PushValue::null(); }
+inline w::PushValue B(bool b) { return w::PushValue::boolean(b); }
+inline w::PushValue R(uint8_t r) { return w::PushValue::reg(r); }
+
+struct RootHost : swf::avm1::Host {
+    std::vector<std::string> lines;
+    Object* root_clip = nullptr;
+    void trace(const std::string& line) override { lines.push_back(line); }
+    Object* root() override { return root_clip; }
+    std::string target_path(Object*, bool slashes) override { return slashes ? "/" : "_level0"; }
+};
+
+struct Engine {
+    RootHost host;
+    std::unique_ptr<Interp> interp;
+    explicit Engine(int version, swf::avm1::Limits limits = {}) {
+        interp = std::make_unique<Interp>(host, version, limits);
+        host.root_clip = interp->make_clip(nullptr);
+    }
+    // Runs the block on the root and returns what it traced.
+    std::vector<std::string> run(const w::Actions& a) {
+        host.lines.clear();
+        w::Bytes b = a.withEnd();
+        interp->run(std::span<const uint8_t>(b.data(), b.size()), host.root_clip);
+        return host.lines;
+    }
+    std::vector<std::string> run_bytes(const std::vector<uint8_t>& b) {
+        host.lines.clear();
+        interp->run(std::span<const uint8_t>(b.data(), b.size()), host.root_clip);
+        return host.lines;
+    }
+};
+
+// trace(value of the expression the actions leave on the stack)
+inline w::Actions traced(w::Actions a) {
+    a.op("Trace");
+    return a;
+}
+
+}  // namespace avm1test

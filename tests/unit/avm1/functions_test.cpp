@@ -1,0 +1,230 @@
+// Scope, this, closures, prototypes, DefineFunction2 registers, try/throw
+// and the limits, on hand-built bytecode.
+#include <gtest/gtest.h>
+
+#include "engine.h"
+
+namespace {
+
+using namespace avm1test;
+using Lines = std::vector<std::string>;
+
+w::Actions get(const std::string& name) { return w::Actions().push(S(name)).op("GetVariable"); }
+
+TEST(Functions, ThisIsTheReceiverOrTheTimeline) {
+    // function who() { trace(this == o ? "o" : this) }   o = {}; o.who = who; o.who(); who();
+    w::Actions body;
+    body.push(S("this")).op("GetVariable").op("Trace");
+    w::Actions a;
+    a.defineFunction("who", {}, body);
+    a.push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+    a.push(S("o")).op("GetVariable").push(S("name")).push(S("obj")).op("SetMember");
+    a.push(S("o")).op("GetVariable").push(S("who")).push(S("who")).op("GetVariable").op("SetMember");
+    a.push(S("o")).op("GetVariable").push(S("name")).op("GetMember").op("Trace");
+    // o.who() traces the object: give it a toString that says so.
+    w::Actions ts;
+    ts.push(S("the object")).op("Return");
+    a.push(S("o")).op("GetVariable").push(S("toString")).defineFunction("", {}, ts).op("SetMember");
+    a.push(I(0)).push(S("o")).op("GetVariable").push(S("who")).op("CallMethod").op("Pop");
+    a.push(I(0)).push(S("who")).op("CallFunction").op("Pop");
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"obj", "the object", "_level0"}));
+}
+
+TEST(Functions, LocalsShadowTimelineVariablesAndVarStaysLocal) {
+    // x = "timeline"; function f() { var x = "local"; trace(x); y = "set from f" }  f(); trace(x); trace(y)
+    w::Actions body;
+    body.push({S("x"), S("local")}).op("DefineLocal");
+    body.push(S("x")).op("GetVariable").op("Trace");
+    body.push({S("y"), S("set from f")}).op("SetVariable");
+    w::Actions a;
+    a.push({S("x"), S("timeline")}).op("SetVariable");
+    a.defineFunction("f", {}, body);
+    a.push(I(0)).push(S("f")).op("CallFunction").op("Pop");
+    a.push(S("x")).op("GetVariable").op("Trace");
+    a.push(S("y")).op("GetVariable").op("Trace");
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"local", "timeline", "set from f"}));
+}
+
+TEST(Functions, ClosuresKeepTheirOwnVariables) {
+    // function make() { var n = 0; return function() { n = n + 1; return n } }
+    // a = make(); b = make(); trace(a()); trace(a()); trace(b())
+    w::Actions inner;
+    inner.push(S("n")).push(S("n")).op("GetVariable").push(I(1)).op("Add2").op("SetVariable");
+    inner.push(S("n")).op("GetVariable").op("Return");
+    w::Actions make;
+    make.push({S("n"), I(0)}).op("DefineLocal");
+    make.defineFunction("", {}, inner).op("Return");
+    w::Actions a;
+    a.defineFunction("make", {}, make);
+    a.push(S("a")).push(I(0)).push(S("make")).op("CallFunction").op("SetVariable");
+    a.push(S("b")).push(I(0)).push(S("make")).op("CallFunction").op("SetVariable");
+    for (const char* f : {"a", "a", "b"}) a.push(I(0)).push(S(f)).op("CallFunction").op("Trace");
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"1", "2", "1"}));
+}
+
+TEST(Functions, PrototypeChainsExtendsAndSuper) {
+    // function Base(v) { this.v = v }  Base.prototype.hello = function() { return "base " + this.v }
+    // function Sub(v) { super(v * 2) }  Sub extends Base;  Sub.prototype.hello = function() { return "sub/" + super.hello() }
+    w::Actions base_ctor;
+    base_ctor.push(S("this")).op("GetVariable").push(S("v")).push(S("v")).op("GetVariable").op("SetMember");
+    w::Actions base_hello;
+    base_hello.push(S("base ")).push(S("this")).op("GetVariable").push(S("v")).op("GetMember").op("Add2").op("Return");
+    w::Actions sub_ctor;
+    sub_ctor.push(S("v")).op("GetVariable").push(I(2)).op("Multiply").push(I(1)).push(S("super")).op("GetVariable");
+    sub_ctor.push(U()).op("CallMethod").op("Pop");
+    w::Actions sub_hello;
+    sub_hello.push(S("sub/")).push(I(0)).push(S("super")).op("GetVariable").push(S("hello")).op("CallMethod");
+    sub_hello.op("Add2").op("Return");
+
+    w::Actions a;
+    a.defineFunction("Base", {"v"}, base_ctor);
+    a.push(S("Base")).op("GetVariable").push(S("prototype")).op("GetMember");
+    a.push(S("hello")).defineFunction("", {}, base_hello).op("SetMember");
+    a.defineFunction("Sub", {"v"}, sub_ctor);
+    a.push(S("Sub")).op("GetVariable").push(S("Base")).op("GetVariable").op("Extends");
+    a.push(S("Sub")).op("GetVariable").push(S("prototype")).op("GetMember");
+    a.push(S("hello")).defineFunction("", {}, sub_hello).op("SetMember");
+    a.push(S("s")).push(I(5)).push(I(1)).push(S("Sub")).op("NewObject").op("SetVariable");
+    a.push(I(0)).push(S("s")).op("GetVariable").push(S("hello")).op("CallMethod").op("Trace");
+    a.push(S("s")).op("GetVariable").push(S("Base")).op("GetVariable").op("InstanceOf").op("Trace");
+    a.push(S("s")).op("GetVariable").push(S("v")).op("GetMember").op("Trace");
+    // __proto__ can be rewired: a plain object gets hello from Base.prototype.
+    a.push(S("p")).push(I(0)).op("InitObject").op("SetVariable");
+    a.push(S("p")).op("GetVariable").push(S("__proto__")).push(S("Base")).op("GetVariable");
+    a.push(S("prototype")).op("GetMember").op("SetMember");
+    a.push(I(0)).push(S("p")).op("GetVariable").push(S("hello")).op("CallMethod").op("Trace");
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"sub/base 10", "true", "10", "base undefined"}));
+}
+
+TEST(Functions, DefineFunction2RegistersAndPreloads) {
+    // function f(a /* r3 */, b /* by name */) preloading this (r1) and arguments (r2).
+    namespace fn2 = w::fn2;
+    w::Actions body;
+    body.push(R(1)).op("Trace");                                            // this
+    body.push(R(2)).push(S("length")).op("GetMember").op("Trace");         // arguments.length
+    body.push(R(3)).op("Trace");                                            // a
+    body.push(S("b")).op("GetVariable").op("Trace");                        // b
+    body.push(R(3)).push(I(1)).op("Add2").storeRegister(3); // registers are the function's own
+    body.push(R(3)).op("Return");
+    w::Actions a;
+    a.defineFunction2("f", {{3, "a"}, {0, "b"}}, 4, fn2::PreloadThis | fn2::PreloadArguments | fn2::SuppressThis, body);
+    a.push(I(41)).storeRegister(3).op("Pop");
+    a.push({S("bee"), I(41), I(2)}).push(S("f")).op("CallFunction").op("Trace");
+    a.push(R(3)).op("Trace");  // the caller's r3 is untouched
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"_level0", "2", "41", "bee", "42", "41"}));
+}
+
+TEST(Functions, TryCatchFinallyAndThrowAcrossCalls) {
+    // function boom() { throw "bang" }
+    // try { boom(); trace("not here") } catch (e) { trace("caught " + e) } finally { trace("finally") }
+    w::Actions boom;
+    boom.push(S("bang")).op("Throw");
+    w::Actions try_block, catch_block, finally_block;
+    try_block.push(I(0)).push(S("boom")).op("CallFunction").op("Pop").push(S("not here")).op("Trace");
+    catch_block.push(S("caught ")).push(S("e")).op("GetVariable").op("Add2").op("Trace");
+    finally_block.push(S("finally")).op("Trace");
+    auto try_op = [](const w::Actions& t, const w::Actions& c, const w::Actions& f, const std::string& var) {
+        w::Bytes tb = t.bytes(), cb = c.bytes(), fb = f.bytes();
+        w::Bytes payload;
+        payload.push_back(static_cast<uint8_t>((cb.empty() ? 0 : 1) | (fb.empty() ? 0 : 2)));
+        for (size_t n : {tb.size(), cb.size(), fb.size()}) {
+            payload.push_back(static_cast<uint8_t>(n));
+            payload.push_back(static_cast<uint8_t>(n >> 8));
+        }
+        payload.insert(payload.end(), var.begin(), var.end());
+        payload.push_back(0);
+        w::Actions a;
+        a.op(0x8F, payload);
+        w::Bytes out = a.bytes();
+        out.insert(out.end(), tb.begin(), tb.end());
+        out.insert(out.end(), cb.begin(), cb.end());
+        out.insert(out.end(), fb.begin(), fb.end());
+        return out;
+    };
+    w::Actions head;
+    head.defineFunction("boom", {}, boom);
+    std::vector<uint8_t> code = head.bytes();
+    auto t = try_op(try_block, catch_block, finally_block, "e");
+    code.insert(code.end(), t.begin(), t.end());
+    // An uncaught throw ends the block: "after" never runs, but the next block does.
+    w::Actions tail;
+    tail.push(S("x")).op("Throw").push(S("after")).op("Trace");
+    auto tb = tail.withEnd();
+    code.insert(code.end(), tb.begin(), tb.end());
+    Engine e(7);
+    EXPECT_EQ(e.run_bytes(code), (Lines{"caught bang", "finally"}));
+    EXPECT_EQ(e.run(w::Actions().push(S("next block")).op("Trace")), (Lines{"next block"}));
+}
+
+TEST(Functions, RunawayScriptsAndRecursionAreStopped) {
+    swf::avm1::Limits limits;
+    limits.script_seconds = 0.2;
+    Engine e(7, limits);
+    w::Actions loop;
+    loop.push(S("start")).op("Trace").label("top").jump("top");
+    EXPECT_EQ(e.run(loop), (Lines{"start"}));
+    // function r() { r() }  r(); trace("after")  -- the whole block gives up.
+    w::Actions body;
+    body.push(I(0)).push(S("r")).op("CallFunction").op("Pop");
+    w::Actions rec;
+    rec.defineFunction("r", {}, body).push(I(0)).push(S("r")).op("CallFunction").op("Pop").push(S("after")).op("Trace");
+    EXPECT_EQ(e.run(rec), Lines{});
+    EXPECT_EQ(e.run(w::Actions().push(S("still alive")).op("Trace")), (Lines{"still alive"}));
+}
+
+TEST(Functions, DamagedBytecodeNeverCrashes) {
+    // Every prefix of a block that uses most kinds of action, and the block
+    // with each byte flipped: all run to some end.
+    w::Actions body;
+    body.push(S("v")).op("GetVariable").op("Return");
+    w::Actions a;
+    a.constantPool({"alpha", "beta"});
+    a.push({w::PushValue::constant(0), I(3), D(2.5), S("s"), N(), U(), B(true), R(1)});
+    a.defineFunction2("g", {{1, "v"}}, 2, 0, body);
+    a.push({I(1), I(1), S("g")}).op("CallFunction").op("Trace");
+    a.push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+    a.with(w::Actions().push(S("x")).op("GetVariable").op("Pop"));
+    a.label("l").push(B(false)).ifTrue("l").jump("m").label("m");
+    a.op("Enumerate2").op("Pop").op("Add2").op("InitArray").op("CallMethod").op("NewObject");
+    w::Bytes code = a.withEnd();
+    for (size_t n = 0; n <= code.size(); ++n) {
+        Engine e(8);
+        e.run_bytes(std::vector<uint8_t>(code.begin(), code.begin() + static_cast<long>(n)));
+    }
+    for (size_t i = 0; i < code.size(); ++i) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            std::vector<uint8_t> bad = code;
+            bad[i] ^= flip;
+            swf::avm1::Limits limits;
+            limits.script_seconds = 0.05;
+            Engine e(8, limits);
+            e.run_bytes(bad);
+        }
+    }
+    SUCCEED();
+}
+
+TEST(Functions, ApplyCallAndArguments) {
+    // function sum() { var t = 0; for (i in arguments) ... } kept simple: return arguments.length + ":" + this.tag
+    w::Actions body;
+    body.push(S("arguments")).op("GetVariable").push(S("length")).op("GetMember");
+    body.push(S(":")).op("Add2").push(S("this")).op("GetVariable").push(S("tag")).op("GetMember").op("Add2").op("Return");
+    w::Actions a;
+    a.defineFunction("f", {}, body);
+    a.push(S("o")).push({S("tag"), S("T"), I(1)}).op("InitObject").op("SetVariable");
+    // f.call(o, 1, 2)
+    a.push({I(2), I(1)}).push(S("o")).op("GetVariable").push(I(3)).push(S("f")).op("GetVariable");
+    a.push(S("call")).op("CallMethod").op("Trace");
+    // f.apply(o, [1, 2, 3])
+    a.push({I(3), I(2), I(1), I(3)}).op("InitArray").push(S("o")).op("GetVariable").push(I(2));
+    a.push(S("f")).op("GetVariable").push(S("apply")).op("CallMethod").op("Trace");
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"2:T", "3:T"}));
+}
+
+}  // namespace
