@@ -157,7 +157,9 @@ case "$cmd" in
         if [[ $rc -eq 124 || $rc -eq 137 ]]; then
             log "FAILED: the driver did not finish within $DRIVER_TIMEOUT s"
         fi
-        summary="$(grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$WORK/driver.log" || true)"
+        # gtest's closing lines (the per-case lines end with their time).
+        summary="$(grep -E '^\[  (PASSED|FAILED|SKIPPED) |^ *[0-9]+ FAILED TESTS?$' "$WORK/driver.log" |
+                   grep -v ' ms)$' || true)"
         log "summary (log: $WORK/driver.log):"
         printf '%s\n' "${summary:-no summary: the driver did not finish}" >&2
         [[ $rc -eq 0 ]] || die "Wine bench FAILED (exit code $rc)"

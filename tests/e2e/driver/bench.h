@@ -74,9 +74,9 @@ public:
     // Waits up to `timeoutMs`, pumping the bench's own windows' messages and
     // noting the saver's windows; the exit code, nothing on timeout.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs);
-    // Waits for a visible top-level window of the saver that `match` accepts
-    // (any visible one when `match` is empty); nothing when the time runs out
-    // or the process ends first.
+    // Waits for a visible, non-empty top-level window of the saver that
+    // `match` accepts (any when `match` is empty); nothing when the time runs
+    // out or the process ends first.
     std::optional<WindowInfo> WaitForWindow(DWORD timeoutMs,
                                             const std::function<bool(const WindowInfo&)>& match = {});
     // Lets `ms` pass the same way.
@@ -86,7 +86,8 @@ public:
     bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition);
     void Kill();
 
-    // The saver's top-level windows now, and every visible one seen so far.
+    // The saver's top-level windows now, and every one seen so far that was
+    // visible with a non-empty rectangle.
     std::vector<WindowInfo> Windows() const;
     const std::vector<WindowInfo>& VisibleWindowsSeen() const { return seen_; }
     std::string DescribeWindowsSeen() const;

@@ -135,7 +135,8 @@ std::vector<WindowInfo> Saver::Windows() const {
 
 void Saver::NoteWindows() {
     for (const auto& w : Windows()) {
-        if (!w.Visible) continue;
+        // The application window is visible but 0x0 after its restore: it shows nothing.
+        if (!w.Visible || w.Width() <= 0 || w.Height() <= 0) continue;
         bool known = false;
         for (auto& s : seen_) {
             if (s.Handle == w.Handle) {
@@ -198,7 +199,7 @@ std::optional<WindowInfo> Saver::WaitForWindow(DWORD timeoutMs,
     PumpUntil(process_, timeoutMs, [&] {
         NoteWindows();
         for (const auto& w : Windows()) {
-            if (w.Visible && (!match || match(w))) {
+            if (w.Visible && w.Width() > 0 && w.Height() > 0 && (!match || match(w))) {
                 found = w;
                 return true;
             }

@@ -12,7 +12,7 @@ namespace {
 // with exit code 0. Set the flag when the show window, the settings dialog or
 // the preview painter lands; the cases below then wait for the form and end
 // it the way a user does.
-constexpr bool kShowBuilt = false;
+constexpr bool kShowBuilt = true;
 constexpr bool kDialogBuilt = false;
 constexpr bool kPreviewBuilt = true;
 
