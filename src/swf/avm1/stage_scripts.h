@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "swf/avm1/interp.h"
@@ -26,6 +27,8 @@ public:
 
     // A queued action block on clip (frame script, button action).
     void run(player::Clip& clip, const format::ActionBlock& block);
+    // True the first time an init action block is seen (it runs once).
+    bool first_run(const format::Frame::InitAction& ia) { return init_done_.insert(&ia).second; }
     // A clip the timeline placed (place may be null: rebuilt by a seek).
     void placed(player::Clip& clip, const format::PlaceObject* place);
     // A clip leaving the display list (before its memory goes).
@@ -75,6 +78,7 @@ private:
     int last_key_ = 0;
     int instance_counter_ = 1;
     size_t last_heap_ = 0;
+    std::unordered_set<const void*> init_done_;
 };
 
 }  // namespace swf::avm1

@@ -281,6 +281,10 @@ void Stage::apply_tags(Clip& c, int frame0) {
 }
 
 void Stage::enter_frame(Clip& c, int frame0, bool tags_only) {
+    // DoInitAction blocks run once, before the frame's sprites and scripts.
+    if (c.timeline && frame0 >= 0 && frame0 < static_cast<int>(c.timeline->frames.size()))
+        for (const auto& ia : c.timeline->frames[frame0].init_actions)
+            if (scripts_->first_run(ia)) queue_actions(*root_, ia.actions);
     apply_tags(c, frame0);
     c.frame = frame0;
     if (tags_only || !c.timeline || frame0 >= static_cast<int>(c.timeline->frames.size())) return;
