@@ -160,9 +160,7 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         st.push_back(std::move(v));
     };
     auto pushb = [&](bool b) {
-        // SWF 4 has no booleans: comparisons give 1 or 0.
-        if (version_ < 5) push(Value(b ? 1.0 : 0.0));
-        else push(Value(b));
+        push(Value(b));
     };
     auto pop_args = [&](std::vector<Value>& args) {
         double n = to_number(pop());

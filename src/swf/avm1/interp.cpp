@@ -144,7 +144,9 @@ std::string Interp::to_string(const Value& v) {
     switch (v.type) {
     case Value::Type::Undefined: return version_ >= 7 ? "undefined" : "";
     case Value::Type::Null: return "null";
-    case Value::Type::Boolean: return v.b ? "true" : "false";
+    case Value::Type::Boolean:
+        if (version_ < 5) return v.b ? "1" : "0";
+        return v.b ? "true" : "false";
     case Value::Type::Number: return number_to_string(v.n);
     case Value::Type::String: return v.s;
     case Value::Type::Object: {
@@ -670,7 +672,14 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
         }
         return base;
     }
-    if (path == "this") return f.self;
+    if (version_ >= 7 ? path == "this" : iequals(path, "this")) {
+        // A function's `this` lives in its locals; preloaded into a register
+        // (or suppressed) it is not a variable, and the timeline's shows through.
+        if (!f.locals) return f.self;
+        Value out;
+        if (Property* p = f.locals->find_own("this")) return p->value;
+        return f.target ? Value(f.target) : Value();
+    }
     if (iequals(path, "_root")) return host_.root() ? Value(host_.root()) : Value();
     if (iequals(path, "_global")) return Value(global_);
     if (iequals(path, "_parent")) {

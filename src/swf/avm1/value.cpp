@@ -100,8 +100,16 @@ double string_to_number(const std::string& s, int version) {
         }
         return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
     }
-    if (t == "Infinity" || t == "+Infinity") return INFINITY;
-    if (t == "-Infinity") return -INFINITY;
+    if (version >= 6) {
+        // A leading 0 makes an octal number when every digit is octal.
+        size_t k = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+        if (t.size() > k + 1 && t[k] == '0' &&
+            t.find_first_not_of("01234567", k) == std::string::npos) {
+            double v = 0;
+            for (size_t q = k; q < t.size(); ++q) v = v * 8 + (t[q] - '0');
+            return t[0] == '-' ? -v : v;
+        }
+    }
     double v = 0;
     size_t end = scan_decimal(t, 0, v);
     if (end != t.size()) return NAN;

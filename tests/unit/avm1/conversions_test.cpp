@@ -33,7 +33,7 @@ TEST(Conversions, StringsToNumbersPerVersion) {
     const Case cases[] = {
         {"", 4, 0},          {"", 5, NAN},         {"12abc", 4, 12},    {"12abc", 5, NAN},
         {" 12 ", 6, 12},     {"0x10", 5, NAN},     {"0x10", 6, 16},     {"0xFFFFFFFF", 7, -1},
-        {"1e3", 7, 1000},    {"-.5", 7, -0.5},     {"Infinity", 7, INFINITY}, {"abc", 4, 0},
+        {"1e3", 7, 1000},    {"-.5", 7, -0.5},     {"Infinity", 7, NAN}, {"010", 6, 8}, {"010", 5, 10}, {"019", 7, 19}, {"abc", 4, 0},
         {".", 7, NAN},       {"+", 7, NAN},
     };
     for (const Case& c : cases) {
@@ -59,16 +59,17 @@ TEST(Conversions, OperatorsPerVersion) {
     cases.push_back({"empty string as a number", A().push({S(""), I(0)}).op("Add"), "0", "NaN", "NaN"});
     cases.push_back({"string as a boolean", A().push(S("abc")).op("Not"), "1", "true", "false"});
     cases.push_back({"numeric string as a boolean", A().push(S("0")).op("Not"), "1", "true", "false"});
-    cases.push_back({"SWF 4 comparisons give numbers", A().push({I(2), I(2)}).op("Equals"), "1", "true", "true"});
+    cases.push_back({"SWF 4 prints booleans as digits", A().push({I(2), I(2)}).op("Equals"), "1", "true", "true"});
+    cases.push_back({"comparisons give booleans in SWF 4 too", A().push({I(2), I(2)}).op("Equals").op("TypeOf"), "boolean", "boolean", "boolean"});
     cases.push_back({"division by zero", A().push({I(1), I(0)}).op("Divide"), "#ERROR#", "Infinity", "Infinity"});
     cases.push_back({"Add2 concatenates with a string", A().push({I(1), S("2")}).op("Add2"), "12", "12", "12"});
     cases.push_back({"Add2 adds numbers and booleans", A().push({I(1), B(true)}).op("Add2"), "2", "2", "2"});
-    cases.push_back({"null == undefined", A().push({N(), U()}).op("Equals2"), "true", "true", "true"});
-    cases.push_back({"'1' == 1", A().push({S("1"), I(1)}).op("Equals2"), "true", "true", "true"});
-    cases.push_back({"'1' === 1", A().push({S("1"), I(1)}).op("StrictEquals"), "false", "false", "false"});
+    cases.push_back({"null == undefined", A().push({N(), U()}).op("Equals2"), "1", "true", "true"});
+    cases.push_back({"'1' == 1", A().push({S("1"), I(1)}).op("Equals2"), "1", "true", "true"});
+    cases.push_back({"'1' === 1", A().push({S("1"), I(1)}).op("StrictEquals"), "0", "false", "false"});
     cases.push_back({"NaN < 1 is undefined", A().push({D(NAN), I(1)}).op("Less2"), "undefined", "undefined", "undefined"});
-    cases.push_back({"strings compare as strings", A().push({S("10"), S("9")}).op("Less2"), "true", "true", "true"});
-    cases.push_back({"string and number compare as numbers", A().push({S("10"), I(9)}).op("Less2"), "false", "false", "false"});
+    cases.push_back({"strings compare as strings", A().push({S("10"), S("9")}).op("Less2"), "1", "true", "true"});
+    cases.push_back({"string and number compare as numbers", A().push({S("10"), I(9)}).op("Less2"), "0", "false", "false"});
     cases.push_back({"bit ops are 32-bit", A().push({D(4294967297.0), I(3)}).op("BitAnd"), "1", "1", "1"});
     cases.push_back({"unsigned shift", A().push({I(-1), I(28)}).op("BitURShift"), "15", "15", "15"});
     cases.push_back({"modulo keeps the sign", A().push({I(-7), I(3)}).op("Modulo"), "-1", "-1", "-1"});
