@@ -52,6 +52,14 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# One run at a time per work folder: a second one would delete the prefix
+# under the first.
+lock_work() {
+    mkdir -p "$WORK"
+    exec 9>"$WORK/.lock"
+    flock -n 9 || die "another bench run is using $WORK"
+}
+
 start_xvfb() {
     local fdfile="$WORK/xvfb.display" i
     rm -f "$fdfile"
@@ -142,7 +150,7 @@ cmd="${1:-}"
 case "$cmd" in
     test)
         WORK="$BUILD/e2e"
-        mkdir -p "$WORK"
+        lock_work
         rm -rf "$WORK/screenshots"
         export HOME="$WORK/home"
         mkdir -p "$HOME"
@@ -167,7 +175,7 @@ case "$cmd" in
         ;;
     demo)
         WORK="$BUILD/demo"
-        mkdir -p "$WORK"
+        lock_work
         rm -f "$WORK"/screenshots/*.png
         export HOME="$WORK/home"
         mkdir -p "$HOME"

@@ -227,6 +227,11 @@ enum class Button { Left, Middle, Right };
 void Click(Button button);
 POINT CursorPos();
 
+// ---- sound -----------------------------------------------------------------
+
+// Mixer devices Wine offers; the bench's pulseaudio null sink gives one.
+unsigned MixerDeviceCount();
+
 // ---- pictures --------------------------------------------------------------
 
 struct Picture {

@@ -1,5 +1,7 @@
-// Ini file, registry, input, pictures and show folders.
+// Ini file, registry, input, mixer, pictures and show folders.
 #include "bench.h"
+
+#include <mmsystem.h>
 
 #include <cstdio>
 
@@ -198,6 +200,10 @@ POINT CursorPos() {
     GetCursorPos(&p);
     return p;
 }
+
+// ---- sound -------------------------------------------------------------------
+
+unsigned MixerDeviceCount() { return mixerGetNumDevs(); }
 
 // ---- pictures ----------------------------------------------------------------
 

@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
         return RunDemo(arguments.empty() ? "/s" : arguments, seconds ? std::atoi(seconds) : 8);
     }
     testing::InitGoogleTest(&argc, argv);
-    std::printf("bench: saver %s, screen %dx%d\n", e2e::Bench().Saver.c_str(), e2e::ScreenWidth(),
-                e2e::ScreenHeight());
+    std::printf("bench: saver %s, screen %dx%d, %u mixer device(s)\n", e2e::Bench().Saver.c_str(),
+                e2e::ScreenWidth(), e2e::ScreenHeight(), e2e::MixerDeviceCount());
     if (!e2e::FileExists(e2e::Bench().Saver)) {
         std::fprintf(stderr, "bench: %s is missing\n", e2e::Bench().Saver.c_str());
         return 2;

@@ -19,7 +19,8 @@ constexpr bool kPreviewBuilt = true;
 // What a command line selects, and so how the process is expected to end.
 enum class Mode {
     Show,            // full-screen show until input
-    Dialog,          // settings dialog until closed
+    Dialog,          // settings dialog, owned by the window in front, until closed
+    UnownedDialog,   // the same without arguments: no owner window
     Preview,         // paints into the target until it is hidden
     ChangePassword,  // the system's password change, then ends
     Nothing,         // ends at once: /p or /a without a usable handle
@@ -29,6 +30,7 @@ const char* ModeName(Mode mode) {
     switch (mode) {
     case Mode::Show: return "show";
     case Mode::Dialog: return "settings dialog";
+    case Mode::UnownedDialog: return "settings dialog without owner";
     case Mode::Preview: return "preview";
     case Mode::ChangePassword: return "password change";
     case Mode::Nothing: return "nothing";
@@ -105,12 +107,16 @@ protected:
             }
             return;
         case Mode::Dialog:
+        case Mode::UnownedDialog:
             if (!kDialogBuilt) return ExpectEndsAtOnce(saver);
             {
                 const auto window = saver.WaitForWindow(kWindowAppearsMs);
                 ASSERT_TRUE(window) << arguments << ": no dialog";
+                // The dialog disables its owner window until it closes.
+                EXPECT_EQ(IsWindowEnabled(owner.Handle()) == FALSE, mode == Mode::Dialog) << arguments;
                 PostMessageA(window->Handle, WM_CLOSE, 0, 0);
                 ExpectExitCodeZero(saver, kEndsAfterInputMs);
+                EXPECT_TRUE(IsWindowEnabled(owner.Handle())) << arguments << ": the owner stays disabled";
             }
             return;
         case Mode::Preview:
@@ -147,7 +153,7 @@ TEST_P(CommandLineTest, RunsItsModeAndEndsWithExitCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModeTable, CommandLineTest,
-    testing::Values(StartCase{"", Mode::Dialog}, StartCase{"/s", Mode::Show}, StartCase{"/S", Mode::Show},
+    testing::Values(StartCase{"", Mode::UnownedDialog}, StartCase{"/s", Mode::Show}, StartCase{"/S", Mode::Show},
                     StartCase{"-s", Mode::Show}, StartCase{"/c", Mode::Dialog},
                     StartCase{"-C", Mode::Dialog}, StartCase{"xc", Mode::Dialog},
                     StartCase{"/c:1234", Mode::Dialog}, StartCase{"/config", Mode::Dialog},
@@ -188,7 +194,7 @@ TEST_P(MutexHeldTest, OnlyShowAndPreviewEndAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(OnePerMode, MutexHeldTest,
                          testing::Values(StartCase{"/s", Mode::Show}, StartCase{"/p {HWND}", Mode::Preview},
-                                         StartCase{"/c", Mode::Dialog}, StartCase{"", Mode::Dialog},
+                                         StartCase{"/c", Mode::Dialog}, StartCase{"", Mode::UnownedDialog},
                                          StartCase{"/a {HWND}", Mode::ChangePassword}));
 
 // A show or preview that has ended leaves no mutex behind: the next one runs.
