@@ -650,6 +650,12 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         case 0x3B: {
             std::string name = to_string(pop());
             bool ok = false;
+            size_t cut = name.find_last_of(".:/");
+            if (cut != std::string::npos && cut > 0) {
+                Value base = get_variable_in(f, name.substr(0, cut));
+                push(Value(base.is_object() && base.o->remove(name.substr(cut + 1))));
+                break;
+            }
             for (size_t k = f.scope.size(); k-- > 0 && !ok;) {
                 Object* s = f.scope[k];
                 if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;

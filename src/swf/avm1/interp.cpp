@@ -624,19 +624,27 @@ Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base) 
     return cur;
 }
 
+bool Interp::has_property(Object* s, const std::string& name) {
+    if (name == "__proto__") return s->proto != nullptr;
+    if (s->kind == Object::Kind::String && name == "length") return true;
+    if (s->kind == Object::Kind::Array) {
+        size_t idx;
+        if (name == "length") return true;
+        if (array_index(name, idx)) return idx < static_cast<Array*>(s)->items.size();
+    }
+    if (s->kind == Object::Kind::Clip) {
+        if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
+        if (iequals(name, "_parent") || iequals(name, "_root") || iequals(name, "_global")) return true;
+    }
+    return lookup(s, name, nullptr) != nullptr;
+}
+
 bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out) {
     for (size_t k = f.scope.size(); k-- > 0;) {
         Object* s = f.scope[k];
         if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
         if (!s) continue;
-        if (s->kind == Object::Kind::Clip) {
-            if (clip_property_index(name) >= 0 || lookup(s, name, nullptr) || host_.child(s, name)) {
-                out = get_member(Value(s), name);
-                return true;
-            }
-            continue;
-        }
-        if (lookup(s, name, nullptr)) {
+        if (has_property(s, name)) {
             out = get_member(Value(s), name);
             return true;
         }
@@ -720,8 +728,7 @@ void Interp::set_variable_in(Frame& f, const std::string& path, const Value& v) 
         Object* s = f.scope[k];
         if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
         if (!s || s == global_) continue;
-        if (s->kind == Object::Kind::Clip ? (clip_property_index(path) >= 0 || lookup(s, path, nullptr))
-                                          : lookup(s, path, nullptr) != nullptr) {
+        if (has_property(s, path)) {
             set_member(Value(s), path, v);
             return;
         }

@@ -139,6 +139,7 @@ private:
     uint32_t random_u32();
     Object* resolve_target(Frame* f, const std::string& path, Object* base);
     bool find_in_scope(Frame& f, const std::string& name, Value& out);
+    bool has_property(Object* o, const std::string& name);
     Property* lookup(Object* o, const std::string& name, Object** holder);
     Value get_variable_in(Frame& f, const std::string& path);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);
