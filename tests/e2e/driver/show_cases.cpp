@@ -36,10 +36,11 @@ bool IsShowWindow(const WindowInfo& w) { return w.Caption == kShowCaption; }
 // window once it is up.
 class Show {
 public:
-    Show(const std::string& name, const std::vector<std::string>& lines, bool withMovie) {
+    Show(const std::string& name, const std::vector<std::string>& lines, bool withMovie,
+         const std::string& program = "") {
         folder_ = MakeShowFolder(name, lines, withMovie);
         ini_.Write("Path", folder_);
-        saver_ = std::make_unique<Saver>("/s");
+        saver_ = std::make_unique<Saver>("/s", program);
     }
     ~Show() { ini_.Write("Path", ""); }
 
@@ -547,6 +548,80 @@ TEST(Show, RefusedPasswordPausesTheWatchForASecond) {
     PressKey('D');
     EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     EXPECT_EQ(BenchValue("PasswordCalls"), 3u);
+}
+
+// ---- the master volume --------------------------------------------------------------
+
+std::string BenchText(const char* name) {
+    return ReadRegString(HKEY_CURRENT_USER, kBenchKey, name).value_or("");
+}
+
+// A copy of the saver beside the bench's recording winmm.dll, which the
+// saver loads instead of Wine's for the length of a case.
+class MixerStandIn {
+public:
+    MixerStandIn()
+        : override_(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SwfSaver.scr\\DllOverrides", "winmm",
+                    "native"),
+          left_(HKEY_CURRENT_USER, kBenchKey, "MixerLeft", DWORD(40000)),
+          right_(HKEY_CURRENT_USER, kBenchKey, "MixerRight", DWORD(40000)),
+          mute_(HKEY_CURRENT_USER, kBenchKey, "MixerMute", DWORD(1)),
+          log_(HKEY_CURRENT_USER, kBenchKey, "MixerLog", "") {
+        CreateDirectoryA("C:\\e2e", nullptr);
+        CreateDirectoryA(kFolder, nullptr);
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string dir = self;
+        dir = dir.substr(0, dir.find_last_of('\\') + 1);
+        ok_ = CopyFileA((dir + "mixer-standin\\winmm.dll").c_str(), (std::string(kFolder) + "\\winmm.dll").c_str(),
+                        FALSE) &&
+              CopyFileA(Bench().Saver.c_str(), Program().c_str(), FALSE);
+    }
+    ~MixerStandIn() {
+        DeleteFileA(Program().c_str());
+        DeleteFileA((std::string(kFolder) + "\\winmm.dll").c_str());
+    }
+    bool Ready() const { return ok_; }
+    static std::string Program() { return std::string(kFolder) + "\\SwfSaver.scr"; }
+    // What the saver set so far: "V=left,right;" and "M=mute;" entries.
+    static std::string Log() { return BenchText("MixerLog"); }
+
+private:
+    static constexpr const char* kFolder = "C:\\e2e\\mixer";
+    ScopedRegValue override_, left_, right_, mute_, log_;
+    bool ok_ = false;
+};
+
+// Line 24 and the ini's "Volume" decide the volume during the show; the
+// volume read at the start (40000 here) comes back at the end, and every
+// setting switches the mute off.
+TEST(Show, SoundModeSetsTheVolumeAndTheEndPutsItBack) {
+    struct Case {
+        const char* soundMode;   // line 24
+        const char* iniVolume;   // null: no "Volume" key
+        const char* duringShow;  // the log once the show is up
+    } cases[] = {
+        {"0", "12345", "V=0,0;M=0;"},
+        {"1", "12345", ""},
+        {"2", "12345", "V=12345,12345;M=0;"},
+        {"2", nullptr, "V=40000,40000;M=0;"},
+        {"7", "500", "V=500,500;M=0;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sound mode " << c.soundMode << ", ini volume "
+                                        << (c.iniVolume ? c.iniVolume : "none"));
+        MixerStandIn mixer;
+        ASSERT_TRUE(mixer.Ready());
+        SaverIni ini;
+        WritePrivateProfileStringA("Data", "Volume", c.iniVolume, ini.Name().c_str());
+        Show show("volume", DataLines({{24, c.soundMode}}), /*withMovie=*/false, MixerStandIn::Program());
+        ASSERT_TRUE(show.Up());
+        EXPECT_EQ(MixerStandIn::Log(), c.duringShow);
+        PressKey('V');
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        EXPECT_EQ(MixerStandIn::Log(), std::string(c.duringShow) + "V=40000,40000;M=0;");
+        WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
+    }
 }
 
 }  // namespace
