@@ -131,7 +131,10 @@ void print_tree(const swf::player::DisplayNode& n, int indent) {
     if (n.clip_depth) std::printf(" clip_depth %u", n.clip_depth);
     if (n.kind == swf::player::DisplayNode::Kind::Morph) std::printf(" ratio %u", n.ratio);
     if (!n.cxform.is_identity()) std::printf(" cxform");
-    if (!n.runs.empty()) std::printf(" runs %zu", n.runs.size());
+    if (!n.runs.empty())
+        std::printf(" runs %zu (first: %zu glyphs at x %g y %g, height %g, %s font)", n.runs.size(),
+                    n.runs[0].glyphs.size(), n.runs[0].glyphs.empty() ? 0.0 : n.runs[0].glyphs[0].x, n.runs[0].y,
+                    n.runs[0].height, n.runs[0].font ? "embedded" : "device");
     std::printf("\n");
     for (const auto& c : n.children) print_tree(c, indent + 1);
 }
