@@ -106,7 +106,7 @@ bool Interp::strict_equals(const Value& a, const Value& b) const {
     case Value::Type::Undefined:
     case Value::Type::Null: return true;
     case Value::Type::Boolean: return a.b == b.b;
-    case Value::Type::Number: return a.n == b.n;
+    case Value::Type::Number: return a.n == b.n || (std::isnan(a.n) && std::isnan(b.n));
     case Value::Type::String: return a.s == b.s;
     case Value::Type::Object: return a.o == b.o;
     }
@@ -114,7 +114,7 @@ bool Interp::strict_equals(const Value& a, const Value& b) const {
 }
 
 bool Interp::loose_equals(const Value& a, const Value& b) {
-    if (a.type == b.type) return strict_equals(a, b);
+    if (a.type == b.type) return a.is_number() ? a.n == b.n : strict_equals(a, b);
     if (a.is_nullish() && b.is_nullish()) return true;
     if (a.is_nullish() || b.is_nullish()) return false;
     if (a.is_number() && b.is_string()) return a.n == to_number(b);
@@ -477,6 +477,7 @@ void Builtins::array() {
         Array* arr = as_array(self);
         if (!arr) return {};
         Function* cmp = as_function(arg(a, 0));
+        if (!a.empty() && !cmp && !a[0].is_number()) return {};
         int flags = static_cast<int>(I.to_number(cmp ? arg(a, 1) : arg(a, 0)));
         if (std::isnan(I.to_number(cmp ? arg(a, 1) : arg(a, 0)))) flags = 0;
         return sorter(I, arr, cmp, flags, {});
@@ -882,8 +883,10 @@ void Builtins::globals() {
         return Value(std::strtod(std::string(b, j).c_str(), nullptr));
     });
     def(global, "parseInt", [](Interp& I, const Value&, Args& a) -> Value {
+        if (a.empty()) return {};
         std::string s = I.to_string(arg(a, 0));
         double r = a.size() > 1 && !a[1].is_undefined() ? I.to_number(a[1]) : 0;
+        if (a.size() > 1 && !a[1].is_undefined() && !(r >= 2 && r <= 36)) return Value(NAN);
         int radix = std::isnan(r) ? 0 : static_cast<int>(r);
         size_t i = 0;
         while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;

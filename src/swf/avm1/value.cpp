@@ -84,9 +84,9 @@ double string_to_number(const std::string& s, int version) {
         size_t end = scan_decimal(s, i, v);
         return end == i ? 0 : v;
     }
+    // Leading white space is skipped; trailing white space makes NaN.
     while (i < n && is_ws(s[i])) ++i;
     size_t e = n;
-    while (e > i && is_ws(s[e - 1])) --e;
     if (i == e) return NAN;
     std::string t = s.substr(i, e - i);
     if (version >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {

@@ -32,7 +32,7 @@ TEST(Conversions, StringsToNumbersPerVersion) {
     };
     const Case cases[] = {
         {"", 4, 0},          {"", 5, NAN},         {"12abc", 4, 12},    {"12abc", 5, NAN},
-        {" 12 ", 6, 12},     {"0x10", 5, NAN},     {"0x10", 6, 16},     {"0xFFFFFFFF", 7, -1},
+        {" 12", 6, 12},     {"12 ", 6, NAN},     {"0x10", 5, NAN},     {"0x10", 6, 16},     {"0xFFFFFFFF", 7, -1},
         {"1e3", 7, 1000},    {"-.5", 7, -0.5},     {"Infinity", 7, NAN}, {"010", 6, 8}, {"010", 5, 10}, {"019", 7, 19}, {"abc", 4, 0},
         {".", 7, NAN},       {"+", 7, NAN},
     };

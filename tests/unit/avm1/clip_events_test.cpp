@@ -1,0 +1,117 @@
+// Scripts on the player: clip events, frame scripts and MovieClip
+// properties through whole movies made with the writer.
+#include <gtest/gtest.h>
+
+#include "engine.h"
+#include "swf/player.h"
+
+namespace {
+
+using namespace avm1test;
+using Lines = std::vector<std::string>;
+
+w::Actions say(const std::string& s) { return w::Actions().push(S(s)).op("Trace"); }
+// trace(prefix + this._currentframe)
+w::Actions say_frame(const std::string& prefix) {
+    return w::Actions().push(S(prefix)).push(S("this")).op("GetVariable").push(S("_currentframe")).op("GetMember")
+        .op("Add2").op("Trace");
+}
+
+std::unique_ptr<swf::Player> load(std::vector<w::Tag> tags, uint8_t version = 8) {
+    w::Movie m;
+    m.version = version;
+    m.frameSize = {0, 2000, 0, 2000};
+    m.frameRate = 10;
+    m.tags = std::move(tags);
+    std::string error;
+    auto p = swf::Player::load(w::encodeMovie(m), error);
+    if (!p) throw std::runtime_error(error);
+    return p;
+}
+
+TEST(ClipEvents, LoadEnterFrameAndUnloadInOrder) {
+    // A two-frame sprite with a frame script, placed in root frame 1 with
+    // load / enterFrame / unload handlers, removed in root frame 3.
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::doAction(say_frame("sprite frame ")), w::showFrame(), w::doAction(say_frame("sprite frame ")),
+                   w::showFrame()};
+    w::Place pl;
+    pl.depth = 1;
+    pl.character = 10;
+    pl.name = "mc";
+    pl.clipActions = {{w::clipevent::Load, 0, say("load")},
+                      {w::clipevent::EnterFrame, 0, say_frame("enterFrame ")},
+                      {w::clipevent::Unload, 0, say("unload")}};
+    auto p = load({w::defineSprite(sprite), w::placeObject2(pl), w::doAction(say("root 1")), w::showFrame(),
+                   w::doAction(say("root 2")), w::showFrame(), w::removeObject2(1), w::doAction(say("root 3")),
+                   w::showFrame(), w::doAction(w::Actions().op("Stop")), w::showFrame()});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"load", "sprite frame 1", "root 1"}));
+    p->advance();
+    EXPECT_EQ(p->take_trace_output(), (Lines{"root 2", "sprite frame 2", "enterFrame 2"}));
+    p->advance();
+    EXPECT_EQ(p->take_trace_output(), (Lines{"unload", "root 3"}));
+}
+
+TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
+    // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    w::Place pl;
+    pl.depth = 1;
+    pl.character = 10;
+    pl.name = "mc";
+    w::Actions handler;
+    handler.push(S("this")).op("GetVariable").push(S("_x"));
+    handler.push(S("this")).op("GetVariable").push(S("_x")).op("GetMember").push(I(10)).op("Add2").op("SetMember");
+    handler.push(S("this")).op("GetVariable").push(S("_x")).op("GetMember").op("Trace");
+    w::Actions root;
+    root.push(S("mc")).op("GetVariable").push(S("onEnterFrame")).defineFunction("", {}, handler).op("SetMember");
+    root.push(S("mc")).op("GetVariable").push(S("_alpha")).push(I(50)).op("SetMember");
+    root.push(S("mc")).op("GetVariable").push(S("_name")).op("GetMember").op("Trace");
+    root.push(S("mc")).op("GetVariable").op("TargetPath").op("Trace");
+    root.op("Stop");
+    auto p = load({w::defineSprite(sprite), w::placeObject2(pl), w::doAction(root), w::showFrame(), w::showFrame()});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"mc", "_level0.mc"}));
+    p->advance();
+    p->advance();
+    EXPECT_EQ(p->take_trace_output(), (Lines{"10", "20"}));
+    auto tree = p->display();
+    ASSERT_EQ(tree.children.size(), 1u);
+    EXPECT_EQ(tree.children[0].matrix.tx, 400);  // 20 px in twips
+    EXPECT_DOUBLE_EQ(tree.children[0].cxform.mul[3], 0.5);
+}
+
+TEST(ClipEvents, ScriptsDriveTimelinesAndAttachClips) {
+    // Frame 1: attach the exported sprite twice, send one to its frame 2, go to the label "end".
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame(), w::doAction(say("attached at 2")), w::showFrame()};
+    w::Actions root;
+    root.push({I(1), S("a"), S("lib")}).push(I(3)).push(S("this")).op("GetVariable").push(S("attachMovie"));
+    root.op("CallMethod").op("Pop");
+    root.push({I(2), S("b"), S("lib")}).push(I(3)).push(S("this")).op("GetVariable").push(S("attachMovie"));
+    root.op("CallMethod").op("Pop");
+    root.push(I(2)).push(I(1)).push(S("b")).op("GetVariable").push(S("gotoAndStop")).op("CallMethod").op("Pop");
+    root.push(I(0)).push(S("a")).op("GetVariable").push(S("getDepth")).op("CallMethod").op("Trace");
+    root.gotoLabel("end");
+    auto p = load({w::defineSprite(sprite), w::exportAssets({{10, "lib"}}), w::doAction(root), w::showFrame(),
+                   w::showFrame(), w::frameLabel("end"), w::doAction(say_frame("root at ")), w::showFrame()});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"1", "attached at 2", "root at 3"}));
+    EXPECT_EQ(p->current_frame(), 3);
+    EXPECT_EQ(p->display().children.size(), 2u);
+}
+
+TEST(ClipEvents, GetUrlAndFscommandAreOnlyRequests) {
+    w::Actions a;
+    a.getURL("http://example.com/", "_blank").getURL("FSCommand:quit", "");
+    auto p = load({w::doAction(a), w::showFrame()});
+    auto req = p->take_url_requests();
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(req[0].url, "http://example.com/");
+    EXPECT_EQ(req[0].target, "_blank");
+    EXPECT_EQ(req[1].url, "FSCommand:quit");
+}
+
+}  // namespace
