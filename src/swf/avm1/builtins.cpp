@@ -195,7 +195,7 @@ struct Builtins {
     Interp& I;
     Object* global;
 
-    Function* def(Object* on, const char* name, NativeFn fn, uint8_t flags = DontEnum) {
+    Function* def(Object* on, const char* name, NativeFn fn, uint16_t flags = DontEnum) {
         Function* f = I.new_native(name, std::move(fn));
         on->put(name, Value(f), flags);
         return f;
@@ -986,8 +986,8 @@ void Builtins::globals() {
         if (!arg(a, 0).is_object()) return {};
         Object* o = a[0].o;
         double set = I.to_number(arg(a, 2)), clr = I.to_number(arg(a, 3));
-        uint8_t sf = std::isnan(set) ? 0 : static_cast<uint8_t>(to_int32(set) & 7);
-        uint8_t cf = std::isnan(clr) ? 0 : static_cast<uint8_t>(to_int32(clr) & 7);
+        uint16_t sf = std::isnan(set) ? 0 : static_cast<uint16_t>(to_int32(set) & 0xFFFF);
+        uint16_t cf = std::isnan(clr) ? 0 : static_cast<uint16_t>(to_int32(clr) & 0xFFFF);
         std::vector<std::string> names;
         const Value& pv = arg(a, 1);
         if (Array* arr = as_array(pv)) {
@@ -1007,7 +1007,7 @@ void Builtins::globals() {
             bool hit = all;
             for (auto& n : names)
                 if (o->key(n) == o->key(p->name)) hit = true;
-            if (hit) p->flags = static_cast<uint8_t>((p->flags & ~cf) | sf);
+            if (hit) p->flags = static_cast<uint16_t>((p->flags & ~cf) | sf);
         }
         return {};
     });

@@ -87,7 +87,7 @@ void Interp::enumerate(Frame& f, const Value& obj) {
             for (size_t i = 0; i < a->items.size(); ++i) add(number_to_string(static_cast<double>(i)), o->key(number_to_string(static_cast<double>(i))));
         }
         for (Property* p : o->own_properties())
-            if (!(p->flags & DontEnum)) add(p->name, o->key(p->name));
+            if (!(p->flags & DontEnum) && !hidden_in_version(p->flags, version_)) add(p->name, o->key(p->name));
     }
     for (auto& n : names) f.stack.push_back(Value(n));
 }

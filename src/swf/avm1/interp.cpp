@@ -229,6 +229,7 @@ Object* Interp::make_clip(void* handle) {
 Property* Interp::lookup(Object* o, const std::string& name, Object** holder) {
     for (int guard = 0; o && guard < 256; ++guard, o = o->proto) {
         if (Property* p = o->find_own(name)) {
+            if (p->flags > 7 && hidden_in_version(p->flags, version_)) continue;
             if (holder) *holder = o;
             return p;
         }

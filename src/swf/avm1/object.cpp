@@ -17,7 +17,7 @@ Property* Object::find_own(const std::string& name) {
     return &props_[it->second];
 }
 
-Property& Object::put(const std::string& name, Value v, uint8_t flags_if_new) {
+Property& Object::put(const std::string& name, Value v, uint16_t flags_if_new) {
     std::string k = key(name);
     auto it = index_.find(k);
     if (it != index_.end()) {

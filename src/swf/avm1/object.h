@@ -17,14 +17,19 @@ namespace swf::avm1 {
 
 class Interp;
 
-enum PropFlag : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+enum PropFlag : uint16_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+// ASSetPropFlags bits that hide a property from movies of some versions.
+inline bool hidden_in_version(uint16_t flags, int version) {
+    return ((flags & 0x80) && version < 6) || ((flags & 0x100) && version == 6) || ((flags & 0x400) && version < 8) ||
+           ((flags & 0x1000) && version < 8) || ((flags & 0x2000) && version < 9) || ((flags & 0x4000) && version < 10);
+}
 
 struct Property {
     std::string name;  // as first written, for enumeration
     Value value;
     Object* getter = nullptr;  // addProperty
     Object* setter = nullptr;
-    uint8_t flags = 0;
+    uint16_t flags = 0;
     bool alive = true;
 };
 
@@ -48,7 +53,7 @@ public:
     std::string key(const std::string& name) const;
     Property* find_own(const std::string& name);
     // Sets or creates an own data property (keeps flags of an existing one).
-    Property& put(const std::string& name, Value v, uint8_t flags_if_new = 0);
+    Property& put(const std::string& name, Value v, uint16_t flags_if_new = 0);
     bool remove(const std::string& name);  // false when absent or DontDelete
     // Own properties in creation order (live only).
     std::vector<Property*> own_properties();
