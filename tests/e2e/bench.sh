@@ -24,7 +24,7 @@ die() { log "$*"; exit 1; }
 # Z:\ is the root of the Unix file system inside Wine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-XVFB_PID="" PULSE_PID="" WINESERVER_PID="" DRIVER_PID=""
+XVFB_PID="" PULSE_PID="" WINESERVER_PID="" DRIVER_PID="" LOCK_DIR=""
 
 stop_pid() {  # PID NAME: TERM, wait up to 5 s, then KILL
     local pid="$1" i
@@ -33,6 +33,17 @@ stop_pid() {  # PID NAME: TERM, wait up to 5 s, then KILL
     for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
     log "$2 ($pid) did not stop: killing it"
     kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Wine processes of this run's prefix, found by their WINEPREFIX: a service
+# that was starting while the server went down can outlive it.
+prefix_pids() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ "$(readlink "$p/exe" 2>/dev/null)" == */wine* ]] || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && printf '%s\n' "${p#/proc/}"
+    done
+    return 0
 }
 
 cleanup() {
@@ -44,8 +55,13 @@ cleanup() {
         timeout 10 wineserver -k 2>/dev/null || true
         stop_pid "$WINESERVER_PID" "wineserver"
     fi
+    if [[ -n "$WINESERVER_PID" ]]; then
+        local pid
+        for pid in $(prefix_pids); do stop_pid "$pid" "Wine process $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
+    fi
     stop_pid "$PULSE_PID" "pulseaudio"
     stop_pid "$XVFB_PID" "Xvfb"
+    [[ -n "$LOCK_DIR" ]] && rm -rf "$LOCK_DIR"
     exit "$rc"
 }
 trap cleanup EXIT
@@ -53,11 +69,21 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # One run at a time per work folder: a second one would delete the prefix
-# under the first.
+# under the first. A directory, not a flock: Wine's services would inherit
+# the lock's descriptor and hold it.
 lock_work() {
+    local lock="$WORK/.lock" holder
     mkdir -p "$WORK"
-    exec 9>"$WORK/.lock"
-    flock -n 9 || die "another bench run is using $WORK"
+    if ! mkdir "$lock" 2>/dev/null; then
+        holder="$(cat "$lock/pid" 2>/dev/null || true)"
+        if [[ -n "$holder" ]] && kill -0 "$holder" 2>/dev/null; then
+            die "another bench run (pid $holder) is using $WORK"
+        fi
+        rm -rf "$lock"
+        mkdir "$lock" || die "cannot lock $WORK"
+    fi
+    echo $$ >"$lock/pid"
+    LOCK_DIR="$lock"
 }
 
 start_xvfb() {

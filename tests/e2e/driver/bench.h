@@ -147,7 +147,8 @@ std::unique_ptr<TestWindow> MakeForeignWindow(HWND owner);
 // process's drawing on a child window never reaches the screen, so the
 // target is a borderless top-level window owned by the dialog, over it.
 struct PreviewHost {
-    PreviewHost();
+    // The dialog's left edge at `left`, so that two hosts can stand side by side.
+    explicit PreviewHost(int left = 100);
     TestWindow Dialog;
     TestWindow Target;
 };

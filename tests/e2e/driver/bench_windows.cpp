@@ -90,10 +90,10 @@ std::unique_ptr<TestWindow> MakeForeignWindow(HWND owner) {
     return std::make_unique<TestWindow>("D97", RECT{40, 40, 240, 140}, owner, "TD97");
 }
 
-PreviewHost::PreviewHost()
-    : Dialog("Display Properties", RECT{100, 100, 504, 548}, nullptr, "",
+PreviewHost::PreviewHost(int left)
+    : Dialog("Display Properties", RECT{left, 100, left + 404, 548}, nullptr, "",
              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU),
-      Target("", RECT{226, 160, 378, 272}, Dialog.Handle(), "", WS_POPUP) {}
+      Target("", RECT{left + 126, 160, left + 278, 272}, Dialog.Handle(), "", WS_POPUP) {}
 
 HeldMutex::HeldMutex(const char* name) {
     handle_ = CreateMutexA(nullptr, TRUE, name);

@@ -89,55 +89,84 @@ protected:
         EXPECT_EQ(*code, 0u) << saver.CommandLine();
     }
 
-    // Runs a start the way its mode ends: the show on a key press, the dialog
-    // on closing it, the preview on hiding its target.
+    static bool Built(Mode mode) {
+        switch (mode) {
+        case Mode::Show: return kShowBuilt;
+        case Mode::Dialog:
+        case Mode::UnownedDialog: return kDialogBuilt;
+        case Mode::Preview: return kPreviewBuilt;
+        case Mode::ChangePassword:
+        case Mode::Nothing: return false;
+        }
+        return false;
+    }
+
+    // Waits until a started mode that stays is up: the show's full-screen
+    // window, the dialog's window, the preview's first (black) frame. The
+    // window that came up is kept in `up`.
+    testing::AssertionResult WaitUntilUp(Saver& saver, Mode mode, PreviewHost& host) {
+        up.reset();
+        switch (mode) {
+        case Mode::Show:
+            up = saver.WaitForWindow(kWindowAppearsMs, CoversScreen);
+            if (!up) return testing::AssertionFailure() << "no full-screen window; seen:\n" << saver.DescribeWindowsSeen();
+            saver.Pump(500);  // the first activation
+            break;
+        case Mode::Dialog:
+        case Mode::UnownedDialog:
+            up = saver.WaitForWindow(kWindowAppearsMs);
+            if (!up) return testing::AssertionFailure() << "no dialog";
+            break;
+        case Mode::Preview:
+            // Hidden before the painter first saw it visible, the target
+            // would keep it waiting: it is hidden only once it is painted.
+            if (!saver.WaitUntil(kWindowAppearsMs, [&] { return MostlyColour(host.Target.Handle(), 0); }))
+                return testing::AssertionFailure() << "nothing painted black into the target";
+            break;
+        case Mode::ChangePassword:
+        case Mode::Nothing:
+            return testing::AssertionFailure() << ModeName(mode) << " does not stay";
+        }
+        if (!saver.Running()) return testing::AssertionFailure() << "it ended while up";
+        return testing::AssertionSuccess();
+    }
+
+    // Ends a mode that is up the way a user or Windows does: the show on a
+    // key press, the dialog on closing it, the preview on hiding its target.
+    void EndIt(Saver& saver, Mode mode, PreviewHost& host) {
+        switch (mode) {
+        case Mode::Show: PressKey('A'); break;
+        case Mode::Dialog:
+        case Mode::UnownedDialog: PostMessageA(up->Handle, WM_CLOSE, 0, 0); break;
+        case Mode::Preview: host.Target.Hide(); break;
+        case Mode::ChangePassword:
+        case Mode::Nothing: break;
+        }
+        ExpectExitCodeZero(saver, kEndsAfterInputMs);
+    }
+
+    // Runs a start through its mode to the end.
     void RunToTheEnd(const std::string& arguments, Mode mode, PreviewHost& host) {
         Saver saver(arguments);
         ASSERT_TRUE(saver.Started());
-        switch (mode) {
-        case Mode::Show:
-            if (!kShowBuilt) return ExpectEndsAtOnce(saver);
-            {
-                const auto window = saver.WaitForWindow(kWindowAppearsMs, CoversScreen);
-                ASSERT_TRUE(window) << arguments << ": no full-screen window; seen:\n"
-                                    << saver.DescribeWindowsSeen();
-                saver.Pump(500);
-                PressKey('A');
-                ExpectExitCodeZero(saver, kEndsAfterInputMs);
-            }
-            return;
-        case Mode::Dialog:
-        case Mode::UnownedDialog:
-            if (!kDialogBuilt) return ExpectEndsAtOnce(saver);
-            {
-                const auto window = saver.WaitForWindow(kWindowAppearsMs);
-                ASSERT_TRUE(window) << arguments << ": no dialog";
-                // The dialog disables its owner window until it closes.
-                EXPECT_EQ(IsWindowEnabled(owner.Handle()) == FALSE, mode == Mode::Dialog) << arguments;
-                PostMessageA(window->Handle, WM_CLOSE, 0, 0);
-                ExpectExitCodeZero(saver, kEndsAfterInputMs);
-                EXPECT_TRUE(IsWindowEnabled(owner.Handle())) << arguments << ": the owner stays disabled";
-            }
-            return;
-        case Mode::Preview:
-            if (kPreviewBuilt) {
-                // Hidden before the painter first saw it visible, the target
-                // would keep it waiting: hide it only once it is painted.
-                ASSERT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return MostlyColour(host.Target.Handle(), 0); }))
-                    << arguments << ": nothing painted black into the target";
-                ASSERT_TRUE(saver.Running()) << arguments << ": the preview ended while its window is visible";
-            }
-            host.Target.Hide();
-            ExpectExitCodeZero(saver, kEndsAtOnceMs);
-            EXPECT_TRUE(saver.VisibleWindowsSeen().empty()) << saver.DescribeWindowsSeen();
-            return;
-        case Mode::ChangePassword:
-            // Wine's MPR.DLL has PwdChangePasswordA, which returns without a dialog.
-        case Mode::Nothing:
+        if (!Built(mode)) {
+            // FORM NOT BUILT YET (or a mode without one): it ends at once.
+            if (mode == Mode::Preview) host.Target.Hide();
             return ExpectEndsAtOnce(saver);
         }
+        ASSERT_TRUE(WaitUntilUp(saver, mode, host)) << arguments;
+        const bool dialog = mode == Mode::Dialog || mode == Mode::UnownedDialog;
+        if (dialog) {
+            // The dialog disables its owner window until it closes.
+            EXPECT_EQ(IsWindowEnabled(owner.Handle()) == FALSE, mode == Mode::Dialog) << arguments;
+        }
+        EndIt(saver, mode, host);
+        if (dialog) EXPECT_TRUE(IsWindowEnabled(owner.Handle())) << arguments << ": the owner stays disabled";
+        if (mode == Mode::Preview)
+            EXPECT_TRUE(saver.VisibleWindowsSeen().empty()) << "the preview showed:\n" << saver.DescribeWindowsSeen();
     }
 
+    std::optional<WindowInfo> up;
     TestWindow owner{"Bench owner", RECT{600, 300, 900, 500}};
 };
 
@@ -197,22 +226,46 @@ INSTANTIATE_TEST_SUITE_P(OnePerMode, MutexHeldTest,
                                          StartCase{"/c", Mode::Dialog}, StartCase{"", Mode::UnownedDialog},
                                          StartCase{"/a {HWND}", Mode::ChangePassword}));
 
-// A show or preview that has ended leaves no mutex behind: the next one runs.
-TEST_F(StartupTest, MutexGoesWithTheProcess) {
-    {
-        Saver first("/s");
-        ASSERT_TRUE(first.Started());
-        if (kShowBuilt) {
-            ASSERT_TRUE(first.WaitForWindow(kWindowAppearsMs, CoversScreen)) << first.DescribeWindowsSeen();
-            EXPECT_TRUE(MutexExists()) << "a running show holds the mutex";
-            PressKey('A');
-        }
-        ASSERT_TRUE(first.WaitForExit(kEndsAfterInputMs));
-    }
-    EXPECT_FALSE(MutexExists());
-    PreviewHost host;
-    RunToTheEnd("/s", Mode::Show, host);
+// ---- a later start while a show or preview runs ------------------------------
+
+struct LaterStart {
+    StartCase first, later;
+};
+
+std::ostream& operator<<(std::ostream& out, const LaterStart& c) {
+    return out << c.later << " while " << c.first;
 }
+
+class LaterStartTest : public StartupTest, public testing::WithParamInterface<LaterStart> {};
+
+// A running show or preview holds the mutex: a later show or preview ends at
+// once and leaves it undisturbed. Once it has ended the mutex is gone, and the
+// same later start runs.
+TEST_P(LaterStartTest, EndsAtOnceAndTheFirstGoesOn) {
+    const auto [first, later] = GetParam();
+    if (!Built(first.mode)) GTEST_SKIP() << "FORM NOT BUILT YET: " << ModeName(first.mode);
+    PreviewHost firstHost(100), laterHost(700);
+    Saver running(Expand(first.arguments, firstHost.Target.Handle()));
+    ASSERT_TRUE(WaitUntilUp(running, first.mode, firstHost)) << running.CommandLine();
+    EXPECT_TRUE(MutexExists()) << "a running " << ModeName(first.mode) << " holds the mutex";
+    {
+        Saver second(Expand(later.arguments, laterHost.Target.Handle()));
+        ExpectEndsAtOnce(second);
+    }
+    if (first.mode == Mode::Preview && later.mode == Mode::Preview)
+        EXPECT_TRUE(MostlyColour(laterHost.Target.Handle(), 0xFFFFFF)) << "the later preview painted";
+    ASSERT_TRUE(running.Running()) << "the first one ended";
+    if (up) EXPECT_TRUE(IsWindowVisible(up->Handle)) << "the first one's window went away";
+    EndIt(running, first.mode, firstHost);
+    EXPECT_FALSE(MutexExists()) << "the mutex outlived its process";
+    RunToTheEnd(Expand(later.arguments, laterHost.Target.Handle()), later.mode, laterHost);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowAndPreview, LaterStartTest,
+                         testing::Values(LaterStart{{"/s", Mode::Show}, {"/s", Mode::Show}},
+                                         LaterStart{{"/s", Mode::Show}, {"/p {HWND}", Mode::Preview}},
+                                         LaterStart{{"/p {HWND}", Mode::Preview}, {"/s", Mode::Show}},
+                                         LaterStart{{"/p {HWND}", Mode::Preview}, {"/p {HWND}", Mode::Preview}}));
 
 // ---- the foreign window ------------------------------------------------------
 
