@@ -696,34 +696,40 @@ void Builtins::number_boolean_math() {
     for (const Unary& u : unary) {
         auto fn = u.f;
         def(math, u.name, [fn](Interp& I, const Value&, Args& a) -> Value {
-            return Value(a.empty() ? NAN : fn(I.to_number(a[0])));
+            // Flash converts the first two arguments (valueOf runs) and uses the first.
+            double x = NAN;
+            for (size_t i = 0; i < a.size() && i < 2; ++i) {
+                double v = I.to_number(a[i]);
+                if (i == 0) x = v;
+            }
+            return Value(a.empty() ? NAN : fn(x));
         });
     }
     def(math, "atan2", [](Interp& I, const Value&, Args& a) -> Value {
-        return Value(a.size() < 2 ? NAN : std::atan2(I.to_number(a[0]), I.to_number(a[1])));
+        double x[2] = {NAN, NAN};
+        for (size_t i = 0; i < a.size() && i < 2; ++i) x[i] = I.to_number(a[i]);
+        return Value(std::atan2(x[0], x[1]));
     });
     def(math, "pow", [](Interp& I, const Value&, Args& a) -> Value {
-        return Value(a.size() < 2 ? NAN : std::pow(I.to_number(a[0]), I.to_number(a[1])));
+        double x[2] = {NAN, NAN};
+        for (size_t i = 0; i < a.size() && i < 2; ++i) x[i] = I.to_number(a[i]);
+        return Value(std::pow(x[0], x[1]));
     });
     def(math, "min", [](Interp& I, const Value&, Args& a) -> Value {
+        // No arguments: the identity; otherwise the first two, a missing one as NaN.
         if (a.empty()) return Value(INFINITY);
-        double r = INFINITY;
-        for (auto& v : a) {
-            double x = I.to_number(v);
-            if (std::isnan(x)) return Value(NAN);
-            r = std::min(r, x);
-        }
-        return Value(r);
+        double x = I.to_number(a[0]);
+        double y = a.size() > 1 ? I.to_number(a[1]) : NAN;
+        if (std::isnan(x) || std::isnan(y)) return Value(NAN);
+        return Value(std::min(x, y));
     });
     def(math, "max", [](Interp& I, const Value&, Args& a) -> Value {
+        // No arguments: the identity; otherwise the first two, a missing one as NaN.
         if (a.empty()) return Value(-INFINITY);
-        double r = -INFINITY;
-        for (auto& v : a) {
-            double x = I.to_number(v);
-            if (std::isnan(x)) return Value(NAN);
-            r = std::max(r, x);
-        }
-        return Value(r);
+        double x = I.to_number(a[0]);
+        double y = a.size() > 1 ? I.to_number(a[1]) : NAN;
+        if (std::isnan(x) || std::isnan(y)) return Value(NAN);
+        return Value(std::max(x, y));
     });
     def(math, "random", [](Interp& I, const Value&, Args&) -> Value {
         return Value(static_cast<double>(I.random_u32()) / 4294967296.0);
