@@ -9,19 +9,28 @@ namespace {
 
 uint8_t clamp_byte(double v) { return uint8_t(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5)); }
 
-double srgb_to_linear(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// Linear-RGB gradients as Flash draws them: each channel goes to an 8-bit
+// linear value (rounded down), is interpolated there (rounded down) and comes
+// back through the sRGB curve (rounded down), all in single precision; so a
+// record colour of 51 shows as 49 and 255 as 254.
+int linear8(int c) {
+    float v = float(c) / 255.0f;
+    float l = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return std::clamp(int(std::floor(l * 255.0f)), 0, 255);
 }
-double linear_to_srgb(double c) {
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+int srgb8(float l8) {
+    float l = l8 / 255.0f;
+    float v = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1.0f / 2.4f) - 0.055f;
+    return std::clamp(int(std::floor(v * 255.0f)), 0, 255);
 }
 
 format::RGBA interpolate(format::RGBA a, format::RGBA b, double t, bool linear_rgb) {
     format::RGBA r;
     if (linear_rgb) {
+        const float tf = float(t);
         auto ch = [&](uint8_t x, uint8_t y) {
-            double lx = srgb_to_linear(x / 255.0), ly = srgb_to_linear(y / 255.0);
-            return clamp_byte(linear_to_srgb(lx + (ly - lx) * t) * 255.0);
+            float lx = float(linear8(x)), ly = float(linear8(y));
+            return uint8_t(srgb8(std::floor(lx + (ly - lx) * tf)));
         };
         r.r = ch(a.r, b.r);
         r.g = ch(a.g, b.g);
@@ -82,9 +91,9 @@ void build_gradient_lut(const format::Gradient& g, const format::ColorTransform&
         if (k + 1 < n && i > stops[k + 1].ratio) ++k;
         format::RGBA c;
         if (k + 1 >= n) {
-            c = stops[n - 1].color;
+            c = interpolate(stops[n - 1].color, stops[n - 1].color, 0.0, linear);
         } else if (stops[k + 1].ratio <= stops[k].ratio) {
-            c = stops[k].color;
+            c = interpolate(stops[k].color, stops[k].color, 0.0, linear);
         } else {
             double t = double(i - stops[k].ratio) / double(stops[k + 1].ratio - stops[k].ratio);
             c = interpolate(stops[k].color, stops[k + 1].color, std::clamp(t, 0.0, 1.0), linear);

@@ -99,6 +99,13 @@ void Rasterizer::add_cell(int x, int y, int cover, int area) {
 void Rasterizer::add_line(Point a, Point b) {
     if (clip_.empty()) return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    if (!antialias_) {
+        // Centre sampling decides ties exactly, so shed the rounding noise of
+        // the transforms first (twips land on pixel centres often).
+        auto snap = [](double v) { return std::nearbyint(clamp_huge(v) * 65536.0) / 65536.0; };
+        a = {snap(a.x), snap(a.y)};
+        b = {snap(b.x), snap(b.y)};
+    }
     clipped_line(clamp_huge(a.x) * kOne, clamp_huge(a.y) * kOne, clamp_huge(b.x) * kOne,
                  clamp_huge(b.y) * kOne);
 }
@@ -130,13 +137,13 @@ void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
     }
     ts[n++] = 1.0;
     auto fix = [](double v) { return int(std::lround(v)); };
-    int px = fix(std::clamp(ax, left, right)), py = fix(ay);
+    double px = std::clamp(ax, left, right), py = ay;
     for (int i = 1; i < n; ++i) {
         double t = ts[i];
         double x = (t == 1.0) ? bx : ax + (bx - ax) * t;
         double y = (t == 1.0) ? by : ay + (by - ay) * t;
-        int qx = fix(std::clamp(x, left, right)), qy = fix(std::clamp(y, top, bottom));
-        if (antialias_) fixed_line(px, py, qx, qy);
+        double qx = std::clamp(x, left, right), qy = std::clamp(y, top, bottom);
+        if (antialias_) fixed_line(fix(px), fix(py), fix(qx), fix(qy));
         else centre_samples(px, py, qx, qy);
         px = qx;
         py = qy;
@@ -218,20 +225,21 @@ void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
 }
 
 // Aliased mode: one full cover step per row centre the edge crosses.
-void Rasterizer::centre_samples(int x0, int y0, int x1, int y1) {
+// Coordinates in 1/256 pixel, not rounded. A row's centre counts when it lies
+// in [top, bottom) of the edge; a pixel is in when its centre lies on or
+// right of the crossing.
+void Rasterizer::centre_samples(double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
-    int dir = y1 > y0 ? 1 : -1;
-    int ya = std::min(y0, y1), yb = std::max(y0, y1);
-    // Rows whose centre c = row*256 + 128 satisfies ya <= c < yb.
-    int first = int(floor_div(int64_t(ya) - 128 + kOne - 1, kOne));
-    int last = int(floor_div(int64_t(yb) - 128 - 1, kOne));
+    const int dir = y1 > y0 ? 1 : -1;
+    const double ya = std::min(y0, y1), yb = std::max(y0, y1);
+    int first = int(std::ceil((ya - 128.0) / kOne));
+    int last = int(std::ceil((yb - 128.0) / kOne)) - 1;
     first = std::max(first, clip_.y0);
     last = std::min(last, clip_.y1 - 1);
-    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const double dx = x1 - x0, dy = y1 - y0;
     for (int row = first; row <= last; ++row) {
-        int64_t c = int64_t(row) * kOne + 128;
-        double xc = double(x0) + double(dx) * double(c - y0) / double(dy);
-        // First pixel whose centre is at or right of the crossing.
+        const double c = double(row) * kOne + 128.0;
+        const double xc = x0 + dx * ((c - y0) / dy);
         int col = int(std::ceil((xc - 128.0) / kOne));
         if (col >= clip_.x1) continue;
         col = std::max(col, clip_.x0);

@@ -113,7 +113,7 @@ struct Renderer::Impl {
     }
 
     void add_segments(const std::vector<Segment>& segs, const Transform& t) {
-        const double tol = aa ? 0.2 : 0.3;
+        const double tol = aa ? 0.2 : 0.1;
         for (const Segment& s : segs) {
             Point a = t.apply(s.a), b = t.apply(s.b);
             if (!s.curve) {
@@ -131,6 +131,11 @@ struct Renderer::Impl {
         double dev = length(dd);
         int n = 1;
         if (std::isfinite(dev) && dev > 0) n = std::clamp(int(std::ceil(std::sqrt(dev / (4.0 * tol)))), 1, 256);
+        // Halving steps: the segment count is a power of two, as a recursive
+        // split would give.
+        int m = 1;
+        while (m < n) m *= 2;
+        n = m;
         Point prev = a;
         for (int i = 1; i <= n; ++i) {
             double t = double(i) / n, u = 1 - t;
@@ -227,7 +232,7 @@ struct Renderer::Impl {
                                 clip);
         if (box.empty()) return;
         ras.reset(box, aa, FillRule::NonZero);
-        const double tol = aa ? 0.2 : 0.3;
+        const double tol = aa ? 0.2 : 0.1;
         poly.clear();
         auto flush = [&] {
             if (!poly.empty()) stroke_polyline(ras, poly.data(), poly.size(), st);

@@ -29,9 +29,9 @@ Point left_normal(Point d, double h) {  // d is a unit vector
 
 int arc_steps(double radius, double angle) {
     if (radius <= 0.25) return 1;
-    double step = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.2 / radius));
+    double step = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.02 / radius));
     if (!(step > 0)) return 64;
-    return std::clamp(int(std::ceil(std::fabs(angle) / step)), 1, 64);
+    return std::clamp(int(std::ceil(std::fabs(angle) / step)), 1, 256);
 }
 
 // Points of the arc around c from angle a0 sweeping by `sweep`, excluding the start.
