@@ -3,12 +3,11 @@
 // ports with the real system calls.
 #include "flash/shockwave_flash.h"
 #include "forms/forms.h"
+#include "forms/saver_ports.h"
 #include "settings/win32.h"
 #include "show/savRun.h"
 #include "startup/modes.h"
 #include "startup/system_library.h"
-
-#include <shellapi.h>
 
 namespace {
 
@@ -21,24 +20,6 @@ public:
     int ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
 };
 
-class MixerPort : public saver::Mixer {
-public:
-    explicit MixerPort(forms::TAudioMixer& mixer) : mixer_(mixer) {}
-    int DeviceCount() override { return mixer_.DevCount(); }
-    int ReadVolume() override { return mixer_.GetVolume(0, -1).Left; }
-    void SetVolume(int volume) override { mixer_.SetVolume(0, -1, volume, volume, 0); }
-
-private:
-    forms::TAudioMixer& mixer_;
-};
-
-class SystemShell : public saver::Shell {
-public:
-    void Open(const std::string& address) override {
-        ShellExecuteA(nullptr, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
-    }
-};
-
 class TimerPort : public saver::Timer {
 public:
     explicit TimerPort(forms::TTimer& timer) : timer_(timer) {}
@@ -46,28 +27,6 @@ public:
 
 private:
     forms::TTimer& timer_;
-};
-
-class MoviePort : public saver::MovieControl {
-public:
-    explicit MoviePort(flash::TShockwaveFlash& movie) : movie_(movie) {}
-    void SetVisible(bool visible) override { movie_.SetVisible(visible); }
-    bool IsVisible() const override { return movie_.Visible(); }
-    void SetBackgroundColor(std::uint32_t rrggbb) override {
-        movie_.PutProperty(flash::kDispBackgroundColor, int32_t(rrggbb & 0xFFFFFF));
-    }
-    void SetQuality2(const std::string& quality) override {
-        movie_.PutProperty(flash::kDispQuality2, quality);
-    }
-    void SetMovie(const std::string& path) override { movie_.PutProperty(flash::kDispMovie, path); }
-    void Play() override { movie_.Play(); }
-    void SetPlaying(bool playing) override { movie_.PutProperty(flash::kDispPlaying, playing); }
-    void SetBounds(int left, int top, int width, int height) override {
-        movie_.SetBounds(left, top, width, height);
-    }
-
-private:
-    flash::TShockwaveFlash& movie_;
 };
 
 class BannerPort : public savRun::BannerPanel {
@@ -135,14 +94,6 @@ public:
 
 private:
     forms::TForm& owner_;
-};
-
-class IniFilesPort : public saver::IniFiles {
-public:
-    std::string ModulePath() override { return settings::RunningProgramPath(); }
-    std::unique_ptr<settings::IniFile> Open(const std::string& fileName) override {
-        return settings::OpenIniFile(fileName);
-    }
 };
 
 // ---- the window -------------------------------------------------------------
@@ -230,15 +181,15 @@ private:
     void Close() override { TForm::Close(); }
 
     SystemCursor cursor_;
-    MixerPort mixer_port_;
-    SystemShell shell_;
+    forms::MixerPort mixer_port_;
+    forms::SystemShell shell_;
     TimerPort close_timer_port_;
     TimerPort reset_timer_port_;
-    MoviePort movie_port_;
+    forms::MoviePort movie_port_;
     BannerPort banner_port_;
     ShowSystemPort system_port_;
     PasswordPort password_port_;
-    IniFilesPort ini_port_;
+    forms::IniFilesPort ini_port_;
     savRun::FullScreenShow show_;
 };
 
