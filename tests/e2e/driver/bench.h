@@ -4,6 +4,15 @@
 //
 // Everything a case creates (processes, windows, mutexes, files, registry
 // values) is released by its destructor, also when an ASSERT leaves the case.
+//
+// A case, typically:
+//
+//   SaverIni().Write("Path", MakeShowFolder("mine", lines, /*withMovie=*/true));
+//   Saver saver("/s");
+//   auto window = saver.WaitForWindow(kWindowAppearsMs, [](auto& w) { return w.ClassName == "..."; });
+//   ASSERT_TRUE(window) << saver.DescribeWindowsSeen();
+//   PressKey('A');
+//   EXPECT_EQ(saver.WaitForExit(kEndsAfterInputMs), 0u);
 #pragma once
 
 #include <windows.h>
@@ -79,6 +88,8 @@ public:
     // out or the process ends first.
     std::optional<WindowInfo> WaitForWindow(DWORD timeoutMs,
                                             const std::function<bool(const WindowInfo&)>& match = {});
+    // Waits for a message box (class "#32770") of the saver.
+    std::optional<WindowInfo> WaitForMessageBox(DWORD timeoutMs);
     // Lets `ms` pass the same way.
     void Pump(DWORD ms);
     // Pumps until `condition` holds (true) or the time runs out or the
@@ -101,6 +112,11 @@ private:
     std::string commandLine_;
     std::vector<WindowInfo> seen_;
 };
+
+// The texts of a dialog's static controls, one a line: a message box's message.
+std::string DialogText(HWND dialog);
+// Presses the dialog's button captioned `caption` ("OK") with a real click.
+bool ClickButton(HWND dialog, const std::string& caption);
 
 // Handles as Windows writes them on a screen saver's command line.
 std::string HandleArgument(HWND window);
@@ -193,6 +209,19 @@ private:
     std::string name_;
 };
 
+// Sets a key of the saver's ini file for the length of a case and puts back
+// what was there (or removes the key) when destroyed.
+class ScopedIniValue {
+public:
+    ScopedIniValue(const std::string& key, const std::string& value, const std::string& section = "Data");
+    ~ScopedIniValue();
+
+private:
+    SaverIni ini_;
+    std::string key_, section_;
+    std::optional<std::string> old_;
+};
+
 // ---- the registry ----------------------------------------------------------
 
 std::optional<std::string> ReadRegString(HKEY root, const std::string& key, const std::string& name);
@@ -248,6 +277,8 @@ Picture CaptureScreen();
 Picture CaptureWindow(HWND window);
 // Whether at least half of the window's pixels are `rgb`.
 bool MostlyColour(HWND window, uint32_t rgb);
+// A .bmp file's pixels; empty when it does not load.
+Picture LoadBmp(const std::string& path);
 // Writes `picture` as PNG to Bench().OutDir + "screenshots\" + name + ".png";
 // the path written, empty on failure.
 std::string SavePng(const Picture& picture, const std::string& name);

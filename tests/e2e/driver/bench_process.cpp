@@ -209,6 +209,63 @@ std::optional<WindowInfo> Saver::WaitForWindow(DWORD timeoutMs,
     return found;
 }
 
+std::optional<WindowInfo> Saver::WaitForMessageBox(DWORD timeoutMs) {
+    return WaitForWindow(timeoutMs, [](const WindowInfo& w) { return w.ClassName == "#32770"; });
+}
+
+namespace {
+
+struct ChildSearch {
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK NoteChild(HWND window, LPARAM data) {
+    reinterpret_cast<ChildSearch*>(data)->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> Children(HWND window) {
+    ChildSearch search;
+    EnumChildWindows(window, NoteChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+std::string DialogText(HWND dialog) {
+    std::string text;
+    for (HWND child : Children(dialog)) {
+        if (_stricmp(ClassOf(child).c_str(), "Static") != 0) continue;
+        const std::string line = TextOf(child);
+        if (!line.empty()) text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
+
+bool ClickButton(HWND dialog, const std::string& caption) {
+    for (HWND child : Children(dialog)) {
+        if (_stricmp(ClassOf(child).c_str(), "Button") != 0 || TextOf(child) != caption) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        MoveMouseTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        Click(Button::Left);
+        return true;
+    }
+    return false;
+}
+
 void Saver::Pump(DWORD ms) {
     PumpUntil(nullptr, ms, [this] {
         NoteWindows();

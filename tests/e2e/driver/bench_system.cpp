@@ -51,6 +51,18 @@ void SaverIni::Delete() {
     DeleteFileA(FullPath().c_str());
 }
 
+ScopedIniValue::ScopedIniValue(const std::string& key, const std::string& value, const std::string& section)
+    : key_(key), section_(section), old_(ini_.Read(key, section)) {
+    ini_.Write(key_, value, section_);
+}
+
+ScopedIniValue::~ScopedIniValue() {
+    if (old_)
+        ini_.Write(key_, *old_, section_);
+    else
+        WritePrivateProfileStringA(section_.c_str(), key_.c_str(), nullptr, ini_.Name().c_str());
+}
+
 // ---- registry ----------------------------------------------------------------
 
 namespace {
@@ -253,6 +265,32 @@ Picture CaptureWindow(HWND window) {
 bool MostlyColour(HWND window, uint32_t rgb) {
     const Picture picture = CaptureWindow(window);
     return !picture.Pixels.empty() && picture.Count(rgb) * 2 >= picture.Pixels.size();
+}
+
+Picture LoadBmp(const std::string& path) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!bitmap) return {};
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    Picture pic;
+    pic.Width = info.bmWidth;
+    pic.Height = info.bmHeight;
+    pic.Pixels.resize(size_t(pic.Width) * pic.Height);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = pic.Width;
+    bi.bmiHeader.biHeight = -pic.Height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, bitmap, 0, pic.Height, pic.Pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    if (rows != pic.Height) return {};
+    for (auto& p : pic.Pixels) p &= 0xFFFFFF;
+    return pic;
 }
 
 std::string SavePng(const Picture& picture, const std::string& name) {
