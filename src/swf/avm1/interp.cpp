@@ -190,7 +190,7 @@ std::string Interp::type_of(const Value& v) {
     case Value::Type::String: return "string";
     case Value::Type::Object:
         if (v.o->kind == Object::Kind::Function) return "function";
-        if (v.o->kind == Object::Kind::Clip) return "movieclip";
+        if (v.o->kind == Object::Kind::Clip) return host_.clip_type(v.o);
         return "object";
     }
     return "undefined";

@@ -61,6 +61,8 @@ public:
     // Stage size in pixels for Stage.width / Stage.height.
     virtual double stage_width() { return 550; }
     virtual double stage_height() { return 400; }
+    // typeof of a host object: "movieclip", or "object" for buttons and text fields.
+    virtual const char* clip_type(Object* clip) { return "movieclip"; }
     // Clips being gone (removed) stop answering: the engine treats them as undefined targets.
     virtual bool clip_alive(Object* clip) { return true; }
 };

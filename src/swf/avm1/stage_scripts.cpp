@@ -95,13 +95,19 @@ void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
 }
 
 void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
+    // Every display object gets an instance number; unnamed ones are called by it.
+    int number = instance_counter_++;
+    if (clip.place.name.empty()) clip.place.name = "instance" + std::to_string(number);
     if (clip.kind != Kind::Sprite && clip.kind != Kind::Root) {
         if (clip.kind == Kind::Button || clip.kind == Kind::EditText) object_of(clip);
         return;
     }
     object_of(clip);
     if (place && !place->clip_actions.empty()) events_[clip.serial] = place->clip_actions;
+    fire(clip, 0x40000, nullptr);  // construct
+    if (!stage_.find(clip.serial)) return;
     fire(clip, 0x200, nullptr);  // initialize
+    if (!stage_.find(clip.serial)) return;
     fire(clip, 0x1, "onLoad");
 }
 
@@ -322,6 +328,11 @@ void StageScripts::step_frame(Object* clip, int delta) {
 }
 
 bool StageScripts::clip_alive(Object* clip) { return clip_of(clip) != nullptr; }
+
+const char* StageScripts::clip_type(Object* clip) {
+    Clip* c = clip_of(clip);
+    return !c || c->kind == Kind::Sprite || c->kind == Kind::Root ? "movieclip" : "object";
+}
 
 double StageScripts::stage_width() { return stage_.movie().header.frame_size.width() / 20.0; }
 double StageScripts::stage_height() { return stage_.movie().header.frame_size.height() / 20.0; }

@@ -57,6 +57,7 @@ public:
     std::string target_path(Object* clip, bool slashes) override;
     Value clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) override;
     bool clip_alive(Object* clip) override;
+    const char* clip_type(Object* clip) override;
     bool key_is_down(int code) override { return code >= 0 && code < 256 && keys_[code]; }
     int last_key_code() override { return last_key_; }
     double stage_width() override;
