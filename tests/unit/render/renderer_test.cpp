@@ -1,0 +1,425 @@
+// Rendering through Renderer::draw into small buffers; pixels are checked
+// against values computed from the geometry and the paint definitions.
+#include "swf/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "swf/format/shape.h"
+#include "swf/render/paint.h"
+
+namespace swf::render {
+namespace {
+
+using format::FillStyle;
+using format::RGBA;
+using format::ShapeRecord;
+using player::DisplayNode;
+
+constexpr double kTw = 20;  // twips per pixel
+
+struct Canvas {
+    int w, h;
+    std::vector<uint32_t> px;
+    Canvas(int w_, int h_) : w(w_), h(h_), px(size_t(w_ * h_), 0) {}
+    uint32_t at(int x, int y) const { return px[size_t(y * w + x)]; }
+    int r(int x, int y) const { return int((at(x, y) >> 16) & 255); }
+    int g(int x, int y) const { return int((at(x, y) >> 8) & 255); }
+    int b(int x, int y) const { return int(at(x, y) & 255); }
+};
+
+ShapeRecord style(uint32_t fill0, uint32_t fill1, uint32_t line, double x, double y) {
+    ShapeRecord r;
+    r.type = ShapeRecord::Type::StyleChange;
+    r.move = true;
+    r.move_x = int32_t(x * kTw);
+    r.move_y = int32_t(y * kTw);
+    r.set_fill0 = r.set_fill1 = r.set_line = true;
+    r.fill0 = fill0;
+    r.fill1 = fill1;
+    r.line = line;
+    return r;
+}
+ShapeRecord line_to(double x, double y) {
+    ShapeRecord r;
+    r.type = ShapeRecord::Type::Line;
+    r.x = int32_t(x * kTw);
+    r.y = int32_t(y * kTw);
+    return r;
+}
+
+// A rectangle in pixels, wound clockwise, with fill1 = `fill`.
+void add_rect(format::Shape& s, double x0, double y0, double x1, double y1, uint32_t fill, uint32_t line = 0) {
+    s.records.push_back(style(0, fill, line, x0, y0));
+    s.records.push_back(line_to(x1, y0));
+    s.records.push_back(line_to(x1, y1));
+    s.records.push_back(line_to(x0, y1));
+    s.records.push_back(line_to(x0, y0));
+}
+
+FillStyle solid(RGBA c) {
+    FillStyle f;
+    f.type = FillStyle::Type::Solid;
+    f.color = c;
+    return f;
+}
+
+std::shared_ptr<format::Shape> make_shape(std::vector<FillStyle> fills) {
+    auto s = std::make_shared<format::Shape>();
+    s->styles.emplace_back();
+    s->styles[0].fills = std::move(fills);
+    s->bounds = {-100000, 100000, -100000, 100000};
+    return s;
+}
+
+DisplayNode shape_node(const format::Shape& s, uint16_t depth) {
+    DisplayNode n;
+    n.kind = DisplayNode::Kind::Shape;
+    n.shape = &s;
+    n.depth = depth;
+    return n;
+}
+
+Canvas render(const DisplayNode& root, int w, int h, Quality q = Quality::High, RGBA bg = {255, 255, 255, 255}) {
+    Canvas c(w, h);
+    format::Matrix m;
+    m.a = m.d = 1 / kTw;
+    Renderer r;
+    r.draw(root, {c.px.data(), w, h, w * 4}, m, q, bg);
+    return c;
+}
+
+DisplayNode root_of(std::vector<DisplayNode> children) {
+    DisplayNode root;
+    root.children = std::move(children);
+    return root;
+}
+
+TEST(Renderer, SolidRectangleOnPixelBoundsIsExact) {
+    auto s = make_shape({solid({255, 0, 0, 255})});
+    add_rect(*s, 2, 1, 5, 3, 1);
+    for (Quality q : {Quality::Low, Quality::High}) {
+        Canvas c = render(root_of({shape_node(*s, 1)}), 8, 5, q);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool in = x >= 2 && x < 5 && y >= 1 && y < 3;
+                EXPECT_EQ(c.at(x, y), in ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
+            }
+    }
+}
+
+TEST(Renderer, TwoSidedEdgesAndHoles) {
+    // Left square red, right square blue; the shared edge x = 4 is given once
+    // with both styles. A hole in the blue square: its edges have only fill0.
+    // (Going down in y-down coordinates, fill0 lies at +x and fill1 at -x.)
+    auto s = make_shape({solid({255, 0, 0, 255}), solid({0, 0, 255, 255})});
+    s->records.push_back(style(0, 1, 0, 0, 0));
+    s->records.push_back(line_to(4, 0));
+    s->records.push_back(style(2, 1, 0, 4, 0));
+    s->records.back().move = false;
+    s->records.push_back(line_to(4, 4));
+    s->records.push_back(style(0, 1, 0, 4, 4));
+    s->records.back().move = false;
+    s->records.push_back(line_to(0, 4));
+    s->records.push_back(line_to(0, 0));
+    // The rest of the blue square, clockwise.
+    s->records.push_back(style(0, 2, 0, 4, 0));
+    s->records.back().set_fill0 = false;
+    s->records.back().fill0 = 0;
+    s->records.push_back(line_to(8, 0));
+    s->records.push_back(line_to(8, 4));
+    s->records.push_back(line_to(4, 4));
+    // Hole 5..7 x 1..3, wound so blue lies outside it (fill0 side).
+    s->records.push_back(style(2, 0, 0, 5, 1));
+    s->records.push_back(line_to(7, 1));
+    s->records.push_back(line_to(7, 3));
+    s->records.push_back(line_to(5, 3));
+    s->records.push_back(line_to(5, 1));
+    Canvas c = render(root_of({shape_node(*s, 1)}), 9, 5);
+    EXPECT_EQ(c.at(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(c.at(3, 3), 0xFFFF0000u);
+    EXPECT_EQ(c.at(4, 0), 0xFF0000FFu);
+    EXPECT_EQ(c.at(7, 3), 0xFF0000FFu);
+    EXPECT_EQ(c.at(5, 1), 0xFFFFFFFFu);  // the hole
+    EXPECT_EQ(c.at(6, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(c.at(8, 2), 0xFFFFFFFFu);
+}
+
+TEST(Renderer, HalfCoveredPixelBlendsHalfway) {
+    auto s = make_shape({solid({0, 0, 0, 255})});
+    add_rect(*s, 1.5, 0, 3, 2, 1);
+    Canvas c = render(root_of({shape_node(*s, 1)}), 4, 2);
+    EXPECT_NEAR(c.r(1, 0), 127.5, 1.0);
+    EXPECT_EQ(c.r(2, 1), 0);
+    Canvas low = render(root_of({shape_node(*s, 1)}), 4, 2, Quality::Low);
+    EXPECT_EQ(low.r(1, 0), 0);  // centre 1.5 lies on the edge: inside
+    EXPECT_EQ(low.r(0, 0), 255);
+}
+
+TEST(Renderer, ColourTransformWithAlpha) {
+    auto s = make_shape({solid({255, 255, 255, 255})});
+    add_rect(*s, 0, 0, 4, 4, 1);
+    DisplayNode n = shape_node(*s, 1);
+    n.cxform.mul[3] = 0.5;   // half transparent
+    n.cxform.mul[1] = 0;     // no green
+    n.cxform.add[2] = -255;  // no blue
+    Canvas c = render(root_of({n}), 4, 4, Quality::High, {0, 0, 0, 255});
+    EXPECT_NEAR(c.r(2, 2), 127.5, 1.0);
+    EXPECT_EQ(c.g(2, 2), 0);
+    EXPECT_EQ(c.b(2, 2), 0);
+}
+
+TEST(Renderer, LinearGradientFollowsItsRecords) {
+    FillStyle f;
+    f.type = FillStyle::Type::LinearGradient;
+    f.gradient.records = {{0, {0, 0, 0, 255}}, {255, {255, 128, 0, 255}}};
+    // The gradient square (32768 twips) mapped onto 256 pixels from x = 0.
+    f.matrix.a = f.matrix.d = 256 * kTw / 32768.0;
+    f.matrix.tx = 128 * kTw;
+    f.matrix.ty = 0;
+    auto s = make_shape({f});
+    add_rect(*s, 0, 0, 256, 1, 1);
+    Canvas c = render(root_of({shape_node(*s, 1)}), 256, 1);
+    for (int x : {0, 1, 64, 100, 128, 200, 255}) {
+        double t = (x + 0.5) / 256.0;
+        double i = std::min(255.0, std::floor(t * 256 + 0.5));
+        EXPECT_NEAR(c.r(x, 0), i, 1.0) << x;
+        EXPECT_NEAR(c.g(x, 0), i * 128 / 255, 1.0) << x;
+        EXPECT_EQ(c.b(x, 0), 0);
+    }
+}
+
+TEST(Renderer, GradientSpreadModes) {
+    struct Case {
+        format::Gradient::Spread spread;
+        double x;        // pixel centre
+        double t;        // expected position along the gradient
+    };
+    // Gradient square mapped onto x 0..100 px; the shape spans 0..300.
+    const Case cases[] = {
+        {format::Gradient::Spread::Pad, 150.5, 1.0},
+        {format::Gradient::Spread::Repeat, 125.5, 0.255},
+        {format::Gradient::Spread::Reflect, 125.5, 0.745},
+        {format::Gradient::Spread::Reflect, 225.5, 0.255},
+    };
+    for (const Case& k : cases) {
+        FillStyle f;
+        f.type = FillStyle::Type::LinearGradient;
+        f.gradient.spread = k.spread;
+        f.gradient.records = {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}};
+        f.matrix.a = f.matrix.d = 100 * kTw / 32768.0;
+        f.matrix.tx = 50 * kTw;
+        auto s = make_shape({f});
+        add_rect(*s, 0, 0, 300, 1, 1);
+        Canvas c = render(root_of({shape_node(*s, 1)}), 300, 1);
+        EXPECT_NEAR(c.r(int(k.x), 0), k.t * 255, 2.0) << int(k.spread) << " at " << k.x;
+    }
+}
+
+TEST(Renderer, RadialGradientByDistanceFromCentre) {
+    FillStyle f;
+    f.type = FillStyle::Type::RadialGradient;
+    f.gradient.records = {{0, {255, 255, 255, 255}}, {255, {0, 0, 0, 255}}};
+    // Radius 16384 twips of gradient space = 50 px, centred at (50, 50).
+    f.matrix.a = f.matrix.d = 50 * kTw / 16384.0;
+    f.matrix.tx = f.matrix.ty = 50 * kTw;
+    auto s = make_shape({f});
+    add_rect(*s, 0, 0, 100, 100, 1);
+    Canvas c = render(root_of({shape_node(*s, 1)}), 100, 100);
+    for (auto [x, y] : {std::pair{50, 50}, {70, 50}, {50, 20}, {80, 80}, {99, 99}}) {
+        double d = std::hypot(x + 0.5 - 50, y + 0.5 - 50) / 50.0;
+        double want = 255 - std::min(1.0, d) * 255;
+        EXPECT_NEAR(c.r(x, y), want, 2.0) << x << "," << y;
+    }
+}
+
+TEST(GradientLut, RecordsSharingARatioTakeOneEntryEach) {
+    format::Gradient g;
+    g.records = {{10, {255, 0, 0, 255}}, {10, {0, 255, 0, 255}}, {10, {0, 0, 255, 255}}, {200, {0, 0, 0, 255}}};
+    uint32_t lut[256];
+    build_gradient_lut(g, {}, lut);
+    EXPECT_EQ(lut[0], 0xFFFF0000u);
+    EXPECT_EQ(lut[10], 0xFFFF0000u);
+    EXPECT_EQ(lut[11], 0xFFFF0000u);
+    EXPECT_EQ(lut[12], 0xFF00FF00u);
+    // The last record of the group only starts the ramp towards black at 200.
+    EXPECT_NEAR(double(lut[13] & 255), 255 * (1 - 3.0 / 190), 1.0);
+    EXPECT_NEAR(double(lut[105] & 255), 255 * (1 - 95.0 / 190), 1.0);
+    EXPECT_EQ(lut[200], 0xFF000000u);
+    EXPECT_EQ(lut[255], 0xFF000000u);
+}
+
+TEST(GradientLut, LinearRgbLandsOnFlashValues) {
+    // Values read off a reference Flash picture of a linear-RGB gradient.
+    format::Gradient g;
+    g.interpolation = format::Gradient::Interpolation::LinearRGB;
+    g.records = {{6, {0, 0, 0, 255}}, {150, {255, 0, 0, 255}}, {200, {51, 153, 204, 255}}};
+    uint32_t lut[256];
+    build_gradient_lut(g, {}, lut);
+    const int red_at[][2] = {{10, 46}, {11, 49}, {12, 55}, {13, 61}, {14, 66}, {15, 68}, {16, 73}, {150, 254}};
+    for (auto [i, red] : red_at) EXPECT_EQ(int((lut[i] >> 16) & 255), red) << i;
+    EXPECT_EQ(lut[255], 0xFF3198CBu);  // 51, 153, 204 come back as 49, 152, 203
+}
+
+std::shared_ptr<format::Bitmap> checker() {
+    auto bm = std::make_shared<format::Bitmap>();
+    bm->width = 2;
+    bm->height = 2;
+    bm->pixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    return bm;
+}
+
+TEST(Renderer, BitmapFillsClippedRepeatingAndSmoothed) {
+    auto bm = checker();
+    auto fill = [&](FillStyle::Type type) {
+        FillStyle f;
+        f.type = type;
+        f.bitmap = bm;
+        f.bitmap_repeat = type == FillStyle::Type::RepeatingBitmap || type == FillStyle::Type::NonSmoothedRepeatingBitmap;
+        f.bitmap_smooth = type == FillStyle::Type::RepeatingBitmap || type == FillStyle::Type::ClippedBitmap;
+        f.matrix.a = f.matrix.d = 4 * kTw;  // one texel = 4x4 pixels
+        return f;
+    };
+    {
+        auto s = make_shape({fill(FillStyle::Type::NonSmoothedClippedBitmap)});
+        add_rect(*s, 0, 0, 16, 16, 1);
+        Canvas c = render(root_of({shape_node(*s, 1)}), 16, 16);
+        EXPECT_EQ(c.at(1, 1), 0xFFFF0000u);
+        EXPECT_EQ(c.at(6, 1), 0xFF00FF00u);
+        EXPECT_EQ(c.at(1, 6), 0xFF0000FFu);
+        EXPECT_EQ(c.at(6, 6), 0xFFFFFFFFu);
+        EXPECT_EQ(c.at(14, 2), 0xFF00FF00u);  // clipped: the edge texel goes on
+        EXPECT_EQ(c.at(14, 14), 0xFFFFFFFFu);
+    }
+    {
+        auto s = make_shape({fill(FillStyle::Type::NonSmoothedRepeatingBitmap)});
+        add_rect(*s, 0, 0, 16, 16, 1);
+        Canvas c = render(root_of({shape_node(*s, 1)}), 16, 16);
+        EXPECT_EQ(c.at(9, 1), 0xFFFF0000u);  // wraps round
+        EXPECT_EQ(c.at(13, 13), 0xFFFFFFFFu);
+    }
+    {
+        auto s = make_shape({fill(FillStyle::Type::ClippedBitmap)});
+        add_rect(*s, 0, 0, 8, 8, 1);
+        Canvas c = render(root_of({shape_node(*s, 1)}), 8, 8);
+        // Between the red and the green texel centres (x 2 and 6 px): a mix.
+        EXPECT_NEAR(c.r(4, 0), 255 * 0.375, 3.0);
+        EXPECT_NEAR(c.g(4, 0), 255 * 0.625, 3.0);
+        EXPECT_EQ(c.at(0, 0), 0xFFFF0000u);  // before the first centre: clamped
+        // "Low" never smooths; "Best" smooths even non-smoothed fills.
+        Canvas low = render(root_of({shape_node(*s, 1)}), 8, 8, Quality::Low);
+        EXPECT_EQ(low.at(3, 0), 0xFFFF0000u);
+        auto s2 = make_shape({fill(FillStyle::Type::NonSmoothedClippedBitmap)});
+        add_rect(*s2, 0, 0, 8, 8, 1);
+        Canvas best = render(root_of({shape_node(*s2, 1)}), 8, 8, Quality::Best);
+        EXPECT_NEAR(best.g(4, 0), 255 * 0.625, 3.0);
+    }
+}
+
+TEST(Renderer, ClipLayerMasksDepthsUpToClipDepth) {
+    auto mask = make_shape({solid({0, 0, 0, 255})});
+    add_rect(*mask, 0, 0, 4, 8, 1);  // left half
+    auto red = make_shape({solid({255, 0, 0, 255})});
+    add_rect(*red, 0, 0, 8, 8, 1);
+    auto blue = make_shape({solid({0, 0, 255, 255})});
+    add_rect(*blue, 0, 6, 8, 8, 1);
+    DisplayNode m = shape_node(*mask, 1);
+    m.clip_depth = 2;
+    Canvas c = render(root_of({m, shape_node(*red, 2), shape_node(*blue, 3)}), 8, 8);
+    EXPECT_EQ(c.at(1, 1), 0xFFFF0000u);  // masked in
+    EXPECT_EQ(c.at(6, 1), 0xFFFFFFFFu);  // masked out
+    EXPECT_EQ(c.at(6, 7), 0xFF0000FFu);  // depth 3 is past the clip depth
+    EXPECT_EQ(c.at(1, 7), 0xFF0000FFu);
+}
+
+TEST(Renderer, MorphAtStartHalfAndEnd) {
+    // A square moving from x 0..4 to x 8..12 while turning from red to blue.
+    format::MorphShape m;
+    m.fills.push_back({solid({255, 0, 0, 255}), solid({0, 0, 255, 255})});
+    m.start_bounds = m.end_bounds = {0, 240, 0, 80};
+    auto edges = [](double x0) {
+        std::vector<ShapeRecord> r;
+        r.push_back(style(0, 1, 0, x0, 0));
+        r.push_back(line_to(x0 + 4, 0));
+        r.push_back(line_to(x0 + 4, 4));
+        r.push_back(line_to(x0, 4));
+        r.push_back(line_to(x0, 0));
+        return r;
+    };
+    m.start_records = edges(0);
+    m.end_records = edges(8);
+    for (auto& r : m.end_records) r.set_fill0 = r.set_fill1 = r.set_line = false;
+    struct Case {
+        uint16_t ratio;
+        int x0;
+        int red, blue;
+    };
+    const Case cases[] = {{0, 0, 255, 0}, {32768, 4, 128, 128}, {65535, 8, 0, 255}};
+    for (const Case& k : cases) {
+        DisplayNode n;
+        n.kind = DisplayNode::Kind::Morph;
+        n.morph = &m;
+        n.ratio = k.ratio;
+        n.depth = 1;
+        Canvas c = render(root_of({n}), 14, 5, Quality::Low);
+        for (int x = 0; x < 14; ++x) {
+            bool in = x >= k.x0 && x < k.x0 + 4;
+            if (in) {
+                EXPECT_NEAR(c.r(x, 2), k.red, 1) << "ratio " << k.ratio << " x " << x;
+                EXPECT_NEAR(c.b(x, 2), k.blue, 1) << "ratio " << k.ratio << " x " << x;
+                EXPECT_EQ(c.g(x, 2), 0);
+            } else {
+                EXPECT_EQ(c.at(x, 2), 0xFFFFFFFFu) << "ratio " << k.ratio << " x " << x;
+            }
+        }
+    }
+}
+
+TEST(Renderer, StrokesWidthCapsAndHairlines) {
+    struct Case {
+        uint16_t width_twips;
+        format::LineStyle::Cap cap;
+        int covered_rows;  // rows fully black around y = 5
+        bool past_end;     // pixel just beyond the line's end is covered
+    };
+    const Case cases[] = {
+        {80, format::LineStyle::Cap::None, 4, false},
+        {80, format::LineStyle::Cap::Square, 4, true},
+        {0, format::LineStyle::Cap::None, 1, false},  // hairline: one pixel
+    };
+    for (const Case& k : cases) {
+        auto s = make_shape({});
+        format::LineStyle ls;
+        ls.width = k.width_twips;
+        ls.color = {0, 0, 0, 255};
+        ls.start_cap = ls.end_cap = k.cap;
+        s->styles[0].lines.push_back(ls);
+        s->records.push_back(style(0, 0, 1, 4, k.covered_rows == 1 ? 5.5 : 5));
+        s->records.push_back(line_to(12, k.covered_rows == 1 ? 5.5 : 5));
+        Canvas c = render(root_of({shape_node(*s, 1)}), 16, 10);
+        int full = 0;
+        for (int y = 0; y < 10; ++y) full += c.r(8, y) == 0;
+        EXPECT_EQ(full, k.covered_rows) << k.width_twips;
+        EXPECT_EQ(c.r(12, 5) < 128, k.past_end) << k.width_twips;
+        EXPECT_EQ(c.r(3, 5) < 128, k.past_end) << k.width_twips;
+    }
+}
+
+TEST(Renderer, DamagedInputDrawsNothingAndReturns) {
+    auto s = make_shape({solid({0, 0, 0, 255})});
+    add_rect(*s, 0, 0, 4, 4, 7);  // fill index past the table
+    s->records.push_back(style(0, 1, 9, 0, 0));  // line index past the table
+    s->records.push_back(line_to(1e6, -1e6));
+    DisplayNode n = shape_node(*s, 1);
+    n.matrix.a = std::nan("");
+    DisplayNode huge = shape_node(*s, 2);
+    huge.matrix.a = huge.matrix.d = 1e300;
+    Canvas c = render(root_of({n, huge}), 4, 4);
+    EXPECT_EQ(c.at(1, 1), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace swf::render
