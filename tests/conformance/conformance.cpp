@@ -148,7 +148,7 @@ int run_bounded(const std::vector<std::string>& args, int timeout_s, std::string
     if (err_fd >= 0) {
         close(err_fd);
         err_text = read_text(err_path);
-        if (err_text.size() > 300) err_text.resize(300);
+        if (err_text.size() > 65536) err_text.resize(65536);
         unlink(err_path);
     }
     return timed_out ? -1 : status;
@@ -181,6 +181,19 @@ long long outliers(const Image& a, const Image& b, long long tolerance) {
     return n;
 }
 
+// The first line of a sanitizer's report in err, or "".
+std::string sanitizer_report(const std::string& err) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"}) {
+        size_t at = err.find(mark);
+        if (at == std::string::npos) continue;
+        size_t begin = err.rfind('\n', at);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        std::string line = err.substr(begin, err.find('\n', at) - begin);
+        return line.size() > 200 ? line.substr(0, 200) : line;
+    }
+    return "";
+}
+
 Result run_test(const Test& t, const std::string& swfrender, int timeout_s) {
     Result res;
     char tmpl[] = "/tmp/conformance-XXXXXX";
@@ -204,7 +217,11 @@ Result run_test(const Test& t, const std::string& swfrender, int timeout_s) {
         res = {Outcome::TimedOut, "over " + std::to_string(timeout_s) + " s"};
     } else if (WIFSIGNALED(status)) {
         res = {Outcome::Crashed, "signal " + std::to_string(WTERMSIG(status))};
+    } else if (std::string line = sanitizer_report(err); !line.empty()) {
+        // A sanitizer build of swfrender: its reports are crashes too.
+        res = {Outcome::Crashed, line};
     } else if (WEXITSTATUS(status) != 0) {
+        if (err.size() > 300) err.resize(300);
         while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
         res = {Outcome::Failed, "swfrender exit " + std::to_string(WEXITSTATUS(status)) + ": " + err};
     } else {
@@ -293,7 +310,7 @@ int main(int argc, char** argv) {
     };
     std::map<std::string, Row> rows;
     Row smoke;
-    std::vector<std::string> failures, problems;
+    std::vector<std::string> failures, problems, smoke_failures;
     int picture_tests = 0, passed = 0;
     for (size_t i = 0; i < tests.size(); ++i) {
         const Test& t = tests[i];
@@ -306,6 +323,7 @@ int main(int argc, char** argv) {
             case Outcome::Crashed: ++row.crashed; break;
             case Outcome::TimedOut: ++row.timed_out; break;
         }
+        if (!pictures && r.outcome == Outcome::Failed) smoke_failures.push_back(t.name + ": " + r.detail);
         if (pictures) {
             ++picture_tests;
             if (r.outcome == Outcome::Passed) ++passed;
@@ -340,6 +358,10 @@ int main(int argc, char** argv) {
     if (!failures.empty()) {
         o << "\nfailed:\n";
         for (const auto& f : failures) o << "  " << f << "\n";
+    }
+    if (!smoke_failures.empty()) {
+        o << "\nframe-1 runs that failed:\n";
+        for (const auto& f : smoke_failures) o << "  " << f << "\n";
     }
     if (!problems.empty()) {
         o << "\ncrashed or hung:\n";
