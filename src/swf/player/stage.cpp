@@ -375,7 +375,7 @@ void Stage::step(Clip& c) {
     // Children step after their parent; the list may change under us, so
     // collect serials first.
     std::vector<uint64_t> kids;
-    for (auto& [d, child] : c.children) kids.push_back(child->serial);
+    for (auto it = c.children.rbegin(); it != c.children.rend(); ++it) kids.push_back(it->second->serial);
     for (uint64_t s : kids)
         if (Clip* k = find(s)) step(*k);
 }
