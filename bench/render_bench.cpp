@@ -1,0 +1,96 @@
+// Time to draw one 1920x1080 frame: the sample show and a few corpus movies,
+// one core, in milliseconds per frame (median of the repetitions).
+//
+// The sample show is build/sample-show/Movie.swf beside the build folder
+// (SWFSAVER_SAMPLE_SHOW names another file); the corpus is ../shared/swf-corpus
+// beside the source tree (SWF_CORPUS names another folder).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "swf/player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path exe_dir() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : p.parent_path();
+}
+
+fs::path sample_show() {
+    if (const char* e = std::getenv("SWFSAVER_SAMPLE_SHOW")) return e;
+    // <products>/native/bin/swfsaver_bench -> <products>/sample-show/Movie.swf
+    return exe_dir() / ".." / ".." / "sample-show" / "Movie.swf";
+}
+
+fs::path corpus() {
+    if (const char* e = std::getenv("SWF_CORPUS")) return e;
+    return exe_dir() / ".." / ".." / ".." / ".." / "shared" / "swf-corpus";
+}
+
+std::unique_ptr<swf::Player> load(const fs::path& path, std::string& why) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        why = "not found: " + path.string();
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
+    return swf::Player::load(std::move(bytes), why);
+}
+
+void render_frame(benchmark::State& state, const fs::path& movie, int frame, swf::Quality q) {
+    std::string why;
+    auto player = load(movie, why);
+    if (!player) {
+        state.SkipWithError(("skipped, " + why).c_str());
+        return;
+    }
+    for (int i = 1; i < frame; ++i) player->advance();
+    const int w = 1920, h = 1080;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    player->render(pixels.data(), w, h, w * 4, q);  // warm the caches
+    for (auto _ : state) {
+        player->render(pixels.data(), w, h, w * 4, q);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ms_per_frame"] =
+        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SampleShow(benchmark::State& state) {
+    render_frame(state, sample_show(), int(state.range(0)), swf::Quality::High);
+}
+BENCHMARK(BM_SampleShow)->Arg(1)->Arg(15)->Arg(45)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_SampleShowLow(benchmark::State& state) {
+    render_frame(state, sample_show(), int(state.range(0)), swf::Quality::Low);
+}
+BENCHMARK(BM_SampleShowLow)->Arg(15)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void corpus_case(benchmark::State& state, const char* name) {
+    render_frame(state, corpus() / name / "test.swf", 1, swf::Quality::High);
+}
+BENCHMARK_CAPTURE(corpus_case, heavy_tesselation, "visual/simple_shapes/heavy_tesselation")
+    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(corpus_case, masks, "visual/simple_shapes/masks")
+    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(corpus_case, gradient_radial, "visual/gradient_radial_same_ratios")
+    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(corpus_case, layers, "visual/simple_shapes/layers")
+    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
