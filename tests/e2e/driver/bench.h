@@ -290,6 +290,8 @@ std::string SavePng(const Picture& picture, const std::string& name);
 // asked. Returns the folder with its trailing backslash.
 std::string MakeShowFolder(const std::string& name, const std::vector<std::string>& dataLines,
                            bool withMovie);
+// The sample show's "Data.dat", line by line.
+std::vector<std::string> SampleDataLines();
 bool WriteTextFile(const std::string& path, const std::string& text);
 std::optional<std::string> ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);

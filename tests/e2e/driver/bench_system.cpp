@@ -335,6 +335,21 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::vector<std::string> SampleDataLines() {
+    std::vector<std::string> lines;
+    const std::string text = ReadTextFile(Bench().SampleShow + "Data.dat").value_or("");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::string MakeShowFolder(const std::string& name, const std::vector<std::string>& dataLines,
                            bool withMovie) {
     CreateDirectoryA("C:\\e2e", nullptr);

@@ -65,11 +65,18 @@ bool CoversScreen(const WindowInfo& w) {
            w.Rect.bottom >= ScreenHeight();
 }
 
+const char* const kDialogCaption = "Settings...";
+
 // Every case runs with a window of the bench's own in front, which the saver
-// takes for its owner window in the show and dialog modes.
+// takes for its owner window in the show and dialog modes, and with the
+// sample show's settings and movie (no preview picture or icon: the preview
+// bounces the built-in icon over black).
 class StartupTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(owner.BringToFront()) << "the bench cannot take the foreground"; }
+    void SetUp() override {
+        ASSERT_EQ(SampleDataLines().size(), 24u) << "no sample show at " << Bench().SampleShow;
+        ASSERT_TRUE(owner.BringToFront()) << "the bench cannot take the foreground";
+    }
 
     // The process ends within the bound with exit code 0 and never shows a window.
     static void ExpectEndsAtOnce(Saver& saver) {
@@ -114,8 +121,8 @@ protected:
             break;
         case Mode::Dialog:
         case Mode::UnownedDialog:
-            up = saver.WaitForWindow(kWindowAppearsMs);
-            if (!up) return testing::AssertionFailure() << "no dialog";
+            up = saver.WaitForWindow(kWindowAppearsMs, [](const WindowInfo& w) { return w.Caption == kDialogCaption; });
+            if (!up) return testing::AssertionFailure() << "no dialog; seen:\n" << saver.DescribeWindowsSeen();
             break;
         case Mode::Preview:
             // Hidden before the painter first saw it visible, the target
@@ -168,6 +175,7 @@ protected:
 
     std::optional<WindowInfo> up;
     TestWindow owner{"Bench owner", RECT{600, 300, 900, 500}};
+    ScopedIniValue showFolder{"Path", MakeShowFolder("startup", SampleDataLines(), /*withMovie=*/true)};
 };
 
 // ---- each command line runs its mode and ends with exit code 0 ----------------
