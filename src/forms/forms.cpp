@@ -186,6 +186,10 @@ TWinControl::~TWinControl() {
     if (parent_) parent_->RemoveChild(this);
     for (TWinControl* c : children_) c->parent_ = nullptr;
     if (hwnd_) {
+        // A system control gets its own procedure back, so that it frees
+        // what it holds when it is destroyed.
+        if (system_proc_)
+            SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system_proc_));
         SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
