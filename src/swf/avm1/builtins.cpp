@@ -531,15 +531,13 @@ void Builtins::string() {
     });
     def(sp, "charAt", [self_str](Interp& I, const Value& self, Args& a) -> Value {
         auto cps = utf8_decode(self_str(I, self));
-        double i = std::trunc(I.to_number(arg(a, 0)));
-        if (std::isnan(i)) i = 0;
+        double i = to_int32(I.to_number(arg(a, 0)));
         if (i < 0 || i >= static_cast<double>(cps.size())) return Value("");
         return Value(utf8_char(cps[static_cast<size_t>(i)]));
     });
     def(sp, "charCodeAt", [self_str](Interp& I, const Value& self, Args& a) -> Value {
         auto cps = utf8_decode(self_str(I, self));
-        double i = std::trunc(I.to_number(arg(a, 0)));
-        if (std::isnan(i)) i = 0;
+        double i = to_int32(I.to_number(arg(a, 0)));
         if (i < 0 || i >= static_cast<double>(cps.size())) return Value(NAN);
         return Value(static_cast<double>(cps[static_cast<size_t>(i)]));
     });

@@ -126,8 +126,10 @@ void Interp::define_function(Frame& f, size_t& pc, size_t end, const uint8_t* p,
     fn->code = f.code;
     fn->start = body;
     fn->length = std::min<size_t>(size, end > body ? end - body : 0);
-    fn->scope = f.scope;
-    if (f.target_slot >= 0 && f.target_slot < static_cast<int>(fn->scope.size()) && f.target)
+    // SWF 5 functions see only the globals and their timeline, no closure.
+    fn->scope = version_ < 6 ? std::vector<Object*>{global_} : f.scope;
+    if (version_ < 6 && f.target) fn->scope.push_back(f.target);
+    if (version_ >= 6 && f.target_slot >= 0 && f.target_slot < static_cast<int>(fn->scope.size()) && f.target)
         fn->scope[f.target_slot] = f.target;
     fn->pool = f.pool;
     fn->target = f.target;

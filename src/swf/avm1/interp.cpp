@@ -684,9 +684,9 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
     if (version_ >= 7 ? path == "this" : iequals(path, "this")) {
         // A function's `this` lives in its locals; preloaded into a register
         // (or suppressed) it is not a variable, and the timeline's shows through.
-        if (!f.locals) return f.self;
         Value out;
-        if (Property* p = f.locals->find_own("this")) return p->value;
+        if (find_in_scope(f, path, out)) return out;
+        if (!f.locals) return f.self;
         return f.target ? Value(f.target) : Value();
     }
     if (iequals(path, "_root")) return host_.root() ? Value(host_.root()) : Value();
