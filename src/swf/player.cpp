@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "swf/avm1/stage_scripts.h"
 #include "swf/format/parse.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
@@ -108,6 +109,13 @@ public:
         mouse_x_ = inv.a * x + inv.c * y + inv.tx;
         mouse_y_ = inv.b * x + inv.d * y + inv.ty;
         update_buttons();
+        clip_mouse_event(0x8);
+    }
+
+    // Clip events and Mouse listeners (mouseMove 0x8, mouseDown 0x10, mouseUp 0x20).
+    void clip_mouse_event(uint32_t flag) {
+        stage_.scripts().mouse_event(flag, mouse_x_ / 20, mouse_y_ / 20);
+        stage_.run_scripts();
     }
 
     void mouse_down() override {
@@ -119,6 +127,7 @@ public:
             fire(*b, kOverUpToOverDown);
         }
         refresh_states();
+        clip_mouse_event(0x10);
     }
 
     void mouse_up() override {
@@ -128,6 +137,7 @@ public:
         if (Clip* b = stage_.find(pressed_)) fire(*b, hovered_ == pressed_ ? kOverDownToOverUp : kOutDownToIdle);
         pressed_ = 0;
         refresh_states();
+        clip_mouse_event(0x20);
     }
 
     std::vector<UrlRequest> take_url_requests() override {

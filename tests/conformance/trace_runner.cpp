@@ -58,7 +58,35 @@ bool run_movie(const std::string& swf, int frames, std::vector<std::string>& lin
     std::string bytes = read_file(swf);
     auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error);
     if (!player) return false;
-    for (int i = 1; i < frames; ++i) player->advance();
+    // input.json: mouse events apply at once, "Wait" is a frame step.
+    std::string input = read_file(swf.substr(0, swf.rfind('/')) + "/input.json");
+    int steps = 0;
+    size_t pos = 0;
+    while ((pos = input.find("\"type\"", pos)) != std::string::npos) {
+        size_t q = input.find('"', input.find(':', pos) + 1);
+        std::string type = input.substr(q + 1, input.find('"', q + 1) - q - 1);
+        size_t next = input.find("\"type\"", pos + 6);
+        std::string body = input.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+        pos += 6;
+        size_t p = body.find("\"pos\"");
+        if (p != std::string::npos) {
+            size_t b = body.find('[', p);
+            double x = std::atof(body.c_str() + b + 1);
+            double y = std::atof(body.c_str() + body.find(',', b) + 1);
+            player->mouse_move(static_cast<int>(x), static_cast<int>(y));
+        }
+        if (type == "Wait") {
+            if (steps < frames - 1) {
+                player->advance();
+                ++steps;
+            }
+        } else if (type == "MouseDown") {
+            player->mouse_down();
+        } else if (type == "MouseUp") {
+            player->mouse_up();
+        }
+    }
+    for (; steps < frames - 1; ++steps) player->advance();
     lines = player->take_trace_output();
     return true;
 }
