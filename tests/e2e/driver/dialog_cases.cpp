@@ -1,0 +1,685 @@
+// The settings dialog seen from outside: its owner, its heights and links,
+// the preview, the error box of a short Data.dat, the slider and the mixer
+// inside the saver's process, OK and the close box, the links' addresses.
+#include "bench.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // Options{.field = ...}
+#include "swf/player.h"
+#include "swfwriter.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace e2e {
+namespace {
+
+const char* const kDialogCaption = "Settings...";
+
+// The dialog's control ids (as the dialog gives them to its controls).
+enum ControlId : int {
+    kPanel1 = 1,
+    kBackPanel,
+    kShockwaveFlash1,
+    kShockwaveFlash2,
+    kPanNoMovie,
+    kPanContacts,
+    kLblEmailAddress,
+    kLblWebAddress,
+    kPanel2,
+    kLabel1,
+    kTrackBar1,
+    kBtnOk,
+    kMemo1,
+};
+
+// 24 lines of Data.dat as the dialog reads them: no links, the movie's own
+// background, the dialog's own movie, sound mode 2 (slider shown). Cases
+// change single lines by number (1-based).
+std::vector<std::string> DataLines(const std::map<int, std::string>& changes = {}) {
+    std::vector<std::string> lines = {
+        "", "", "", "", "", "", "", "",  // 1-8
+        "TRUE", "", "", "", "",          // 9-13
+        "0", "0", "0", "0", "0", "0", "0",  // 14-20
+        "False", "False", "3", "2",      // 21-24
+    };
+    for (const auto& [line, text] : changes) lines.at(size_t(line - 1)) = text;
+    return lines;
+}
+
+bool IsDialog(const WindowInfo& w) { return w.Caption == kDialogCaption; }
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM lp) {
+    auto* s = reinterpret_cast<ControlSearch*>(lp);
+    if (GetDlgCtrlID(child) != s->id) return TRUE;
+    s->found = child;
+    return FALSE;
+}
+
+// Any descendant of the dialog by its control id.
+HWND FindControl(HWND dialog, int id) {
+    ControlSearch search{id, nullptr};
+    EnumChildWindows(dialog, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// WM_GETTEXT itself: GetWindowText of another process's window gives only
+// the caption the system keeps, which an edit control does not fill.
+std::string TextOf(HWND window) {
+    char text[1024] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        5000, &length);
+    return text;
+}
+
+RECT ScreenRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+POINT CentreOf(HWND window) {
+    const RECT r = ScreenRectOf(window);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void ClickAt(POINT p, Button button = Button::Left) {
+    MoveMouseTo(p.x, p.y);
+    PumpMessages(100);
+    Click(button);
+}
+
+// Alt+F4: the system menu's Close, as the close box gives it.
+void PressAltF4() {
+    INPUT in[4] = {};
+    for (auto& i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = VK_MENU;
+    in[1].ki.wVk = VK_F4;
+    in[2].ki.wVk = VK_F4;
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = VK_MENU;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+}
+
+// One dialog run: a show folder, the ini file pointing at it (and holding
+// `volume` when given), the process and its window once it is up.
+class Dialog {
+public:
+    struct Options {
+        std::optional<std::vector<std::string>> data;  // Data.dat lines; none: no file
+        std::optional<std::string> notes;              // Settings.txt; none: no file
+        bool movie = false;                            // the sample show's Movie.swf
+        std::optional<std::string> volume;             // "Volume" in the ini file
+        std::string arguments = "/c";
+    };
+
+    Dialog(const std::string& name, const Options& options) {
+        folder_ = MakeShowFolder("dialog-" + name, options.data.value_or(std::vector<std::string>{}),
+                                 options.movie);
+        if (options.notes) WriteTextFile(folder_ + "Settings.txt", *options.notes);
+        ini_.Delete();
+        ini_.Write("Path", folder_);
+        if (options.volume) ini_.Write("Volume", *options.volume);
+        arguments_ = options.arguments;
+    }
+    ~Dialog() { ini_.Delete(); }
+
+    void Start() { saver_ = std::make_unique<Saver>(arguments_); }
+
+    // Starts the saver and waits for the dialog, then lets it settle (first
+    // activation, the preview's first frames).
+    ::testing::AssertionResult Up() {
+        if (!saver_) Start();
+        return WaitForDialog();
+    }
+    ::testing::AssertionResult WaitForDialog() {
+        if (!saver_->Started()) return ::testing::AssertionFailure() << "not started";
+        window_ = saver_->WaitForWindow(kWindowAppearsMs, IsDialog);
+        if (!window_) {
+            return ::testing::AssertionFailure() << "no dialog; seen: " << saver_->DescribeWindowsSeen();
+        }
+        saver_->Pump(800);
+        return ::testing::AssertionSuccess();
+    }
+
+    Saver& saver() { return *saver_; }
+    HWND hwnd() const { return window_ ? window_->Handle : nullptr; }
+    const std::string& folder() const { return folder_; }
+    SaverIni& ini() { return ini_; }
+    HWND Control(int id) const { return FindControl(hwnd(), id); }
+    bool Shows(int id) const {
+        HWND c = Control(id);
+        return c && IsWindowVisible(c);
+    }
+    SIZE ClientSize() const {
+        RECT r{};
+        GetClientRect(hwnd(), &r);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    }
+    int TrackBarPosition() const { return int(SendMessageA(Control(kTrackBar1), TBM_GETPOS, 0, 0)); }
+    std::optional<DWORD> EndsWithin(DWORD ms) { return saver_->WaitForExit(ms); }
+
+private:
+    std::string folder_;
+    std::string arguments_;
+    SaverIni ini_;
+    std::unique_ptr<Saver> saver_;
+    std::optional<WindowInfo> window_;
+};
+
+// ---- the owner window -----------------------------------------------------------
+
+// With /c the window in front owns the dialog and takes no input while it is
+// open; on close it is enabled and brought to the front. Without parameters
+// nothing is disabled. The close box stores no volume; showing marks the ini.
+TEST(Dialog, OwnedByTheWindowInFrontWhichItDisablesUntilItCloses) {
+    struct Case {
+        const char* arguments;
+        bool owned;
+    } cases[] = {{"/c", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("arguments '") + c.arguments + "'");
+        TestWindow owner("Display Properties", RECT{40, 40, 440, 440});
+        ASSERT_TRUE(owner.BringToFront());
+        Dialog dialog("owner", {.arguments = c.arguments});
+        ASSERT_TRUE(dialog.Up());
+        const WindowInfo w = *Describe(dialog.hwnd());
+        EXPECT_EQ(w.ClassName, "TfrmConfig");
+        EXPECT_EQ(w.Owner == owner.Handle(), c.owned) << ToString(w);
+        EXPECT_EQ(IsWindowEnabled(owner.Handle()) != 0, !c.owned);
+        const LONG style = GetWindowLongA(w.Handle, GWL_STYLE);
+        EXPECT_TRUE(style & WS_SYSMENU);
+        EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) << "fixed dialog border";
+        EXPECT_EQ(dialog.ClientSize().cx, 327);
+        EXPECT_EQ(dialog.ClientSize().cy, 286);
+        EXPECT_NEAR((w.Rect.left + w.Rect.right) / 2, ScreenWidth() / 2, 1) << "centred";
+        EXPECT_NEAR((w.Rect.top + w.Rect.bottom) / 2, ScreenHeight() / 2, 1) << "centred";
+        EXPECT_EQ(dialog.ini().Read("Path2"), std::optional<std::string>("THIS FILE"));
+
+        const DWORD closed = GetTickCount();
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+        if (c.owned) EXPECT_TRUE(WasActivated(owner.Handle(), closed)) << "owner not brought to the front";
+        EXPECT_EQ(dialog.ini().Read("Volume"), std::nullopt) << "the close box stores nothing";
+    }
+}
+
+// ---- heights, links, notes ------------------------------------------------------------
+
+// The client height and the links follow Data.dat and Settings.txt; Enter
+// presses the focused OK button.
+TEST(Dialog, HeightLinksAndNotesFollowTheShowFiles) {
+    const auto links = DataLines({{4, "http://example.com"}, {5, "Web"}, {6, "a@example.com"}, {7, "Mail"}});
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> data;
+        bool notes;
+        const char* web;    // the web link's caption when shown, null: hidden
+        const char* email;  // the same for the e-mail link
+        int height;
+        int notesHeight;    // Memo1, when it shows
+        const char* screenshot;
+    } cases[] = {
+        {"no-files", std::nullopt, false, nullptr, nullptr, 286, 0, "dialog-286"},
+        {"notes-only", std::nullopt, true, nullptr, nullptr, 433, 147, nullptr},
+        {"links", links, false, "Web : http://example.com", "Mail : a@example.com", 330, 0, "dialog-330"},
+        {"links-notes", links, true, "Web : http://example.com", "Mail : a@example.com", 433, 103,
+         "dialog-433"},
+        {"address-abc", DataLines({{4, "abc"}}), false, " : abc", nullptr, 330, 0, nullptr},
+        {"address-ab", DataLines({{4, "ab"}}), false, nullptr, nullptr, 286, 0, nullptr},
+        {"email-caption-only", DataLines({{7, "Mail"}}), false, nullptr, "Mail : ", 330, 0, nullptr},
+    };
+    const std::string notes = "First line\r\nsecond line\nthird line";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog::Options options{.data = c.data, .volume = "1234"};
+        if (c.notes) options.notes = notes;
+        Dialog dialog(c.name, options);
+        ASSERT_TRUE(dialog.Up());
+        EXPECT_EQ(dialog.ClientSize().cx, 327);
+        EXPECT_EQ(dialog.ClientSize().cy, c.height);
+        EXPECT_EQ(dialog.Shows(kLblWebAddress), c.web != nullptr);
+        EXPECT_EQ(dialog.Shows(kLblEmailAddress), c.email != nullptr);
+        if (c.web) EXPECT_EQ(TextOf(dialog.Control(kLblWebAddress)), c.web);
+        if (c.email) EXPECT_EQ(TextOf(dialog.Control(kLblEmailAddress)), c.email);
+        EXPECT_EQ(dialog.Shows(kPanContacts), c.web || c.email);
+        const RECT panel2 = ScreenRectOf(dialog.Control(kPanel2));
+        const RECT dialogClient = [&] {
+            RECT r{};
+            GetClientRect(dialog.hwnd(), &r);
+            MapWindowPoints(dialog.hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        }();
+        EXPECT_EQ(dialogClient.bottom - panel2.bottom, 1) << "the volume bar sits on the bevel";
+        EXPECT_EQ(panel2.bottom - panel2.top, 38);
+        if (c.notes) {
+            const RECT memo = ScreenRectOf(dialog.Control(kMemo1));
+            EXPECT_EQ(memo.bottom - memo.top, c.notesHeight);
+            EXPECT_EQ(TextOf(dialog.Control(kMemo1)), "First line\r\nsecond line\r\nthird line");
+        }
+        if (c.screenshot) SavePng(CaptureWindow(dialog.hwnd()), c.screenshot);
+        PressKey(VK_RETURN);
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("1234")) << "OK stores the slider";
+    }
+}
+
+// ---- the preview ------------------------------------------------------------------
+
+namespace sw = swfwriter;
+
+// A still movie: red background, a green block over its left half.
+sw::Bytes HalfGreenMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 320 * 20, 0, 240 * 20};
+    m.frameRate = 12;
+    m.tags.push_back(sw::setBackgroundColor({200, 30, 30}));
+    m.tags.push_back(sw::defineShape(1, sw::filledRect(0, 0, 160 * 20, 240 * 20, sw::FillStyle::solid({30, 200, 30}))));
+    m.tags.push_back(sw::placeObject(1, 1, sw::Matrix{}));
+    m.tags.push_back(sw::showFrame());
+    return sw::encodeMovie(m);
+}
+
+uint32_t PixelAt(POINT p) { return CaptureScreen(RECT{p.x, p.y, p.x + 1, p.y + 1}).At(0, 0) & 0xFFFFFF; }
+
+// Line 22 exactly "True" previews Movie.swf (with the background of lines
+// 11-13 unless line 9 is TRUE), or the black panel without one; any other
+// text plays the dialog's own movie.
+TEST(Dialog, PreviewFollowsLine22) {
+    enum Shown { kMovie, kNoMovie, kOwnMovie };
+    struct Case {
+        const char* name;
+        const char* line22;
+        const char* line9;
+        bool movie;
+        Shown shown;
+        uint32_t right;  // the preview's right half, for kMovie
+    } cases[] = {
+        {"movie", "True", "TRUE", true, kMovie, 0xC81E1E},
+        {"movie-background", "True", "no", true, kMovie, 0x0A141E},
+        {"no-movie", "True", "TRUE", false, kNoMovie, 0},
+        {"true-lower", "true", "TRUE", true, kOwnMovie, 0},
+        {"TRUE-upper", "TRUE", "TRUE", true, kOwnMovie, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("preview-") + c.name,
+                      {.data = DataLines({{9, c.line9}, {11, "10"}, {12, "20"}, {13, "30"}, {22, c.line22}})});
+        if (c.movie) {
+            const sw::Bytes movie = HalfGreenMovie();
+            ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
+        }
+        ASSERT_TRUE(dialog.Up());
+        EXPECT_EQ(dialog.Shows(kShockwaveFlash1), c.shown == kMovie);
+        EXPECT_EQ(dialog.Shows(kPanNoMovie), c.shown == kNoMovie);
+        EXPECT_EQ(dialog.Shows(kShockwaveFlash2), c.shown == kOwnMovie);
+        const int id = c.shown == kMovie ? kShockwaveFlash1 : c.shown == kNoMovie ? kPanNoMovie : kShockwaveFlash2;
+        const RECT r = ScreenRectOf(dialog.Control(id));
+        EXPECT_EQ(r.right - r.left, 320);
+        EXPECT_EQ(r.bottom - r.top, 240);
+        const RECT back = ScreenRectOf(dialog.Control(kBackPanel));
+        EXPECT_EQ(r.left - back.left, 3);
+        EXPECT_EQ(r.top - back.top, 3);
+        const POINT left{r.left + 80, r.top + 120}, right{r.left + 240, r.top + 120};
+        SavePng(CaptureScreen(r), std::string("dialog-preview-") + c.name);
+        switch (c.shown) {
+            case kMovie:
+                EXPECT_EQ(PixelAt(left), 0x1EC81Eu);
+                EXPECT_EQ(PixelAt(right), c.right);
+                break;
+            case kNoMovie:
+                EXPECT_EQ(CaptureScreen(r).Count(0), size_t(320 * 240)) << "the black panel";
+                break;
+            case kOwnMovie: {
+                // It plays, and it is not Movie.swf.
+                const Picture first = CaptureScreen(r);
+                dialog.saver().Pump(700);
+                const Picture later = CaptureScreen(r);
+                EXPECT_NE(first.Pixels, later.Pixels) << "the dialog's own movie does not move";
+                EXPECT_LT(first.Count(0x1EC81E), size_t(320 * 240 / 10)) << "Movie.swf was loaded";
+                break;
+            }
+        }
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+// A movie whose stage is one button: pressing it goes to frame 2, green.
+sw::Bytes ButtonMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 320 * 20, 0, 240 * 20};
+    m.frameRate = 12;
+    m.tags.push_back(sw::setBackgroundColor({0, 0, 0}));
+    m.tags.push_back(sw::defineShape(1, sw::filledRect(0, 0, 320 * 20, 240 * 20, sw::FillStyle::solid({200, 30, 30}))));
+    m.tags.push_back(sw::defineShape(2, sw::filledRect(0, 0, 320 * 20, 240 * 20, sw::FillStyle::solid({30, 200, 30}))));
+    sw::ButtonRecord face;
+    face.character = 1;
+    sw::ButtonCondAction press;
+    press.conditions = sw::bcond::OverUpToOverDown;
+    press.actions.gotoFrame(1).op("Stop");
+    m.tags.push_back(sw::defineButton2(3, {face}, {press}));
+    m.tags.push_back(sw::placeObject(3, 1, sw::Matrix{}));
+    m.tags.push_back(sw::doAction(sw::Actions().op("Stop")));
+    m.tags.push_back(sw::showFrame());
+    m.tags.push_back(sw::placeObject(2, 2, sw::Matrix{}));
+    m.tags.push_back(sw::showFrame());
+    return sw::encodeMovie(m);
+}
+
+// The dialog's hook turns a right press into a left one: the preview's
+// button takes it.
+TEST(Dialog, RightPressOnThePreviewActsAsALeftPress) {
+    Dialog dialog("right-press", {.data = DataLines({{22, "True"}})});
+    const sw::Bytes movie = ButtonMovie();
+    ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
+    ASSERT_TRUE(dialog.Up());
+    const POINT centre = CentreOf(dialog.Control(kShockwaveFlash1));
+    MoveMouseTo(centre.x, centre.y);
+    dialog.saver().Pump(300);
+    MoveMouseBy(2, 2);
+    dialog.saver().Pump(300);
+    EXPECT_EQ(PixelAt(centre), 0xC81E1Eu) << "frame 1";
+    Click(Button::Right);
+    dialog.saver().Pump(800);
+    EXPECT_EQ(PixelAt(centre), 0x1EC81Eu) << "the button did not take the right press";
+    PressAltF4();
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+}
+
+// ---- the error box of a short or bad Data.dat ------------------------------------------
+
+bool IsErrorBox(const WindowInfo& w) { return w.ClassName == "#32770" && w.Caption == "SwfSaver"; }
+
+struct BoxContents {
+    std::string text;
+    bool stopIcon = false;
+};
+
+// The message text and whether the box shows the stop icon (Wine's is a red
+// disc).
+BoxContents ReadBox(HWND box) {
+    BoxContents contents;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char cls[64] = {};
+        GetClassNameA(child, cls, sizeof cls);
+        if (_stricmp(cls, "Static") != 0) continue;
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            const Picture icon = CaptureWindow(child);
+            size_t red = 0;
+            for (uint32_t px : icon.Pixels) red += (px >> 16 & 0xFF) > 150 && (px >> 8 & 0xFF) < 80 && (px & 0xFF) < 80;
+            contents.stopIcon = red > 40;
+        } else if (!TextOf(child).empty()) {
+            contents.text = TextOf(child);
+        }
+    }
+    return contents;
+}
+
+// A line that does not convert shows the application's error box with the
+// failure's text and a full stop; what came before stays; the dialog then
+// shows at 286 without links and works (Enter presses OK, which stores).
+TEST(Dialog, BadDataDatShowsTheErrorBoxAndTheDialogWorks) {
+    std::vector<std::string> eightLines = DataLines({{4, "http://example.com"}, {5, "Web"}});
+    eightLines.resize(8);
+    std::vector<std::string> twentyThree = DataLines({{22, "True"}});
+    twentyThree.resize(23);
+    struct Case {
+        const char* name;
+        std::vector<std::string> data;
+        const char* text;
+        bool moviePlays;  // line 22 was reached
+    } cases[] = {
+        {"eight-lines", eightLines, "'' is not a valid integer value.", false},
+        {"twenty-three-lines", twentyThree, "'' is not a valid integer value.", true},
+        {"sound-mode-word", DataLines({{24, "loud"}}), "'loud' is not a valid integer value.", false},
+        {"trailing-blank", DataLines({{9, "no"}, {11, "1 "}}), "'1 ' is not a valid integer value.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("error-") + c.name, {.data = c.data, .movie = true, .volume = "777"});
+        dialog.Start();
+        auto box = dialog.saver().WaitForWindow(kWindowAppearsMs, IsErrorBox);
+        ASSERT_TRUE(box) << "no error box; seen: " << dialog.saver().DescribeWindowsSeen();
+        const BoxContents contents = ReadBox(box->Handle);
+        EXPECT_EQ(contents.text, c.text);
+        EXPECT_TRUE(contents.stopIcon) << "no stop icon";
+        SavePng(CaptureWindow(box->Handle), std::string("dialog-error-") + c.name);
+        SetForegroundWindow(box->Handle);
+        PumpMessages(200);
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(dialog.WaitForDialog());
+        EXPECT_EQ(dialog.ClientSize().cy, 286);
+        EXPECT_FALSE(dialog.Shows(kLblWebAddress));
+        EXPECT_FALSE(dialog.Shows(kLblEmailAddress));
+        EXPECT_EQ(dialog.Shows(kShockwaveFlash1), c.moviePlays);
+        PressKey(VK_RETURN);
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("777"));
+    }
+}
+
+// ---- the slider and the mixer ------------------------------------------------------
+
+// Reads mixer 0's master volume inside another process: Wine keeps that
+// volume per process, so it can only be seen from within. The bench's
+// MIXPROBE.DLL (beside the driver) is loaded there and its ReadMasterVolume
+// runs as a remote thread whose exit code is the volume.
+class RemoteMixerProbe {
+public:
+    explicit RemoteMixerProbe(DWORD processId) {
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string path = self;
+        path = path.substr(0, path.find_last_of('\\') + 1) + "MIXPROBE.DLL";
+        HMODULE local = LoadLibraryA(path.c_str());
+        if (!local) return;
+        auto* localProc = reinterpret_cast<BYTE*>(GetProcAddress(local, "ReadMasterVolume"));
+        process_ = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
+        if (!process_ || !localProc) return;
+        void* remotePath = VirtualAllocEx(process_, nullptr, path.size() + 1, MEM_COMMIT, PAGE_READWRITE);
+        if (!remotePath || !WriteProcessMemory(process_, remotePath, path.c_str(), path.size() + 1, nullptr)) return;
+        // kernel32 lies at the same address in every process.
+        auto* loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+        const std::optional<DWORD> base = RunRemote(loadLibrary, remotePath);
+        VirtualFreeEx(process_, remotePath, 0, MEM_RELEASE);
+        if (!base || *base == 0) return;
+        proc_ = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<BYTE*>(uintptr_t(*base)) + (localProc - reinterpret_cast<BYTE*>(local)));
+    }
+    ~RemoteMixerProbe() {
+        if (process_) CloseHandle(process_);
+    }
+    bool Loaded() const { return proc_ != nullptr; }
+    // The volume now, nothing when it cannot be read.
+    std::optional<DWORD> Volume() {
+        if (!proc_) return std::nullopt;
+        auto v = RunRemote(proc_, nullptr);
+        if (v == std::optional<DWORD>(0xFFFFFFFF)) return std::nullopt;
+        return v;
+    }
+
+private:
+    std::optional<DWORD> RunRemote(LPTHREAD_START_ROUTINE start, void* argument) {
+        HANDLE thread = CreateRemoteThread(process_, nullptr, 0, start, argument, 0, nullptr);
+        if (!thread) return std::nullopt;
+        std::optional<DWORD> result;
+        if (WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            if (GetExitCodeThread(thread, &code)) result = code;
+        }
+        CloseHandle(thread);
+        return result;
+    }
+
+    HANDLE process_ = nullptr;
+    LPTHREAD_START_ROUTINE proc_ = nullptr;
+};
+
+// Wine's mixer keeps a volume as a fraction and reads it back rounded down:
+// 30000 set reads as 29999, 1 as 0 (0 and 65535 stay exact).
+::testing::AssertionResult SameVolume(std::optional<DWORD> read, int set) {
+    if (!read) return ::testing::AssertionFailure() << "no volume read";
+    if (int(*read) == set || int(*read) == set - 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the mixer reads " << *read << ", the dialog set " << set;
+}
+
+// The stored volume moves the slider at the first activation (clamped to
+// 65535) and the master volume follows; clicks and keys on the slider change
+// the master volume at once; OK stores the position, the close box nothing.
+TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
+    Dialog dialog("slider", {.data = DataLines(), .volume = "30000"});
+    ASSERT_TRUE(dialog.Up());
+    RemoteMixerProbe probe(dialog.saver().ProcessId());
+    ASSERT_TRUE(probe.Loaded()) << "the mixer probe could not be loaded into the saver";
+    EXPECT_EQ(dialog.TrackBarPosition(), 30000);
+    EXPECT_TRUE(SameVolume(probe.Volume(), 30000));
+
+    // A click on the channel right of the thumb (at 46 %) pages up.
+    HWND slider = dialog.Control(kTrackBar1);
+    const RECT r = ScreenRectOf(slider);
+    ClickAt(POINT{r.left + (r.right - r.left) * 3 / 4, (r.top + r.bottom) / 2});
+    dialog.saver().Pump(300);
+    const int paged = dialog.TrackBarPosition();
+    EXPECT_GT(paged, 30000);
+    EXPECT_TRUE(SameVolume(probe.Volume(), paged));
+    struct Key {
+        WORD key;
+        int position;
+    } keys[] = {{VK_END, 65535}, {VK_HOME, 0}, {VK_RIGHT, 1}};
+    for (const Key& k : keys) {
+        PressKey(k.key);
+        dialog.saver().Pump(300);
+        EXPECT_EQ(dialog.TrackBarPosition(), k.position);
+        EXPECT_TRUE(SameVolume(probe.Volume(), k.position)) << "key " << k.key;
+    }
+    ClickAt(CentreOf(dialog.Control(kBtnOk)));
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("1"));
+}
+
+// Sound modes 0 and 1 hide the slider; 0 silences the master volume and OK
+// stores 0; 1 holds the master volume as it was. A stored 70000 shows as
+// 65535. The close box leaves the stored value alone.
+TEST(Dialog, SoundModesAndStoredVolumes) {
+    struct Case {
+        const char* name;
+        const char* soundMode;
+        const char* stored;
+        bool sliderShown;
+        std::optional<int> position;  // none: the master volume at start
+        bool ok;                      // close with OK (else Alt+F4)
+        const char* storedAfter;
+    } cases[] = {
+        {"mode-0", "0", "30000", false, 0, true, "0"},
+        {"mode-1", "1", "30000", false, std::nullopt, false, "30000"},
+        {"stored-70000", "2", "70000", true, 65535, false, "70000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("sound-") + c.name, {.data = DataLines({{24, c.soundMode}}), .volume = c.stored});
+        ASSERT_TRUE(dialog.Up());
+        RemoteMixerProbe probe(dialog.saver().ProcessId());
+        ASSERT_TRUE(probe.Loaded());
+        EXPECT_EQ(dialog.Shows(kTrackBar1), c.sliderShown);
+        EXPECT_EQ(dialog.Shows(kLabel1), c.sliderShown);
+        EXPECT_TRUE(dialog.Shows(kBtnOk));
+        const auto volume = probe.Volume();
+        ASSERT_TRUE(volume);
+        if (c.position) {
+            EXPECT_EQ(dialog.TrackBarPosition(), *c.position);
+            EXPECT_TRUE(SameVolume(volume, *c.position));
+        } else {
+            EXPECT_TRUE(SameVolume(volume, dialog.TrackBarPosition())) << "the slider holds the master volume";
+        }
+        if (c.ok) PressKey(VK_RETURN);
+        else PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>(c.storedAfter));
+    }
+}
+
+// ---- the links ----------------------------------------------------------------------
+
+// A stand-in for the system's handler of one protocol ("http", "mailto") that
+// writes what it was given to a file.
+class RecordingHandler {
+public:
+    RecordingHandler(const std::string& protocol, const std::string& record)
+        : record_(record),
+          command_(HKEY_CLASSES_ROOT, protocol + "\\shell\\open\\command", "",
+                   "C:\\windows\\system32\\cmd.exe /c echo %1>" + record) {
+        DeleteFileA(record.c_str());
+    }
+    ~RecordingHandler() { DeleteFileA(record_.c_str()); }
+    std::optional<std::string> Opened(DWORD timeoutMs) {
+        for (DWORD waited = 0;; waited += 100) {
+            if (auto text = ReadTextFile(record_)) {
+                while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
+                    text->pop_back();
+                if (!text->empty()) return text;
+            }
+            if (waited >= timeoutMs) return std::nullopt;
+            PumpMessages(100);
+        }
+    }
+
+private:
+    std::string record_;
+    ScopedRegValue command_;
+};
+
+// The e-mail link opens "mailto:" and its address; the web link only a web
+// address.
+TEST(Dialog, LinksOpenOnlyTheirAddress) {
+    struct Case {
+        const char* name;
+        int line;  // 4: web address, 6: e-mail address
+        const char* address;
+        const char* opened;  // null: nothing
+    } cases[] = {
+        {"web", 4, "http://example.com/show", "http://example.com/show"},
+        {"www", 4, "www.example.com", "http://www.example.com"},
+        {"program", 4, "C:\\windows\\system32\\notepad.exe", nullptr},
+        {"mail", 6, "someone@example.com", "mailto:someone@example.com"},
+        {"mail-empty", 6, "", "mailto:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandler browser("http", "C:\\e2e\\browser.txt");
+        RecordingHandler mailer("mailto", "C:\\e2e\\mailer.txt");
+        const bool web = c.line == 4;
+        Dialog dialog(std::string("link-") + c.name,
+                      {.data = DataLines({{c.line, c.address}, {c.line + 1, "Link"}})});
+        ASSERT_TRUE(dialog.Up());
+        HWND link = dialog.Control(web ? kLblWebAddress : kLblEmailAddress);
+        ASSERT_TRUE(dialog.Shows(web ? kLblWebAddress : kLblEmailAddress));
+        const POINT centre = CentreOf(link);
+        MoveMouseTo(centre.x, centre.y);
+        dialog.saver().Pump(300);
+        Click(Button::Left);
+        RecordingHandler& expected = web ? browser : mailer;
+        RecordingHandler& other = web ? mailer : browser;
+        EXPECT_EQ(expected.Opened(c.opened ? 8000 : 2000), c.opened ? std::optional<std::string>(c.opened) : std::nullopt);
+        EXPECT_EQ(other.Opened(0), std::nullopt);
+        EXPECT_TRUE(dialog.saver().Running()) << "a link click must not end the dialog";
+        // What the link opened may have taken the foreground.
+        SetForegroundWindow(dialog.hwnd());
+        dialog.saver().Pump(300);
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
