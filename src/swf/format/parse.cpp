@@ -217,6 +217,11 @@ public:
             uint16_t code = head >> 6;
             uint32_t length = head & 0x3f;
             if (length == 0x3f) length = r.u32();
+            if (!cx_.charge<TagInfo>() || !cx_.charge<ControlTag>()) {
+                cx_.movie.warnings.push_back("movie too large to keep in memory; it ends at offset " +
+                                             std::to_string(base_offset + tag_start));
+                break;
+            }
             TagInfo info;
             info.code = code;
             info.length = length;
@@ -242,6 +247,8 @@ public:
             bool known = true;
             switch (code) {
                 case 1:  // ShowFrame
+                    ok = cx_.charge<Frame>();
+                    if (!ok) break;
                     timeline.frames.push_back(std::move(frame));
                     frame = Frame{};
                     frame_open = false;

@@ -14,6 +14,9 @@ namespace swf::format {
 struct ParseLimits {
     size_t max_uncompressed = 128u << 20;    // a CWS body is inflated no further
     int64_t max_bitmap_pixels_total = 64 << 20;  // over all bitmaps (4 bytes each)
+    // Everything else the parse keeps (records, glyph entries, frames, tags):
+    // a few bytes of file can stand for many of them, so they are counted.
+    size_t max_structure_bytes = 512u << 20;
 };
 
 // Null on failure with a one-line error. A damaged tag is skipped when its

@@ -28,6 +28,15 @@ struct Context {
     std::map<uint16_t, std::shared_ptr<Font>> fonts;  // still mutable: DefineFontInfo may follow
     std::map<uint16_t, std::shared_ptr<Button>> buttons;  // DefineButtonCxform may follow
 
+    size_t structure_bytes = 0;
+    // Counts n items of type T against the structure budget; false once over.
+    template <class T>
+    bool charge(size_t n = 1) {
+        structure_bytes += n * sizeof(T);
+        return structure_bytes <= limits.max_structure_bytes;
+    }
+    bool over_budget() const { return structure_bytes > limits.max_structure_bytes; }
+
     std::shared_ptr<const Bitmap> bitmap(uint16_t id) const { return movie.get<Bitmap>(id); }
     std::shared_ptr<const Font> font(uint16_t id) const {
         auto it = fonts.find(id);
@@ -39,7 +48,7 @@ struct Context {
 bool read_shape_tag(Context& cx, io::Reader& r, int version);
 bool read_morph_tag(Context& cx, io::Reader& r, int version);
 // SHAPE without styles (glyphs); adds a table with one solid fill.
-bool read_glyph_shape(io::Reader& r, Shape& out);
+bool read_glyph_shape(Context& cx, io::Reader& r, Shape& out);
 bool read_bitmap_tag(Context& cx, io::Reader& r, uint16_t code);
 bool read_font_tag(Context& cx, io::Reader& r, uint16_t code);
 bool read_font_info_tag(Context& cx, io::Reader& r, uint16_t code);

@@ -109,7 +109,7 @@ bool read_styles(Context& cx, io::Reader& r, int version, StyleTable& t) {
 // Shape records up to the end record. new_table reads a style table when a
 // record asks for one (null: not allowed, the flag is ignored). Coordinates
 // are made absolute.
-bool read_records(io::Reader& r, std::vector<ShapeRecord>& out,
+bool read_records(Context& cx, io::Reader& r, std::vector<ShapeRecord>& out,
                   const std::function<bool(io::Reader&)>& new_table, std::vector<StyleTable>* tables) {
     r.align();
     unsigned fill_bits = r.ubits(4);
@@ -142,6 +142,7 @@ bool read_records(io::Reader& r, std::vector<ShapeRecord>& out,
             }
             e.x = x;
             e.y = y;
+            if (!cx.charge<ShapeRecord>()) return false;
             if (r.ok()) out.push_back(e);
             continue;
         }
@@ -173,6 +174,7 @@ bool read_records(io::Reader& r, std::vector<ShapeRecord>& out,
             fill_bits = r.ubits(4);
             line_bits = r.ubits(4);
         }
+        if (!cx.charge<ShapeRecord>()) return false;
         if (r.ok()) out.push_back(s);
     }
     return r.ok();
@@ -201,15 +203,15 @@ bool read_shape_tag(Context& cx, io::Reader& r, int version) {
     };
     std::function<bool(io::Reader&)> nt;
     if (version >= 2) nt = new_table;
-    if (!read_records(r, s->records, nt, &s->styles)) return false;
+    if (!read_records(cx, r, s->records, nt, &s->styles)) return false;
     define(cx, std::move(s));
     return true;
 }
 
-bool read_glyph_shape(io::Reader& r, Shape& out) {
+bool read_glyph_shape(Context& cx, io::Reader& r, Shape& out) {
     out.styles.assign(1, StyleTable{});
     out.styles[0].fills.push_back(FillStyle{});
-    return read_records(r, out.records, nullptr, nullptr);
+    return read_records(cx, r, out.records, nullptr, nullptr);
 }
 
 namespace {
@@ -328,12 +330,12 @@ bool read_morph_tag(Context& cx, io::Reader& r, int version) {
         m->lines.push_back(std::move(l));
     }
     if (!r.ok()) return false;
-    if (!read_records(r, m->start_records, nullptr, nullptr)) return false;
+    if (!read_records(cx, r, m->start_records, nullptr, nullptr)) return false;
     // The end edges start at the stated offset; trust it only when it lies in the tag.
     size_t end_pos = edges_base + offset;
     if (offset == 0 || end_pos > r.size()) return false;
     r.seek(end_pos);
-    if (!read_records(r, m->end_records, nullptr, nullptr)) return false;
+    if (!read_records(cx, r, m->end_records, nullptr, nullptr)) return false;
     define(cx, std::move(m));
     return true;
 }

@@ -6,8 +6,8 @@ namespace swf::format::detail {
 namespace {
 
 // Glyph outlines from an offset table; offsets are relative to table_start.
-bool read_glyphs(io::Reader& r, size_t table_start, const std::vector<uint32_t>& offsets, size_t shapes_end,
-                 Font& f) {
+bool read_glyphs(Context& cx, io::Reader& r, size_t table_start, const std::vector<uint32_t>& offsets,
+                 size_t shapes_end, Font& f) {
     for (size_t i = 0; i < offsets.size(); ++i) {
         size_t begin = table_start + offsets[i];
         size_t end = i + 1 < offsets.size() ? table_start + offsets[i + 1] : shapes_end;
@@ -15,7 +15,8 @@ bool read_glyphs(io::Reader& r, size_t table_start, const std::vector<uint32_t>&
         r.seek(begin);
         io::Reader g = r.sub(end - begin);
         Glyph glyph;
-        if (!read_glyph_shape(g, glyph.shape)) {
+        if (!cx.charge<Glyph>()) return false;
+        if (!read_glyph_shape(cx, g, glyph.shape)) {
             // An empty glyph (e.g. a space) may have no records at all.
             if (end != begin) return false;
             glyph.shape = Shape{};
@@ -41,7 +42,7 @@ bool read_font_tag(Context& cx, io::Reader& r, uint16_t code) {
         if (!r.ok() || first % 2 || table + first > r.size()) return false;
         std::vector<uint32_t> offsets{first};
         for (size_t i = 1; i < n; ++i) offsets.push_back(r.u16());
-        if (!r.ok() || !read_glyphs(r, table, offsets, r.size(), *f)) return false;
+        if (!r.ok() || !read_glyphs(cx, r, table, offsets, r.size(), *f)) return false;
     } else {
         f->version = code == 48 ? 2 : 3;
         f->em_square = code == 75 ? 20480 : 1024;
@@ -66,7 +67,7 @@ bool read_font_tag(Context& cx, io::Reader& r, uint16_t code) {
         if (n > 0 || r.remaining() > 0) code_table = wide_offsets ? r.u32() : r.u16();
         if (!r.ok()) return false;
         size_t codes_at = table + code_table;
-        if (n > 0 && (codes_at > r.size() || !read_glyphs(r, table, offsets, codes_at, *f))) return false;
+        if (n > 0 && (codes_at > r.size() || !read_glyphs(cx, r, table, offsets, codes_at, *f))) return false;
         if (n > 0) {
             r.seek(codes_at);
             for (auto& g : f->glyphs) g.code = f->wide_codes ? r.u16() : r.u8();
@@ -149,6 +150,7 @@ bool read_text_tag(Context& cx, io::Reader& r, int version) {
         if (flags & 0x02) run.y = r.s16();
         if (flags & 0x08) run.height = r.u16();
         unsigned count = r.u8();
+        if (!cx.charge<GlyphEntry>(count) || !cx.charge<TextRun>()) return false;
         for (unsigned i = 0; i < count && r.ok(); ++i) {
             GlyphEntry g;
             g.index = r.ubits(glyph_bits);

@@ -130,6 +130,37 @@ TEST(ParseTags, DamageIsSkippedOrEndsTheMovie) {
     EXPECT_FALSE(m->warnings.empty());
 }
 
+TEST(ParseTags, FewBytesStandingForManyItemsHitTheBudget) {
+    // DefineText with 0-bit glyph fields: each 2-byte record holds 255 glyph
+    // entries. Likewise 2-byte ShowFrame tags each make a frame.
+    w::Bytes text = {1, 0, 0x00, 0x00, 0, 0};
+    for (int i = 0; i < 20000; ++i) {
+        text.push_back(0x80);
+        text.push_back(255);
+    }
+    text.push_back(0);
+    std::vector<w::Tag> frames(200000, w::showFrame());
+    swf::format::ParseLimits limits;
+    limits.max_structure_bytes = 4u << 20;
+    struct Case {
+        const char* what;
+        std::vector<w::Tag> tags;
+    };
+    std::vector<Case> cases = {{"glyph entries", {w::rawTag(w::tag::DefineText, text), w::showFrame()}},
+                               {"frames", frames}};
+    for (auto& c : cases) {
+        w::Movie mv;
+        mv.frameCount = 1;  // the header's count is not what the parse trusts
+        mv.tags = c.tags;
+        std::string error;
+        auto m = parse(w::encodeMovie(mv), error, limits);
+        ASSERT_NE(m, nullptr) << c.what << ": " << error;
+        EXPECT_FALSE(m->warnings.empty()) << c.what;
+        EXPECT_EQ(m->get<swf::format::StaticText>(1), nullptr) << c.what;
+        EXPECT_LT(m->timeline.frames.size(), 200000u) << c.what;
+    }
+}
+
 TEST(ParseTags, EveryPrefixOfAMovieParsesOrFailsCleanly) {
     w::Shape s = w::filledRect(0, 0, 400, 400, w::FillStyle::solid({255, 0, 0}), w::LineStyle::solid(20, {}));
     s.curveTo(100, 100, 200, 0);
