@@ -1,5 +1,6 @@
 #include "flash/shockwave_flash.h"
 
+#include "flash/present_stats.h"
 #include "swf/player.h"
 
 #include <algorithm>
@@ -193,6 +194,7 @@ void TShockwaveFlash::ResizeSurface() {
 void TShockwaveFlash::RenderFrame() {
     if (!hwnd_ || !Visible()) return;
     ResizeSurface();
+    present_stats::BeginFrame();
     if (player_) {
         player_->render(pixels_, surface_w_, surface_h_, surface_w_ * 4, ToPlayerQuality(quality_));
     } else {
@@ -203,6 +205,7 @@ void TShockwaveFlash::RenderFrame() {
     HDC dc = GetDC(hwnd_);
     Blit(dc);
     ReleaseDC(hwnd_, dc);
+    if (player_) present_stats::FramePresented(hwnd_);
 }
 
 void TShockwaveFlash::Blit(HDC dc) {
@@ -216,6 +219,7 @@ void TShockwaveFlash::Paint(HDC dc, const RECT& client) {
         return;
     }
     Blit(dc);
+    if (player_) present_stats::FrameRepainted(hwnd_);
 }
 
 LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

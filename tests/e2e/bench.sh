@@ -3,6 +3,7 @@
 #
 #   tests/e2e/bench.sh test [DRIVER ARGS]   run the driver's cases (e.g. --gtest_filter=...)
 #   tests/e2e/bench.sh demo [ARGS]          run the saver on the sample show (default /s)
+#   tests/e2e/bench.sh perf                 print the show's frame rate, CPU and start-up figures
 #
 # Each run starts its own Xvfb (demo: the current $DISPLAY when it answers),
 # pulseaudio with a null sink (so that Wine has a mixer device) and a fresh
@@ -171,6 +172,17 @@ run_driver() {
     return "$rc"
 }
 
+# Xvfb, pulseaudio and a fresh prefix with the saver installed, for a run in $WORK.
+start_bench() {
+    export HOME="$WORK/home"
+    mkdir -p "$HOME"
+    start_xvfb
+    start_pulseaudio
+    start_wine
+    install_saver
+    export SWFSAVER_E2E_OUT="$(winpath "$WORK")"
+}
+
 cmd="${1:-}"
 [[ $# -gt 0 ]] && shift
 case "$cmd" in
@@ -178,13 +190,7 @@ case "$cmd" in
         WORK="$BUILD/e2e"
         lock_work
         rm -rf "$WORK/screenshots"
-        export HOME="$WORK/home"
-        mkdir -p "$HOME"
-        start_xvfb
-        start_pulseaudio
-        start_wine
-        install_saver
-        export SWFSAVER_E2E_OUT="$(winpath "$WORK")"
+        start_bench
         log "running the cases"
         rc=0
         run_driver --gtest_color=no "--gtest_output=xml:$(winpath "$WORK/report.xml")" "$@" || rc=$?
@@ -223,8 +229,15 @@ case "$cmd" in
         log "demo finished (exit code $rc); ${#shots[@]} screenshot(s) in $WORK/screenshots"
         exit "$rc"
         ;;
+    perf)
+        WORK="$BUILD/perf"
+        lock_work
+        start_bench
+        run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*' "$@" ||
+            die "the performance run FAILED (log: $WORK/driver.log)"
+        ;;
     *)
-        sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
         exit 2
         ;;
 esac

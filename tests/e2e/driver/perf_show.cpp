@@ -1,0 +1,249 @@
+// The show's performance figures under Wine: frames put on screen per second
+// against the movie's rate, the saver's CPU time, and the time from its entry
+// point to the first movie frame on screen. Figures only, never a verdict on
+// speed: the case is disabled and runs only on request
+// (tests/e2e/bench.sh perf: --gtest_also_run_disabled_tests --gtest_filter=Perf.*).
+//
+// The saver keeps the frame figures in a shared-memory block when the
+// environment variable flash::kPresentStatsVariable is set (see
+// src/flash/present_stats.h); the driver sets it for the one process it starts.
+#include "bench.h"
+#include "flash/present_stats.h"
+#include "swf/player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+constexpr DWORD kMeasureMs = 10000;
+constexpr DWORD kWarmUpMs = 1000;
+
+int64_t Ticks() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+double TicksPerSecond() {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return double(f.QuadPart);
+}
+
+double FiletimeSeconds(const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+}
+
+// The saver's user and kernel time as Windows reports it to another process.
+double CpuSeconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+    return FiletimeSeconds(kernel) + FiletimeSeconds(user);
+}
+
+// The same from the Linux side: Wine's GetProcessTimes reports CPU time only
+// for the calling process, so the driver reads /proc/PID/stat of the Unix
+// process that runs the saver (found by its command line and this prefix).
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct UnixProcess {
+    std::string statPath;
+    // utime + stime of /proc/PID/stat in seconds, -1 when unreadable.
+    double CpuSeconds() const {
+        std::string stat = ReadAll(statPath);
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) return -1;
+        // Fields after the command name: state is field 3, utime 14, stime 15.
+        std::vector<std::string> fields;
+        size_t i = close + 2;
+        while (i < stat.size() && fields.size() < 13) {
+            size_t end = stat.find(' ', i);
+            if (end == std::string::npos) end = stat.size();
+            fields.push_back(stat.substr(i, end - i));
+            i = end + 1;
+        }
+        if (fields.size() < 13) return -1;
+        return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100.0;  // USER_HZ
+    }
+};
+
+std::optional<UnixProcess> FindUnixSaver() {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (!prefix) return std::nullopt;
+    const std::string wantPrefix = std::string("WINEPREFIX=") + prefix;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("Z:\\proc\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<UnixProcess> result;
+    do {
+        const std::string name = found.cFileName;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string dir = "Z:\\proc\\" + name + "\\";
+        std::string cmdline = ReadAll(dir + "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find("SwfSaver.scr") == std::string::npos) continue;
+        std::string env = ReadAll(dir + "environ");
+        std::replace(env.begin(), env.end(), '\0', '\n');
+        if (("\n" + env).find("\n" + wantPrefix + "\n") == std::string::npos) continue;
+        result = UnixProcess{dir + "stat"};
+        break;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return result;
+}
+
+// The saver's block, mapped read-only.
+class StatsView {
+public:
+    explicit StatsView(DWORD pid) {
+        name_ = flash::kPresentStatsPrefix + std::to_string(pid);
+    }
+    ~StatsView() {
+        if (view_) UnmapViewOfFile(view_);
+        if (mapping_) CloseHandle(mapping_);
+    }
+    // Opens it once the saver has made it.
+    bool Open() {
+        if (view_) return true;
+        mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, name_.c_str());
+        if (!mapping_) return false;
+        view_ = static_cast<const flash::PresentStatsBlock*>(
+            MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, sizeof(flash::PresentStatsBlock)));
+        return view_ && view_->magic == flash::kPresentStatsMagic;
+    }
+    const flash::PresentStatsBlock& operator*() const { return *view_; }
+    const flash::PresentStatsBlock* operator->() const { return view_; }
+
+private:
+    std::string name_;
+    HANDLE mapping_ = nullptr;
+    const flash::PresentStatsBlock* view_ = nullptr;
+};
+
+double MovieFrameRate(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    std::vector<uint8_t> bytes(GetFileSize(h, nullptr));
+    DWORD got = 0;
+    bool ok = ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size();
+    CloseHandle(h);
+    if (!ok) return 0;
+    std::string error;
+    auto player = swf::Player::load(std::move(bytes), error);
+    return player ? player->frame_rate() : 0;
+}
+
+// Interval figures (ms) of the frames presented in [from, to), when the ring
+// still holds them all.
+struct Intervals {
+    double median = 0, p95 = 0, max = 0;
+    int late = 0;  // intervals over 1.5 frame times
+    bool valid = false;
+};
+Intervals FrameIntervals(const flash::PresentStatsBlock& b, uint32_t from, uint32_t to, double frameMs) {
+    Intervals r;
+    if (to - from < 3 || to - from > flash::kPresentRing) return r;
+    const double msPerTick = 1000.0 / double(b.ticks_per_second);
+    std::vector<double> ms;
+    for (uint32_t i = from + 1; i < to; ++i) {
+        ms.push_back(double(b.present_ticks[i % flash::kPresentRing] -
+                            b.present_ticks[(i - 1) % flash::kPresentRing]) * msPerTick);
+    }
+    for (double d : ms) r.late += d > 1.5 * frameMs;
+    std::sort(ms.begin(), ms.end());
+    r.median = ms[ms.size() / 2];
+    r.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    r.max = ms.back();
+    r.valid = true;
+    return r;
+}
+
+TEST(Perf, DISABLED_SampleShowFrameRateCpuAndStartup) {
+    const double targetFps = MovieFrameRate(Bench().SampleShow + "Movie.swf");
+    ASSERT_GT(targetFps, 0) << "the sample show's movie did not load";
+    SaverIni ini;
+    ini.Write("Path", Bench().SampleShow);
+
+    SetEnvironmentVariableA(flash::kPresentStatsVariable, "1");
+    const int64_t created = Ticks();
+    Saver saver("/s");
+    SetEnvironmentVariableA(flash::kPresentStatsVariable, nullptr);
+    ASSERT_TRUE(saver.Started());
+    StatsView stats(saver.ProcessId());
+    ASSERT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return stats.Open(); }))
+        << "the saver made no figures block";
+    ASSERT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return stats->first_present_ticks != 0; }))
+        << "no movie frame on screen; windows seen: " << saver.DescribeWindowsSeen();
+    const double ticksPerSecond = double(stats->ticks_per_second);
+    const double startupMs = double(stats->first_present_ticks - stats->entry_ticks) * 1000 / ticksPerSecond;
+    const double fromCreateMs = double(stats->first_present_ticks - created) * 1000 / TicksPerSecond();
+
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, saver.ProcessId());
+    const std::optional<UnixProcess> unix = FindUnixSaver();
+    // Let the show settle (first activation, the banner, the cursor).
+    Sleep(kWarmUpMs);
+
+    const uint32_t n0 = stats->presented;
+    const int64_t paint0 = stats->paint_ticks;
+    const double cpuWin0 = process ? CpuSeconds(process) : -1;
+    const double cpuUnix0 = unix ? unix->CpuSeconds() : -1;
+    const int64_t t0 = Ticks();
+    Sleep(kMeasureMs);
+    const int64_t t1 = Ticks();
+    const uint32_t n1 = stats->presented;
+    const int64_t paint1 = stats->paint_ticks;
+    const double cpuWin1 = process ? CpuSeconds(process) : -1;
+    const double cpuUnix1 = unix ? unix->CpuSeconds() : -1;
+    const uint32_t repaints = stats->repaints;
+    ASSERT_TRUE(saver.Running()) << "the show ended during the measurement";
+
+    const double seconds = double(t1 - t0) / TicksPerSecond();
+    const double fps = double(n1 - n0) / seconds;
+    const double deviation = (fps - targetFps) / targetFps * 100;
+    // CPU time: the Linux figure when there is one (Wine reports none across processes).
+    const bool haveUnixCpu = cpuUnix0 >= 0 && cpuUnix1 >= 0;
+    const double cpu = haveUnixCpu ? cpuUnix1 - cpuUnix0 : cpuWin1 - cpuWin0;
+    const Intervals iv = FrameIntervals(*stats, n0, n1, 1000.0 / targetFps);
+    const double paintMs = n1 > n0 ? double(paint1 - paint0) * 1000 / ticksPerSecond / (n1 - n0) : 0;
+
+    std::printf("\nshow performance under Wine: sample show, screen %dx%d, %.1f s measured\n",
+                ScreenWidth(), ScreenHeight(), seconds);
+    std::printf("  %-34s %10.2f\n", "target fps (the movie's)", targetFps);
+    std::printf("  %-34s %10.2f  (%u frames)\n", "measured fps", fps, n1 - n0);
+    std::printf("  %-34s %+10.2f  (goal: within 5%%)\n", "deviation %", deviation);
+    std::printf("  %-34s %10.2f  (%s)\n", "CPU seconds", cpu,
+                haveUnixCpu ? "/proc of the Wine process" : "GetProcessTimes");
+    std::printf("  %-34s %9.1f%%  (of one core)\n", "CPU share", cpu / seconds * 100);
+    std::printf("  %-34s %10.1f  (goal: under 300)\n", "startup ms (entry to first frame)", startupMs);
+    std::printf("  %-34s %10.1f\n", "  from CreateProcess", fromCreateMs);
+    std::printf("  %-34s %10.2f\n", "render+blit ms per frame", paintMs);
+    if (iv.valid) {
+        std::printf("  %-34s %6.1f / %.1f / %.1f  (%d over 1.5 frames)\n", "frame interval ms p50/p95/max",
+                    iv.median, iv.p95, iv.max, iv.late);
+    }
+    std::printf("  %-34s %10u\n", "repaints", repaints);
+    std::printf("  GetProcessTimes across processes: %.2f s\n", cpuWin1 - cpuWin0);
+    std::fflush(stdout);
+    if (process) CloseHandle(process);
+
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(saver.WaitForExit(kEndsAfterInputMs).has_value());
+    ini.Write("Path", "");
+}
+
+}  // namespace
+}  // namespace e2e
