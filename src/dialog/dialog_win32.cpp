@@ -171,9 +171,12 @@ public:
         SetColor(kSilver);
         SetClientSize(kClientWidth, savConf::kDesignClientHeight);
 
-        for (forms::TWinControl* panel :
-             std::initializer_list<forms::TWinControl*>{&Panel1, &BackPanel, &panContacts, &Panel2})
-            panel->SetColor(kSilver);
+        // The controls took the form's colour before it was set: give it to
+        // every one that shows the parent's colour.
+        for (forms::TWinControl* control : std::initializer_list<forms::TWinControl*>{
+                 &Panel1, &BackPanel, &panContacts, &Panel2, &lblEmailAddress, &lblWebAddress, &Label1,
+                 &TrackBar1})
+            control->SetColor(kSilver);
 
         for (flash::TShockwaveFlash* movie : {&ShockwaveFlash1, &ShockwaveFlash2}) {
             movie->SetBounds(kPreviewTop, kPreviewTop, kPreviewWidth, kPreviewHeight);
