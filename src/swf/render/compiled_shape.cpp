@@ -1,11 +1,48 @@
 #include "swf/render/compiled_shape.h"
 
+#include <algorithm>
+
 namespace swf::render {
+
+namespace {
+
+// The area the shape's edges can touch: its declared bounds joined with the
+// edges themselves, widened by the widest stroke. Declared bounds alone are
+// not enough: glyph outlines carry none, and damaged files may lie.
+Rect drawn_bounds(const format::Shape& shape, const CompiledShape& compiled) {
+    Rect r{double(shape.bounds.x_min), double(shape.bounds.y_min), double(shape.bounds.x_max),
+           double(shape.bounds.y_max)};
+    bool any = !r.empty();
+    auto include = [&](Point p) {
+        if (!any) {
+            r = {p.x, p.y, p.x, p.y};
+            any = true;
+            return;
+        }
+        r.x0 = std::min(r.x0, p.x);
+        r.y0 = std::min(r.y0, p.y);
+        r.x1 = std::max(r.x1, p.x);
+        r.y1 = std::max(r.y1, p.y);
+    };
+    double widest_stroke = 0;
+    for (const CompiledShape::Layer& layer : compiled.layers) {
+        for (const auto& fill : layer.fills)
+            for (const Segment& s : fill) include(s.a), include(s.c), include(s.b);
+        for (const auto& line : layer.lines) {
+            if (layer.table && line.style >= 1 && line.style <= layer.table->lines.size())
+                widest_stroke = std::max(widest_stroke, double(layer.table->lines[line.style - 1].width));
+            for (const Segment& s : line.segments) include(s.a), include(s.c), include(s.b);
+        }
+    }
+    // Miter joins may reach a few widths past the edge.
+    const double reach = widest_stroke * 2;
+    return {r.x0 - reach, r.y0 - reach, r.x1 + reach, r.y1 + reach};
+}
+
+}  // namespace
 
 CompiledShape compile_shape(const format::Shape& shape) {
     CompiledShape out;
-    out.bounds = {double(shape.bounds.x_min), double(shape.bounds.y_min), double(shape.bounds.x_max),
-                  double(shape.bounds.y_max)};
     // Without the winding flag Flash fills each style by the even-odd rule.
     out.even_odd = !shape.uses_fill_winding_rule;
     auto start_layer = [&](size_t table_index) {
@@ -57,6 +94,7 @@ CompiledShape compile_shape(const format::Shape& shape) {
             layer.lines[size_t(open_line)].segments.push_back(s);
         }
     }
+    out.bounds = drawn_bounds(shape, out);
     return out;
 }
 
