@@ -1016,7 +1016,8 @@ void Builtins::globals() {
         return {};
     });
     // AsBroadcaster: listeners for Key, Mouse, Stage and the movie's own objects.
-    Object* bc = I.new_object();
+    Function* bc = I.new_native("AsBroadcaster", [](Interp&, const Value&, Args&) -> Value { return {}; });
+    bc->construct = [](Interp& I, const Value&, Args&) -> Value { return Value(I.new_object()); };
     global->put("AsBroadcaster", Value(bc), DontEnum);
     Function* add_l = def(bc, "addListener", [](Interp& I, const Value& self, Args& a) -> Value {
         Array* l = as_array(I.get_member(self, "_listeners"));

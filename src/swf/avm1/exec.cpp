@@ -558,8 +558,10 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             if (len >= 1 && p[data] < f.regs.size()) f.regs[p[data]] = st.empty() ? Value() : st.back();
             break;
         case 0x47: {
+            // The right operand converts first.
             Value bv_ = pop(), av_ = pop();
-            Value a = to_primitive(av_), b = to_primitive(bv_);
+            Value b = to_primitive(bv_);
+            Value a = to_primitive(av_);
             if (a.is_string() || b.is_string()) push(Value(to_string(a) + to_string(b)));
             else push(Value(to_number(a) + to_number(b)));
             break;
@@ -576,6 +578,16 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         }
         case 0x49: {
             Value b = pop(), a = pop();
+            if (a.is_object() && b.is_object() && a.o != b.o && a.o->kind != Object::Kind::Clip &&
+                b.o->kind != Object::Kind::Clip) {
+                // Two objects compare by their values (the right one converts first).
+                Value pb = to_primitive(b);
+                Value pa = to_primitive(a);
+                if (!pa.is_object() && !pb.is_object()) {
+                    push(Value(loose_equals(pa, pb)));
+                    break;
+                }
+            }
             push(Value(loose_equals(a, b)));
             break;
         }
