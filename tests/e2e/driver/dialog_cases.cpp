@@ -96,18 +96,21 @@ void ClickAt(POINT p, Button button = Button::Left) {
     Click(button);
 }
 
-// Alt+F4: the system menu's Close, as the close box gives it.
-void PressAltF4() {
+// A key with Alt held.
+void PressWithAlt(WORD key) {
     INPUT in[4] = {};
     for (auto& i : in) i.type = INPUT_KEYBOARD;
     in[0].ki.wVk = VK_MENU;
-    in[1].ki.wVk = VK_F4;
-    in[2].ki.wVk = VK_F4;
+    in[1].ki.wVk = key;
+    in[2].ki.wVk = key;
     in[2].ki.dwFlags = KEYEVENTF_KEYUP;
     in[3].ki.wVk = VK_MENU;
     in[3].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(4, in, sizeof(INPUT));
 }
+
+// Alt+F4: the system menu's Close, as the close box gives it.
+void PressAltF4() { PressWithAlt(VK_F4); }
 
 // One dialog run: a show folder, the ini file pointing at it (and holding
 // `volume` when given), the process and its window once it is up.
@@ -570,20 +573,25 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
 
 // Sound modes 0 and 1 hide the slider; 0 silences the master volume and OK
 // stores 0; 1 holds the master volume as it was. A stored 70000 shows as
-// 65535. The close box leaves the stored value alone.
+// 65535. A stored 0 leaves the slider where it starts, so no change event
+// touches the master volume (a fresh Wine process has it at 65535). The close
+// box leaves the stored value alone; Enter and Alt+O press OK.
 TEST(Dialog, SoundModesAndStoredVolumes) {
+    enum Close { kEnter, kAltO, kCloseBox };
     struct Case {
         const char* name;
         const char* soundMode;
         const char* stored;
         bool sliderShown;
-        std::optional<int> position;  // none: the master volume at start
-        bool ok;                      // close with OK (else Alt+F4)
+        std::optional<int> position;  // none: whatever the master volume is
+        std::optional<int> volume;    // none: the slider's position
+        Close close;
         const char* storedAfter;
     } cases[] = {
-        {"mode-0", "0", "30000", false, 0, true, "0"},
-        {"mode-1", "1", "30000", false, std::nullopt, false, "30000"},
-        {"stored-70000", "2", "70000", true, 65535, false, "70000"},
+        {"mode-0", "0", "30000", false, 0, 0, kAltO, "0"},
+        {"mode-1", "1", "30000", false, std::nullopt, std::nullopt, kCloseBox, "30000"},
+        {"stored-70000", "2", "70000", true, 65535, 65535, kCloseBox, "70000"},
+        {"stored-0", "2", "0", true, 0, 65535, kEnter, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,16 +602,14 @@ TEST(Dialog, SoundModesAndStoredVolumes) {
         EXPECT_EQ(dialog.Shows(kTrackBar1), c.sliderShown);
         EXPECT_EQ(dialog.Shows(kLabel1), c.sliderShown);
         EXPECT_TRUE(dialog.Shows(kBtnOk));
-        const auto volume = probe.Volume();
-        ASSERT_TRUE(volume);
-        if (c.position) {
-            EXPECT_EQ(dialog.TrackBarPosition(), *c.position);
-            EXPECT_TRUE(SameVolume(volume, *c.position));
-        } else {
-            EXPECT_TRUE(SameVolume(volume, dialog.TrackBarPosition())) << "the slider holds the master volume";
+        const int position = dialog.TrackBarPosition();
+        if (c.position) EXPECT_EQ(position, *c.position);
+        EXPECT_TRUE(SameVolume(probe.Volume(), c.volume.value_or(position)));
+        switch (c.close) {
+            case kEnter: PressKey(VK_RETURN); break;
+            case kAltO: PressWithAlt('O'); break;
+            case kCloseBox: PressWithAlt(VK_F4); break;
         }
-        if (c.ok) PressKey(VK_RETURN);
-        else PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>(c.storedAfter));
     }
