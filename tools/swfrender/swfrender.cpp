@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -39,10 +40,12 @@ int usage() {
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), {});
-    return true;
+    return !f.bad();
 }
 
 bool parse_frames(const std::string& s, std::set<int>& out) {
@@ -141,7 +144,7 @@ void print_tree(const swf::player::DisplayNode& n, int indent) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string movie_path, out_dir = ".", quality_name = "high";
     std::set<int> frames{1};
     int width = 0, height = 0;
@@ -219,4 +222,13 @@ int main(int argc, char** argv) {
     if (tree) print_tree(player->display(), 0);
     std::fflush(stdout);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "swfrender: %s\n", e.what());
+        return 2;
+    }
 }
