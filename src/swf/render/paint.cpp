@@ -44,25 +44,6 @@ format::RGBA interpolate(format::RGBA a, format::RGBA b, double t, bool linear_r
     return r;
 }
 
-inline double spread_t(double t, format::Gradient::Spread s) {
-    switch (s) {
-        case format::Gradient::Spread::Pad: return t;
-        case format::Gradient::Spread::Repeat: return t - std::floor(t);
-        case format::Gradient::Spread::Reflect: {
-            double m = t - 2.0 * std::floor(t * 0.5);
-            return m > 1.0 ? 2.0 - m : m;
-        }
-    }
-    return t;
-}
-
-inline int lut_index(double t) {
-    if (!(t > 0)) return 0;  // also NaN
-    if (t >= 1) return 255;
-    int i = int(t * 256.0 + 0.5);
-    return i > 255 ? 255 : i;
-}
-
 }  // namespace
 
 uint32_t premultiply(format::RGBA c) {
@@ -115,6 +96,8 @@ void Painter::set_gradient(const format::FillStyle& fill, const format::ColorTra
         default: kind_ = Kind::Linear; break;
     }
     build_gradient_lut(fill.gradient, cx, lut_);
+    opaque_ = true;
+    for (uint32_t c : lut_) opaque_ = opaque_ && (c >> 24) == 255;
     spread_ = fill.gradient.spread;
     focal_ = std::clamp(fill.gradient.focal_point, -0.998, 0.998);
     inv_ = device_to_paint;
@@ -124,6 +107,7 @@ void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth,
                          const Transform& device_to_paint) {
     kind_ = Kind::Bitmap;
     bitmap_ = &bitmap;
+    opaque_ = bitmap.opaque && cx.mul[3] >= 1.0 && cx.add[3] >= 0.0;
     repeat_ = repeat;
     smooth_ = smooth;
     cx_ = cx;
@@ -136,43 +120,100 @@ void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth,
     }
 }
 
+namespace {
+
+// Position along the gradient (1.0 = 256 entries) to a LUT entry, by spread.
+template <format::Gradient::Spread S>
+inline int spread_index(float p) {
+    // p in entries: 0..256 covers the gradient once.
+    if constexpr (S == format::Gradient::Spread::Pad) {
+        if (!(p > 0.0f)) return 0;
+        int i = int(p + 0.5f);
+        return i > 255 ? 255 : i;
+    } else if constexpr (S == format::Gradient::Spread::Repeat) {
+        if (!(p > -1e9f && p < 1e9f)) return 0;
+        float m = p - 256.0f * std::floor(p * (1.0f / 256.0f));
+        int i = int(m + 0.5f);
+        return i > 255 ? 255 : i;
+    } else {
+        if (!(p > -1e9f && p < 1e9f)) return 0;
+        float m = p - 512.0f * std::floor(p * (1.0f / 512.0f));
+        if (m > 256.0f) m = 512.0f - m;
+        int i = int(m + 0.5f);
+        return i > 255 ? 255 : i;
+    }
+}
+
+template <format::Gradient::Spread S>
+void shade_linear(const uint32_t* lut, double u, double du, int len, uint32_t* out) {
+    // u in gradient units (-16384..16384 spans the LUT).
+    const double k = 256.0 / 32768.0;
+    double p = (u + 16384.0) * k, dp = du * k;
+    for (int i = 0; i < len; ++i, p += dp) out[i] = lut[spread_index<S>(float(p))];
+}
+
+template <format::Gradient::Spread S>
+void shade_radial(const uint32_t* lut, double u, double v, double du, double dv, int len, uint32_t* out) {
+    const float k = 256.0f / 16384.0f;
+    float fu = float(u) * k, fv = float(v) * k;
+    const float fdu = float(du) * k, fdv = float(dv) * k;
+    for (int i = 0; i < len; ++i) {
+        float uu = fu + fdu * float(i), vv = fv + fdv * float(i);
+        out[i] = lut[spread_index<S>(std::sqrt(uu * uu + vv * vv))];
+    }
+}
+
+template <format::Gradient::Spread S>
+void shade_focal(const uint32_t* lut, double focal, double u, double v, double du, double dv, int len,
+                 uint32_t* out) {
+    // t = |P - F| / |Q - F| where Q is where the ray from the focal point F
+    // through P meets the unit circle (all in units of 16384).
+    const double fx = focal;
+    const double c = fx * fx - 1.0;  // |F|^2 - 1 < 0
+    for (int i = 0; i < len; ++i, u += du, v += dv) {
+        double dx = u / 16384.0 - fx, dy = v / 16384.0;
+        double dd = dx * dx + dy * dy;
+        double fd = fx * dx;
+        double root = std::sqrt(std::max(0.0, fd * fd - dd * c));
+        double den = -fd + root;
+        double t = den > 0 ? dd / den : 0.0;
+        out[i] = lut[spread_index<S>(float(t * 256.0))];
+    }
+}
+
+template <format::Gradient::Spread S>
+void shade_gradient(int kind, const uint32_t* lut, double focal, double u, double v, double du, double dv, int len,
+                    uint32_t* out) {
+    if (kind == 0) shade_linear<S>(lut, u, du, len, out);
+    else if (kind == 1) shade_radial<S>(lut, u, v, du, dv, len, out);
+    else shade_focal<S>(lut, focal, u, v, du, dv, len, out);
+}
+
+}  // namespace
+
 void Painter::shade(int y, int x, int len, uint32_t* out) const {
     if (kind_ == Kind::Bitmap) {
         shade_bitmap(y, x, len, out);
         return;
     }
+    if (kind_ == Kind::Solid) {
+        std::fill(out, out + len, color_);
+        return;
+    }
     // Paint coordinates of this pixel's centre and the step to the next one.
     const double px = x + 0.5, py = y + 0.5;
-    double u = inv_.a * px + inv_.c * py + inv_.tx;
-    double v = inv_.b * px + inv_.d * py + inv_.ty;
-    const double du = inv_.a, dv = inv_.b;
-    switch (kind_) {
-        case Kind::Linear:
-            for (int i = 0; i < len; ++i, u += du)
-                out[i] = lut_[lut_index(spread_t((u + 16384.0) / 32768.0, spread_))];
+    const double u = inv_.a * px + inv_.c * py + inv_.tx;
+    const double v = inv_.b * px + inv_.d * py + inv_.ty;
+    const int kind = kind_ == Kind::Linear ? 0 : kind_ == Kind::Radial ? 1 : 2;
+    switch (spread_) {
+        case format::Gradient::Spread::Pad:
+            shade_gradient<format::Gradient::Spread::Pad>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
             break;
-        case Kind::Radial:
-            for (int i = 0; i < len; ++i, u += du, v += dv)
-                out[i] = lut_[lut_index(spread_t(std::sqrt(u * u + v * v) / 16384.0, spread_))];
+        case format::Gradient::Spread::Repeat:
+            shade_gradient<format::Gradient::Spread::Repeat>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
             break;
-        case Kind::Focal: {
-            // t = |P - F| / |Q - F| where Q is where the ray from the focal
-            // point F through P meets the unit circle (all in units of 16384).
-            const double fx = focal_;
-            const double c = fx * fx - 1.0;  // |F|^2 - 1 < 0
-            for (int i = 0; i < len; ++i, u += du, v += dv) {
-                double dx = u / 16384.0 - fx, dy = v / 16384.0;
-                double dd = dx * dx + dy * dy;
-                double fd = fx * dx;
-                double root = std::sqrt(std::max(0.0, fd * fd - dd * c));
-                double den = -fd + root;
-                double t = den > 0 ? dd / den : 0.0;
-                out[i] = lut_[lut_index(spread_t(t, spread_))];
-            }
-            break;
-        }
-        default:
-            std::fill(out, out + len, color_);
+        case format::Gradient::Spread::Reflect:
+            shade_gradient<format::Gradient::Spread::Reflect>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
             break;
     }
 }
@@ -271,7 +312,12 @@ void Painter::row(int y, const Span* spans, int count) {
                         if (cov_[i]) dst[i] = blend_pixel(dst[i], c, cov_[i]);
                 }
             } else {
-                uint32_t* src = const_cast<uint32_t*>(scratch_);
+                if (!mask_row && cov == 255 && opaque_) {
+                    shade(y, x, len, dst);
+                    x += len;
+                    continue;
+                }
+                uint32_t* src = scratch_;
                 shade(y, x, len, src);
                 if (!mask_row) {
                     for (int i = 0; i < len; ++i) dst[i] = blend_pixel(dst[i], src[i], cov);

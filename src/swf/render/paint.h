@@ -77,6 +77,7 @@ private:
     const format::Bitmap* bitmap_ = nullptr;
     bool repeat_ = false, smooth_ = false;
     bool cx_identity_ = true;
+    bool opaque_ = false;  // every shaded pixel has alpha 255
     format::ColorTransform cx_;
     uint32_t scratch_[1024];
     uint8_t cov_[1024];
