@@ -30,43 +30,6 @@ bool iequals(const std::string& a, const char* b) {
     return true;
 }
 
-// Reads a bounded null-terminated string; false when it runs past end.
-bool read_cstr(const uint8_t* p, size_t& i, size_t end, std::string& out) {
-    size_t j = i;
-    while (j < end && p[j]) ++j;
-    if (j >= end) return false;
-    out.assign(reinterpret_cast<const char*>(p + i), j - i);
-    i = j + 1;
-    return true;
-}
-
-struct Reader {
-    const uint8_t* p;
-    size_t i, end;
-    bool ok = true;
-    uint8_t u8() {
-        if (i + 1 > end) { ok = false; return 0; }
-        return p[i++];
-    }
-    uint16_t u16() {
-        if (i + 2 > end) { ok = false; return 0; }
-        uint16_t v = static_cast<uint16_t>(p[i] | (p[i + 1] << 8));
-        i += 2;
-        return v;
-    }
-    uint32_t u32() {
-        if (i + 4 > end) { ok = false; return 0; }
-        uint32_t v = p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (static_cast<uint32_t>(p[i + 3]) << 24);
-        i += 4;
-        return v;
-    }
-    std::string str() {
-        std::string s;
-        if (!ok || !read_cstr(p, i, end, s)) ok = false;
-        return s;
-    }
-};
-
 }  // namespace
 
 int clip_property_index(const std::string& name) {
@@ -747,30 +710,27 @@ void Interp::set_variable_in(Frame& f, const std::string& path, const Value& v) 
     else if (!f.scope.empty()) set_member(Value(f.scope.back()), path, v);
 }
 
-Value Interp::get_variable(const std::string& path) {
-    if (frame_) return get_variable_in(*frame_, path);
-    Frame f;
-    f.scope = {global_};
-    Object* r = host_.root();
-    if (r) {
+// Outside any script: the root timeline's scope.
+template <class F>
+static auto with_root_frame(Host& host, Object* global, F&& fn) {
+    Interp::Frame f;
+    f.scope = {global};
+    if (Object* r = host.root()) {
         f.scope.push_back(r);
         f.target_slot = 1;
+        f.target = r;
     }
-    f.target = r;
-    return get_variable_in(f, path);
+    return fn(f);
+}
+
+Value Interp::get_variable(const std::string& path) {
+    if (frame_) return get_variable_in(*frame_, path);
+    return with_root_frame(host_, global_, [&](Frame& f) { return get_variable_in(f, path); });
 }
 
 void Interp::set_variable(const std::string& path, const Value& v) {
     if (frame_) return set_variable_in(*frame_, path, v);
-    Frame f;
-    f.scope = {global_};
-    Object* r = host_.root();
-    if (r) {
-        f.scope.push_back(r);
-        f.target_slot = 1;
-    }
-    f.target = r;
-    set_variable_in(f, path, v);
+    with_root_frame(host_, global_, [&](Frame& f) { set_variable_in(f, path, v); });
 }
 
 }  // namespace swf::avm1
