@@ -2,6 +2,7 @@
 // the preview, the error box of a short Data.dat, the slider and the mixer
 // inside the saver's process, OK and the close box, the links' addresses.
 #include "bench.h"
+#include "settings/errors.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // Options{.field = ...}
 #include "swf/player.h"
@@ -122,6 +123,7 @@ public:
         bool movie = false;                            // the sample show's Movie.swf
         std::optional<std::string> volume;             // "Volume" in the ini file
         std::string arguments = "/c";
+        std::string program;                           // empty: the installed saver
     };
 
     Dialog(const std::string& name, const Options& options) {
@@ -132,10 +134,11 @@ public:
         ini_.Write("Path", folder_);
         if (options.volume) ini_.Write("Volume", *options.volume);
         arguments_ = options.arguments;
+        program_ = options.program;
     }
     ~Dialog() { ini_.Delete(); }
 
-    void Start() { saver_ = std::make_unique<Saver>(arguments_); }
+    void Start() { saver_ = std::make_unique<Saver>(arguments_, program_); }
 
     // Starts the saver and waits for the dialog, then lets it settle (first
     // activation, the preview's first frames).
@@ -173,6 +176,7 @@ public:
 private:
     std::string folder_;
     std::string arguments_;
+    std::string program_;
     SaverIni ini_;
     std::unique_ptr<Saver> saver_;
     std::optional<WindowInfo> window_;
@@ -274,6 +278,101 @@ TEST(Dialog, HeightLinksAndNotesFollowTheShowFiles) {
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("1234")) << "OK stores the slider";
     }
+}
+
+// ---- places, sizes, colours -------------------------------------------------------
+
+RECT InParent(HWND control) {
+    RECT r = ScreenRectOf(control);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Every control at its place within its parent, at the tallest height with
+// both links; the links in navy, the form and its panels silver.
+TEST(Dialog, ControlsSitAtTheirPlaces) {
+    Dialog dialog("places", {.data = DataLines({{4, "http://example.com"}, {5, "Web"}, {6, "a@example.com"},
+                                                {7, "Mail"}, {22, "True"}}),
+                             .notes = "Notes", .movie = true});
+    ASSERT_TRUE(dialog.Up());
+    struct Place {
+        int id;
+        int parent;  // 0: the form
+        RECT rect;   // left, top, right, bottom within the parent's client area
+    } places[] = {
+        {kPanel1, 0, {0, 0, 327, 433}},
+        {kBackPanel, kPanel1, {1, 1, 326, 247}},
+        {kShockwaveFlash1, kBackPanel, {3, 3, 323, 243}},
+        {kShockwaveFlash2, kBackPanel, {3, 3, 323, 243}},
+        {kPanNoMovie, kBackPanel, {3, 3, 323, 243}},
+        {kPanContacts, kPanel1, {1, 247, 326, 291}},
+        {kLblEmailAddress, kPanContacts, {2, 4, 324, 19}},
+        {kLblWebAddress, kPanContacts, {2, 22, 324, 37}},
+        {kMemo1, kPanel1, {1, 291, 326, 394}},
+        {kPanel2, kPanel1, {1, 394, 326, 432}},
+        {kTrackBar1, kPanel2, {80, 6, 235, 31}},
+        {kBtnOk, kPanel2, {245, 6, 320, 31}},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(testing::Message() << "control " << p.id);
+        HWND control = dialog.Control(p.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(GetParent(control), p.parent ? dialog.Control(p.parent) : dialog.hwnd());
+        const RECT r = InParent(control);
+        EXPECT_EQ(r.left, p.rect.left);
+        EXPECT_EQ(r.top, p.rect.top);
+        EXPECT_EQ(r.right, p.rect.right);
+        EXPECT_EQ(r.bottom, p.rect.bottom);
+    }
+    const RECT label = InParent(dialog.Control(kLabel1));
+    EXPECT_EQ(label.left, 8);
+    EXPECT_EQ(label.top, 12);
+    EXPECT_EQ(TextOf(dialog.Control(kLabel1)), "Sound Volume");
+    EXPECT_EQ(TextOf(dialog.Control(kBtnOk)), "&Ok");
+    EXPECT_GT(CaptureWindow(dialog.Control(kLblWebAddress)).Count(0x000080), 30u) << "navy text";
+    EXPECT_GT(CaptureWindow(dialog.Control(kPanContacts)).Count(0xC0C0C0), 1000u) << "silver";
+    PressAltF4();
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+}
+
+// The dialog's own movie comes from beside the program file, else from the
+// show folder; found nowhere, its control stays still.
+TEST(Dialog, OwnMovieBesideTheProgramElseInTheShowFolder) {
+    const std::string installed = Bench().Saver;
+    const std::string installedBox = installed.substr(0, installed.find_last_of('\\') + 1) + "settingsbox.swf";
+    ASSERT_TRUE(FileExists(installedBox)) << "the bench did not install settingsbox.swf";
+    CreateDirectoryA("C:\\e2e", nullptr);
+    CreateDirectoryA("C:\\e2e\\bare", nullptr);
+    const std::string bare = "C:\\e2e\\bare\\SwfSaver.scr";
+    ASSERT_TRUE(CopyFileA(installed.c_str(), bare.c_str(), FALSE));
+    struct Case {
+        const char* name;
+        std::string program;
+        bool inShowFolder;
+        bool plays;
+    } cases[] = {
+        {"beside-the-program", "", false, true},
+        {"in-the-show-folder", bare, true, true},
+        {"nowhere", bare, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("own-movie-") + c.name, {.data = DataLines(), .program = c.program});
+        if (c.inShowFolder)
+            ASSERT_TRUE(CopyFileA(installedBox.c_str(), (dialog.folder() + "settingsbox.swf").c_str(), FALSE));
+        ASSERT_TRUE(dialog.Up());
+        ASSERT_TRUE(dialog.Shows(kShockwaveFlash2));
+        const RECT r = ScreenRectOf(dialog.Control(kShockwaveFlash2));
+        const Picture first = CaptureScreen(r);
+        dialog.saver().Pump(700);
+        const Picture later = CaptureScreen(r);
+        EXPECT_EQ(first.Pixels != later.Pixels, c.plays);
+        if (!c.plays) EXPECT_EQ(first.Count(first.At(0, 0) & 0xFFFFFF), size_t(320 * 240)) << "an empty control";
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        DeleteFileA((dialog.folder() + "settingsbox.swf").c_str());
+    }
+    DeleteFileA(bare.c_str());
 }
 
 // ---- the preview ------------------------------------------------------------------
@@ -468,6 +567,83 @@ TEST(Dialog, BadDataDatShowsTheErrorBoxAndTheDialogWorks) {
         PressKey(VK_RETURN);
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("777"));
+    }
+}
+
+// A show file held open without sharing by the bench cannot be opened.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~LockedFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    bool Locked() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// The ini file refusing "Path2" (held open: the bench runs as root, so a
+// read-only file would still be written), Data.dat or Settings.txt that
+// cannot be opened: the error box with the failure's text, then the dialog
+// at the height reached so far. A refused "Volume" on OK keeps the dialog
+// open.
+TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
+    const std::string sharing = settings::FileErrorText(ERROR_SHARING_VIOLATION) + ".";
+    const auto links = DataLines({{4, "http://example.com"}, {5, "Web"}});
+    struct Case {
+        const char* name;
+        const char* locked;  // a show file held open, or null
+        bool lockedIni;
+        std::string text;
+        int height;
+        bool webShown;
+    } cases[] = {
+        {"locked-ini", nullptr, true, "Unable to write to SwfSaver.ini.", 286, false},
+        {"locked-data", "Data.dat", false, sharing, 286, false},
+        {"locked-notes", "Settings.txt", false, sharing, 330, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("refused-") + c.name, {.data = links, .notes = "Notes"});
+        std::optional<LockedFile> lock;
+        if (c.locked) {
+            lock.emplace(dialog.folder() + c.locked);
+            ASSERT_TRUE(lock->Locked());
+        }
+        std::optional<LockedFile> iniLock;
+        if (c.lockedIni) {
+            iniLock.emplace(dialog.ini().FullPath());
+            ASSERT_TRUE(iniLock->Locked());
+        }
+        dialog.Start();
+        auto box = dialog.saver().WaitForWindow(kWindowAppearsMs, IsErrorBox);
+        ASSERT_TRUE(box) << "no error box; seen: " << dialog.saver().DescribeWindowsSeen();
+        EXPECT_EQ(ReadBox(box->Handle).text, c.text);
+        SetForegroundWindow(box->Handle);
+        PumpMessages(200);
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(dialog.WaitForDialog());
+        EXPECT_EQ(dialog.ClientSize().cy, c.height);
+        EXPECT_EQ(dialog.Shows(kLblWebAddress), c.webShown);
+        if (c.lockedIni) {
+            // OK cannot store either: the box again, and the dialog stays.
+            PressKey(VK_RETURN);
+            auto again = dialog.saver().WaitForWindow(kWindowAppearsMs, IsErrorBox);
+            ASSERT_TRUE(again) << "no error box on OK";
+            EXPECT_EQ(ReadBox(again->Handle).text, "Unable to write to SwfSaver.ini.");
+            SetForegroundWindow(again->Handle);
+            PumpMessages(200);
+            PressKey(VK_RETURN);
+            dialog.saver().Pump(800);
+            EXPECT_TRUE(dialog.saver().Running()) << "the dialog must stay open";
+            iniLock.reset();
+            SetForegroundWindow(dialog.hwnd());
+            dialog.saver().Pump(300);
+        }
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     }
 }
 
