@@ -103,7 +103,14 @@ void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
         return;
     }
     object_of(clip);
-    if (place && !place->clip_actions.empty()) events_[clip.serial] = place->clip_actions;
+    if (!place && clip.parent && clip.parent->timeline && clip.place.placed_frame >= 0 &&
+        clip.place.placed_frame < static_cast<int>(clip.parent->timeline->frames.size())) {
+        // Rebuilt by a seek: the tag that placed it has its clip actions.
+        for (const auto& tag : clip.parent->timeline->frames[clip.place.placed_frame].tags)
+            if (auto po = std::get_if<format::PlaceObject>(&tag); po && po->depth == clip.depth && po->has_character)
+                place = po;
+    }
+    if (place && !place->clip_actions.empty()) events_[clip.serial] = &place->clip_actions;
     fire(clip, 0x40000, nullptr);  // construct
     if (!stage_.find(clip.serial)) return;
     fire(clip, 0x200, nullptr);  // initialize
@@ -120,11 +127,13 @@ void StageScripts::removed(Clip& clip) {
 void StageScripts::fire(Clip& c, uint32_t flag, const char* method) {
     auto it = events_.find(c.serial);
     if (it != events_.end()) {
-        auto events = it->second;  // handlers may replace the clip
-        for (const auto& e : events)
+        const auto* events = it->second;  // the movie's, stable
+        for (const auto& e : *events)
             if (e.events & flag) {
-                interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c));
-                if (!stage_.find(c.serial)) return;
+                // Unload runs now, while the clip is still there; the rest queue
+                // behind the running script like frame actions.
+                if (flag == 0x4) interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c));
+                else stage_.queue_actions(c, e.actions);
             }
     }
     if (method) {

@@ -72,7 +72,7 @@ private:
     player::Stage& stage_;
     std::unique_ptr<Interp> interp_;
     std::unordered_map<uint64_t, Object*> objects_;  // by clip serial
-    std::unordered_map<uint64_t, std::vector<format::PlaceObject::ClipAction>> events_;
+    std::unordered_map<uint64_t, const std::vector<format::PlaceObject::ClipAction>*> events_;  // in the movie
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> pending_;  // keeps blocks alive while they run
     double mouse_x_ = 0, mouse_y_ = 0;
     bool keys_[256] = {};
