@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "swf/format/types.h"
+
 namespace swf::render {
 
 struct Point {
@@ -18,12 +20,16 @@ inline double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 inline double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 inline Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
-// x' = a*x + c*y + tx, y' = b*x + d*y + ty (the SWF MATRIX layout).
-struct Transform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+// The SWF MATRIX (x' = a*x + c*y + tx, y' = b*x + d*y + ty) with the
+// operations the renderer needs.
+struct Transform : format::Matrix {
+    Transform() = default;
+    Transform(const format::Matrix& m) : format::Matrix(m) {}
+    Transform(double a_, double b_, double c_, double d_, double tx_, double ty_) {
+        a = a_, b = b_, c = c_, d = d_, tx = tx_, ty = ty_;
+    }
 
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    Point apply_vector(Point p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
     double determinant() const { return a * d - b * c; }
 
     // Inverse; a singular transform yields a transform that maps everything to
@@ -32,30 +38,16 @@ struct Transform {
         double det = determinant();
         if (!std::isfinite(det) || std::fabs(det) < 1e-12) return {0, 0, 0, 0, 0, 0};
         double inv = 1.0 / det;
-        Transform r;
-        r.a = d * inv;
-        r.b = -b * inv;
-        r.c = -c * inv;
-        r.d = a * inv;
+        Transform r(d * inv, -b * inv, -c * inv, a * inv, 0, 0);
         r.tx = -(r.a * tx + r.c * ty);
         r.ty = -(r.b * tx + r.d * ty);
         return r;
     }
-
-    static Transform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-    static Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
 };
 
 // (outer * inner).apply(p) == outer.apply(inner.apply(p))
 inline Transform operator*(const Transform& o, const Transform& i) {
-    Transform r;
-    r.a = o.a * i.a + o.c * i.b;
-    r.b = o.b * i.a + o.d * i.b;
-    r.c = o.a * i.c + o.c * i.d;
-    r.d = o.b * i.c + o.d * i.d;
-    r.tx = o.a * i.tx + o.c * i.ty + o.tx;
-    r.ty = o.b * i.tx + o.d * i.ty + o.ty;
-    return r;
+    return Transform(static_cast<const format::Matrix&>(o) * static_cast<const format::Matrix&>(i));
 }
 
 struct Rect {

@@ -24,7 +24,7 @@ using format::ColorTransform;
 using format::RGBA;
 using player::DisplayNode;
 
-Transform to_transform(const format::Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+Transform to_transform(const format::Matrix& m) { return Transform(m); }
 
 bool finite(const Transform& t) {
     return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
