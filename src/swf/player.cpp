@@ -27,20 +27,6 @@ enum : uint16_t {
     kOutDownToIdle = 1 << 6,
 };
 
-format::Matrix inverse(const format::Matrix& m, bool& ok) {
-    double det = m.a * m.d - m.b * m.c;
-    ok = std::isfinite(det) && std::fabs(det) > 1e-12;
-    if (!ok) return {};
-    format::Matrix r;
-    r.a = m.d / det;
-    r.b = -m.b / det;
-    r.c = -m.c / det;
-    r.d = m.a / det;
-    r.tx = -(r.a * m.tx + r.c * m.ty);
-    r.ty = -(r.b * m.tx + r.d * m.ty);
-    return r;
-}
-
 class PlayerImpl final : public Player {
 public:
     explicit PlayerImpl(std::shared_ptr<const format::Movie> movie) : movie_(movie), stage_(movie) {
@@ -104,7 +90,7 @@ public:
             m.a = m.d = 1 / 20.0;
         }
         bool ok;
-        format::Matrix inv = inverse(m, ok);
+        format::Matrix inv = m.inverse(ok);
         if (!ok) return;
         mouse_x_ = inv.a * x + inv.c * y + inv.tx;
         mouse_y_ = inv.b * x + inv.d * y + inv.ty;
@@ -163,7 +149,7 @@ private:
                 for (const auto& rec : k.button->records) {
                     if (!(rec.states & format::ButtonRecord::HitTest)) continue;
                     bool ok;
-                    format::Matrix inv = inverse(m * rec.matrix, ok);
+                    format::Matrix inv = (m * rec.matrix).inverse(ok);
                     if (!ok) continue;
                     double lx = inv.a * mouse_x_ + inv.c * mouse_y_ + inv.tx;
                     double ly = inv.b * mouse_x_ + inv.d * mouse_y_ + inv.ty;

@@ -2,6 +2,7 @@
 // Plain data; coordinates are in twips (1/20 pixel) unless a field says otherwise.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,20 @@ struct Matrix {
     double tx = 0, ty = 0;
 
     bool operator==(const Matrix&) const = default;
+    // The inverse; ok false (and the identity) when the matrix is singular.
+    Matrix inverse(bool& ok) const {
+        double det = a * d - b * c;
+        ok = std::isfinite(det) && std::fabs(det) > 1e-12;
+        if (!ok) return {};
+        Matrix r;
+        r.a = d / det;
+        r.b = -b / det;
+        r.c = -c / det;
+        r.d = a / det;
+        r.tx = -(r.a * tx + r.c * ty);
+        r.ty = -(r.b * tx + r.d * ty);
+        return r;
+    }
     // (outer * inner) applies inner first.
     friend Matrix operator*(const Matrix& o, const Matrix& i) {
         Matrix r;

@@ -16,20 +16,6 @@ bool inside(const format::Rect& r, double x, double y) {
     return x >= r.x_min && x <= r.x_max && y >= r.y_min && y <= r.y_max;
 }
 
-format::Matrix invert(const format::Matrix& m, bool& ok) {
-    double det = m.a * m.d - m.b * m.c;
-    ok = std::isfinite(det) && std::fabs(det) > 1e-12;
-    if (!ok) return {};
-    format::Matrix r;
-    r.a = m.d / det;
-    r.b = -m.b / det;
-    r.c = -m.c / det;
-    r.d = m.a / det;
-    r.tx = -(r.a * m.tx + r.c * m.ty);
-    r.ty = -(r.b * m.tx + r.d * m.ty);
-    return r;
-}
-
 }  // namespace
 
 bool shape_contains(const format::Shape& shape, double px, double py) {
@@ -74,7 +60,7 @@ bool character_contains(const format::Movie& movie, uint16_t id, double x, doubl
     if (auto m = movie.get<format::MorphShape>(id)) return shape_contains(format::morph_at(*m, 0), x, y);
     if (auto t = movie.get<format::StaticText>(id)) {
         bool ok;
-        format::Matrix inv = invert(t->matrix, ok);
+        format::Matrix inv = t->matrix.inverse(ok);
         return ok && inside(t->bounds, inv.a * x + inv.c * y + inv.tx, inv.b * x + inv.d * y + inv.ty);
     }
     if (auto e = movie.get<format::EditText>(id)) return inside(e->bounds, x, y);
@@ -84,7 +70,7 @@ bool character_contains(const format::Movie& movie, uint16_t id, double x, doubl
             auto p = std::get_if<format::PlaceObject>(&tag);
             if (!p || !p->has_character) continue;
             bool ok;
-            format::Matrix inv = invert(p->matrix, ok);
+            format::Matrix inv = p->matrix.inverse(ok);
             if (ok && character_contains(movie, p->character_id, inv.a * x + inv.c * y + inv.tx,
                                          inv.b * x + inv.d * y + inv.ty, depth + 1))
                 return true;

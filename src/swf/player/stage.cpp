@@ -12,25 +12,6 @@ using Kind = DisplayNode::Kind;
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b, bool fold) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (fold) {
-            x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
-            y = static_cast<char>(std::tolower(static_cast<unsigned char>(y)));
-        }
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string fold(const std::string& s) {
-    std::string r = s;
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 void merge_place(PlaceState& s, const format::PlaceObject& p) {
     if (p.has_matrix) s.matrix = p.matrix;
     if (p.has_cxform) s.cxform = p.cxform;
@@ -43,110 +24,6 @@ void merge_place(PlaceState& s, const format::PlaceObject& p) {
 }
 
 }  // namespace
-
-// The ActionHost scripts see: the target clip, switched by SetTarget.
-class ScriptHost : public script::ActionHost {
-public:
-    ScriptHost(Stage& s, Clip& c) : stage_(s), original_(c.serial), target_(c.serial) {}
-
-    Clip* target() const { return stage_.find(target_); }
-
-    void play() override { if (auto c = target()) c->playing = true; }
-    void stop() override { if (auto c = target()) c->playing = false; }
-    void next_frame() override {
-        if (auto c = target()) {
-            if (c->frame + 1 < c->frame_count()) stage_.goto_frame(*c, c->frame + 1);
-            c->playing = false;
-        }
-    }
-    void prev_frame() override {
-        if (auto c = target()) {
-            if (c->frame > 0) stage_.goto_frame(*c, c->frame - 1);
-            c->playing = false;
-        }
-    }
-    void goto_frame(int f) override {
-        if (auto c = target()) stage_.goto_frame(*c, std::clamp(f, 0, c->frame_count() - 1));
-    }
-    bool goto_label(const std::string& label) override {
-        Clip* c = target();
-        if (!c || !c->timeline) return false;
-        int f = c->timeline->find_label(label);
-        if (f < 0) return false;
-        stage_.goto_frame(*c, f);
-        return true;
-    }
-    int current_frame() const override {
-        Clip* c = target();
-        return c ? std::max(c->frame, 0) : 0;
-    }
-    int frame_count() const override {
-        Clip* c = target();
-        return c ? c->frame_count() : 1;
-    }
-    int frames_loaded() const override { return frame_count(); }
-    void get_url(const std::string& url, const std::string& target) override {
-        stage_.url_requests.emplace_back(url, target);
-    }
-    void trace(const std::string& line) override { stage_.trace_lines.push_back(line); }
-    bool set_target(const std::string& path) override {
-        if (path.empty()) {
-            target_ = original_;
-            return true;
-        }
-        Clip* base = stage_.find(original_);
-        Clip* c = base ? stage_.resolve_path(*base, path) : nullptr;
-        if (!c) {
-            // Flash keeps running the script on the original clip... of an unknown target, nothing.
-            target_ = original_;
-            return false;
-        }
-        target_ = c->serial;
-        return true;
-    }
-    script::Value get_variable(const std::string& name) override {
-        Clip* c = nullptr;
-        std::string var = split(name, c);
-        if (!c) return {};
-        auto it = c->variables.find(key(var));
-        return it == c->variables.end() ? script::Value{} : it->second;
-    }
-    void set_variable(const std::string& name, const script::Value& v) override {
-        Clip* c = nullptr;
-        std::string var = split(name, c);
-        if (c) c->variables[key(var)] = v;
-    }
-    double time_ms() const override {
-        double rate = stage_.movie().header.frame_rate;
-        return static_cast<double>(stage_.tick_count()) * 1000.0 / (rate > 0 ? rate : 12);
-    }
-    uint32_t random(uint32_t bound) override {
-        uint32_t& s = stage_.random_state_;
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return bound ? s % bound : 0;
-    }
-
-private:
-    std::string key(const std::string& v) const {
-        return stage_.movie().header.version < 7 ? fold(v) : v;
-    }
-    // "path:var" or "path.var": the clip and the variable name.
-    std::string split(const std::string& name, Clip*& c) {
-        c = target();
-        auto colon = name.rfind(':');
-        auto dot = name.rfind('.');
-        size_t cut = colon != std::string::npos ? colon : dot;
-        if (cut == std::string::npos || !c) return name;
-        c = stage_.resolve_path(*c, name.substr(0, cut));
-        return name.substr(cut + 1);
-    }
-
-    Stage& stage_;
-    uint64_t original_;
-    uint64_t target_;
-};
 
 Stage::Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits)
     : movie_(std::move(movie)), limits_(limits) {
@@ -399,50 +276,6 @@ void Stage::run_scripts() {
         scripts_->run(*c, *p.block);
     }
     queue_.clear();
-}
-
-Clip* Stage::resolve_path(Clip& from, const std::string& path) {
-    bool fold_case = movie_->header.version < 7;
-    Clip* c = &from;
-    std::string p = path;
-    if (p.empty()) return c;
-    // Separators: '/' (SWF 4) or '.' (dot syntax).
-    size_t i = 0;
-    if (p[0] == '/') {
-        c = root_.get();
-        i = 1;
-    }
-    while (i < p.size() && c) {
-        size_t j = p.find_first_of("/.", i);
-        if (j == std::string::npos) j = p.size();
-        std::string part = p.substr(i, j - i);
-        // ".." as a parent step (the dots would otherwise split it)
-        if (part.empty() && j < p.size() && p.compare(j, 2, "..") == 0) {
-            c = c->parent;
-            i = j + 2;
-            if (i < p.size() && p[i] == '/') ++i;
-            continue;
-        }
-        if (part.empty() || part == ".") {
-        } else if (part == "..") {
-            c = c->parent;
-        } else if (same_name(part, "_root", fold_case) || same_name(part, "_level0", fold_case)) {
-            c = root_.get();
-        } else if (same_name(part, "_parent", fold_case)) {
-            c = c->parent;
-        } else if (same_name(part, "this", fold_case)) {
-        } else {
-            Clip* found = nullptr;
-            for (auto& [d, child] : c->children)
-                if (same_name(child->place.name, part, fold_case)) {
-                    found = child.get();
-                    break;
-                }
-            c = found;
-        }
-        i = j + 1;
-    }
-    return c;
 }
 
 void Stage::set_button_state(Clip& c, int state) {

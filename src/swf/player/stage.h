@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "swf/format/movie.h"
-#include "swf/player/script.h"
 #include "swf/player/display.h"
 
 namespace swf::avm1 {
@@ -51,7 +50,6 @@ struct Clip {
     bool playing = true;
     uint64_t created_tick = 0;
     std::map<uint16_t, std::unique_ptr<Clip>> children;
-    std::map<std::string, script::Value> variables;
 
     // Buttons: the shown state (0 up, 1 over, 2 down); children are its records.
     const format::Button* button = nullptr;
@@ -95,9 +93,6 @@ public:
 
     // Lookup by serial (null if the clip is gone).
     Clip* find(uint64_t serial) const;
-    // Resolves a target path ("/a/b", "_root.a", "../b", "a:b" up to the colon)
-    // relative to from; null if nothing matches.
-    Clip* resolve_path(Clip& from, const std::string& path);
 
     // Sets a button's shown state, rebuilding its children.
     void set_button_state(Clip& c, int state);
@@ -112,7 +107,6 @@ public:
     avm1::StageScripts& scripts() { return *scripts_; }
 
 private:
-    friend class ScriptHost;
     friend class avm1::StageScripts;
     std::unique_ptr<Clip> create(Clip& parent, uint16_t depth, const PlaceState& place);
     void destroy_tree(Clip& c);
@@ -136,7 +130,6 @@ private:
     };
     std::deque<Pending> queue_;
     std::unique_ptr<avm1::StageScripts> scripts_;
-    uint32_t random_state_ = 0x2545F491u;
     format::ActionBlock empty_block_;
 };
 
