@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "swf/format/shape.h"
+#include "swf/format/text.h"
 #include "swf/render/paint.h"
 
 namespace swf::render {
@@ -406,6 +407,35 @@ TEST(Renderer, StrokesWidthCapsAndHairlines) {
         EXPECT_EQ(c.r(12, 5) < 128, k.past_end) << k.width_twips;
         EXPECT_EQ(c.r(3, 5) < 128, k.past_end) << k.width_twips;
     }
+}
+
+TEST(Renderer, DeviceFontTextIsDrawnInsideItsEmBox) {
+    format::EditText et;
+    et.bounds = {0, 400, 0, 400};
+    DisplayNode n;
+    n.kind = DisplayNode::Kind::EditText;
+    n.edit_text = &et;
+    n.depth = 1;
+    format::TextRun run;  // no font: the built-in one
+    run.color = {0, 0, 0, 255};
+    run.height = 200;  // 10 px em
+    run.y = 300;       // baseline at 15 px
+    run.glyphs = {{0, 'H', 40}, {0, ' ', 200}, {0, 0x263A, 240}};  // unknown code: still drawn
+    n.runs = {run};
+    Canvas c = render(root_of({n}), 24, 20);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) {
+            if (c.r(x, y) == 255) continue;
+            bool in_box = y >= 7 && y <= 16 && x >= 1 && x <= 22;
+            (in_box ? inked : outside) += 1;
+        }
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(outside, 0);
+    // The H's two upright strokes (at 2.6 and 7.4 px): ink there, none between.
+    EXPECT_LT(c.r(2, 13), 128);
+    EXPECT_LT(c.r(7, 13), 128);
+    EXPECT_EQ(c.r(5, 9), 255);
 }
 
 TEST(Renderer, DamagedInputDrawsNothingAndReturns) {
