@@ -300,7 +300,14 @@ void Builtins::object_and_function() {
     def(op, "watch", [](Interp&, const Value&, Args&) -> Value { return Value(false); });
     def(op, "unwatch", [](Interp&, const Value&, Args&) -> Value { return Value(false); });
     Object* object_ctor = I.global_->find_own("Object")->value.o;
-    def(object_ctor, "registerClass", [](Interp&, const Value&, Args&) -> Value { return Value(true); });
+    def(object_ctor, "registerClass", [](Interp& I, const Value&, Args& a) -> Value {
+        if (a.size() < 2) return Value(false);
+        if (!I.registered_) I.registered_ = I.heap().make<Object>(Object::Kind::Plain, nullptr);
+        std::string name = I.to_string(a[0]);
+        if (a[1].is_object() && a[1].o->kind == Object::Kind::Function) I.registered_->put(name, a[1]);
+        else I.registered_->remove(name);
+        return Value(true);
+    });
 
     // Function(x) gives x back; Function() a bare object.
     auto fn_call = [](Interp& I, const Value&, Args& a) -> Value {
@@ -889,8 +896,8 @@ void Builtins::globals() {
     def(global, "parseInt", [](Interp& I, const Value&, Args& a) -> Value {
         if (a.empty()) return {};
         std::string s = I.to_string(arg(a, 0));
-        double r = a.size() > 1 && !a[1].is_undefined() ? I.to_number(a[1]) : 0;
-        if (a.size() > 1 && !a[1].is_undefined() && !(r >= 2 && r <= 36)) return Value(NAN);
+        double r = a.size() > 1 ? I.to_number(a[1]) : 0;
+        if (a.size() > 1 && !(r >= 2 && r <= 36)) return Value(NAN);
         int radix = std::isnan(r) ? 0 : static_cast<int>(r);
         size_t i = 0;
         while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;

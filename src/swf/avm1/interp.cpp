@@ -189,6 +189,28 @@ Object* Interp::make_clip(void* handle) {
     return o;
 }
 
+Object* Interp::registered_class(const std::string& symbol) {
+    if (!registered_) return nullptr;
+    Property* p = registered_->find_own(symbol);
+    return p && p->value.is_object() ? p->value.o : nullptr;
+}
+
+void Interp::apply_registered_class(Object* clip, const std::string& symbol) {
+    Object* ctor = registered_class(symbol);
+    if (!clip || !ctor || ctor->kind != Object::Kind::Function) return;
+    Value proto = get_member(Value(ctor), "prototype");
+    if (proto.is_object()) clip->proto = proto.o;
+    std::vector<Value> none;
+    bool outer = depth_ == 0;
+    try {
+        call(Value(ctor), Value(clip), none);
+    } catch (const ScriptThrow&) {
+    } catch (const ScriptAbort&) {
+        if (!outer) throw;
+    }
+    if (outer) aborted_ = false;
+}
+
 Property* Interp::lookup(Object* o, const std::string& name, Object** holder) {
     for (int guard = 0; o && guard < 256; ++guard, o = o->proto) {
         if (Property* p = o->find_own(name)) {
@@ -547,6 +569,7 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
             if (a.o) roots.push_back(a.o);
     }
     for (Object* o : pinned_) roots.push_back(o);
+    if (registered_) roots.push_back(registered_);
     heap_.collect(roots);
 }
 

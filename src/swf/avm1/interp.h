@@ -90,6 +90,10 @@ public:
 
     // A host clip object (MovieClip prototype), handle is the host's.
     Object* make_clip(void* handle);
+    // Object.registerClass: the constructor linked to an exported symbol name, or null.
+    Object* registered_class(const std::string& symbol);
+    // Makes clip an instance of its registered class (prototype, then the constructor runs).
+    void apply_registered_class(Object* clip, const std::string& symbol);
     // Calls clip[name] (an event handler like onEnterFrame) if it is a function.
     bool call_method_if_present(Object* obj, const std::string& name, std::vector<Value> args = {});
     Value call(const Value& fn, const Value& self, std::vector<Value>& args);
@@ -162,6 +166,7 @@ private:
     Frame* frame_ = nullptr;  // innermost running frame
     std::vector<Interval> intervals_;
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    Object* registered_ = nullptr;  // symbol name -> constructor
     int next_interval_ = 1;
     uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 };

@@ -111,6 +111,12 @@ void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
                 place = po;
     }
     if (place && !place->clip_actions.empty()) events_[clip.serial] = &place->clip_actions;
+    // A symbol linked to a class by Object.registerClass becomes an instance of it.
+    for (const auto& [symbol, id] : stage_.movie().exports)
+        if (id == clip.place.character_id && interp_->registered_class(symbol)) {
+            interp_->apply_registered_class(object_of(clip), symbol);
+            break;
+        }
     fire(clip, 0x40000, nullptr);  // construct
     if (!stage_.find(clip.serial)) return;
     fire(clip, 0x200, nullptr);  // initialize
@@ -209,8 +215,12 @@ Object* StageScripts::child(Object* clip, const std::string& name) {
     Clip* c = clip_of(clip);
     if (!c) return nullptr;
     bool fold = stage_.movie().header.version <= 6;
-    for (auto& [d, k] : c->children)
-        if (!k->place.name.empty() && same_name(k->place.name, name, fold)) return object_of(*k);
+    for (auto& [d, k] : c->children) {
+        if (k->place.name.empty() || !same_name(k->place.name, name, fold)) continue;
+        // Named shapes and static texts are no objects: the name gives their clip.
+        if (k->kind == Kind::Shape || k->kind == Kind::Morph || k->kind == Kind::Text) return object_of(*c);
+        return object_of(*k);
+    }
     return nullptr;
 }
 
@@ -396,6 +406,14 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
     auto num = [&](size_t i) { return i < args.size() ? interp_->to_number(args[i]) : NAN; };
     auto str = [&](size_t i) { return i < args.size() ? interp_->to_string(args[i]) : std::string(); };
     if (name == "getDepth") return Value(static_cast<double>(c->depth) - 16384);
+    if (name == "getInstanceAtDepth") {
+        double d = num(0);
+        if (std::isnan(d)) return {};
+        auto it = c->children.find(static_cast<uint16_t>(static_cast<int>(d) + 16384));
+        if (it == c->children.end()) return {};
+        Clip& k = *it->second;
+        return Value(k.kind == Kind::Shape || k.kind == Kind::Morph || k.kind == Kind::Text ? object_of(*c) : object_of(k));
+    }
     if (name == "getNextHighestDepth") {
         int d = 0;
         for (auto& [k, v] : c->children) d = std::max(d, static_cast<int>(k) - 16384 + 1);
@@ -442,6 +460,7 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
         Object* o = object_of(*k);
         if (name == "attachMovie" && args.size() > 3 && args[3].is_object())
             for (Property* p : args[3].o->own_properties()) interp_->set_member(Value(o), p->name, p->value);
+        if (name == "attachMovie") interp_->apply_registered_class(o, str(0));
         if (k->kind == Kind::Sprite) {
             if (k->frame < 0) stage_.enter_frame(*k, 0, false);
             fire(*k, 0x200, nullptr);

@@ -103,6 +103,28 @@ TEST(ClipEvents, ScriptsDriveTimelinesAndAttachClips) {
     EXPECT_EQ(p->display().children.size(), 2u);
 }
 
+TEST(ClipEvents, RegisteredClassesConstructAttachedClips) {
+    // function Ball() { trace("ctor " + this._name) }  Ball.prototype.kind = "ball"
+    // Object.registerClass("lib", Ball); attachMovie("lib", "b1", 1); trace(b1.kind)
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    w::Actions ctor;
+    ctor.push(S("ctor ")).push(S("this")).op("GetVariable").push(S("_name")).op("GetMember").op("Add2").op("Trace");
+    w::Actions root;
+    root.defineFunction("Ball", {}, ctor);
+    root.push(S("Ball")).op("GetVariable").push(S("prototype")).op("GetMember").push({S("kind"), S("ball")}).op("SetMember");
+    root.push(S("Ball")).op("GetVariable").push(S("lib")).push(I(2)).push(S("Object")).op("GetVariable");
+    root.push(S("registerClass")).op("CallMethod").op("Trace");
+    root.push({I(1), S("b1"), S("lib")}).push(I(3)).push(S("this")).op("GetVariable").push(S("attachMovie"));
+    root.op("CallMethod").op("Pop");
+    root.push(S("b1")).op("GetVariable").push(S("kind")).op("GetMember").op("Trace");
+    root.push(S("b1")).op("GetVariable").push(S("Ball")).op("GetVariable").op("InstanceOf").op("Trace");
+    root.op("Stop");
+    auto p = load({w::defineSprite(sprite), w::exportAssets({{10, "lib"}}), w::doAction(root), w::showFrame()});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"true", "ctor b1", "ball", "true"}));
+}
+
 TEST(ClipEvents, GetUrlAndFscommandAreOnlyRequests) {
     w::Actions a;
     a.getURL("http://example.com/", "_blank").getURL("FSCommand:quit", "");
