@@ -790,9 +790,10 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             Value ctor = pop();
             std::vector<Value> ifs;
             pop_args(ifs);
-            if (ctor.is_object())
+            Value proto = ctor.is_object() ? get_member(ctor, "prototype") : Value();
+            if (proto.is_object())
                 for (auto& i : ifs)
-                    if (i.is_object()) ctor.o->interfaces.push_back(i.o);
+                    if (i.is_object()) proto.o->interfaces.push_back(i.o);
             break;
         }
         case 0x69: {

@@ -251,7 +251,7 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
     default: return {};
     }
     if (o) {
-        if (name == "__proto__") return o->proto ? Value(o->proto) : Value();
+        if (name == "__proto__") return o->proto && o->handle != &kSuperMarker ? Value(o->proto) : Value();
         if (o->kind == Object::Kind::Array) {
             auto* a = static_cast<Array*>(o);
             size_t idx;
@@ -338,20 +338,22 @@ bool Interp::instance_of(const Value& v, Object* ctor) {
     if (!v.is_object() || !ctor) return false;
     Value pv = get_member(Value(ctor), "prototype");
     if (!pv.is_object()) return false;
-    std::vector<Object*> seen;
-    for (Object* p = v.o->proto; p && seen.size() < 256; p = p->proto) {
-        if (p == pv.o) return true;
-        seen.push_back(p);
-        Value c = get_member(Value(p), "constructor");
-        if (c.is_object())
-            for (Object* i : c.o->interfaces)
-                if (i == ctor) return true;
-    }
-    // Interfaces on the constructor of the object itself.
-    Value c = get_member(v, "constructor");
-    if (c.is_object())
-        for (Object* i : c.o->interfaces)
+    // Interfaces (ImplementsOp) hang on the implementing constructor's
+    // prototype; an interface may itself implement others.
+    auto implements = [&](auto& self, Object* proto, int depth) -> bool {
+        if (!proto || depth > 16) return false;
+        for (Object* i : proto->interfaces) {
             if (i == ctor) return true;
+            Value ip = get_member(Value(i), "prototype");
+            if (ip.is_object() && self(self, ip.o, depth + 1)) return true;
+        }
+        return false;
+    };
+    int guard = 0;
+    for (Object* p = v.o->proto; p && guard < 256; p = p->proto, ++guard) {
+        if (p == pv.o) return true;
+        if (implements(implements, p, 0)) return true;
+    }
     return false;
 }
 

@@ -100,6 +100,22 @@ TEST(Functions, PrototypeChainsExtendsAndSuper) {
     EXPECT_EQ(e.run(a), (Lines{"sub/base 10", "true", "10", "base undefined"}));
 }
 
+TEST(Functions, InterfacesInstanceOfAndCast) {
+    // function I() {}  function J() {}  function C() {}  C implements I; J's prototype implements I too.
+    // c = new C(); trace(c instanceof I); trace(c instanceof J); trace(cast(I, c) == c); trace(cast(J, c))
+    w::Actions a;
+    for (const char* f : {"I", "J", "C"}) a.defineFunction(f, {}, w::Actions());
+    a.push(S("I")).op("GetVariable").push(I(1)).push(S("C")).op("GetVariable").op("ImplementsOp");
+    a.push(S("c")).push(I(0)).push(S("C")).op("NewObject").op("SetVariable");
+    a.push(S("c")).op("GetVariable").push(S("I")).op("GetVariable").op("InstanceOf").op("Trace");
+    a.push(S("c")).op("GetVariable").push(S("J")).op("GetVariable").op("InstanceOf").op("Trace");
+    a.push(S("I")).op("GetVariable").push(S("c")).op("GetVariable").op("CastOp");
+    a.push(S("c")).op("GetVariable").op("StrictEquals").op("Trace");
+    a.push(S("J")).op("GetVariable").push(S("c")).op("GetVariable").op("CastOp").op("Trace");
+    Engine e(7);
+    EXPECT_EQ(e.run(a), (Lines{"true", "false", "true", "null"}));
+}
+
 TEST(Functions, DefineFunction2RegistersAndPreloads) {
     // function f(a /* r3 */, b /* by name */) preloading this (r1) and arguments (r2).
     namespace fn2 = w::fn2;
