@@ -230,7 +230,7 @@ struct Builtins {
 void Interp::install_builtins() {
     object_proto_ = heap_.make<Object>(Object::Kind::Plain, nullptr);
     function_proto_ = heap_.make<Object>(Object::Kind::Plain, object_proto_);
-    global_ = heap_.make<Object>(Object::Kind::Plain, object_proto_);
+    global_ = heap_.make<Object>(Object::Kind::Plain, nullptr);  // _global is a bare object
     Builtins b{*this, global_};
     b.install();
 }

@@ -444,10 +444,12 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
     f.code = fn->code;
     f.pool = fn->pool;
     f.scope = fn->scope;
+    // Script functions see a primitive receiver as its wrapper object.
+    Value self_obj = self.is_string() || self.is_number() || self.is_bool() ? Value(to_object(self)) : self;
     Object* act = heap_.make<Object>(Object::Kind::Activation, nullptr);
     f.scope.push_back(act);
     f.locals = act;
-    f.self = self;
+    f.self = self_obj;
     f.callee = fn;
     f.home = home;
     f.target = f.original_target = fn->target;
@@ -460,7 +462,7 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
     auto make_super = [&]() -> Object* {
         if (!super_obj) {
             super_obj = heap_.make<Object>(Object::Kind::Plain, home ? home->proto : nullptr);
-            super_obj->primitive = self;  // this for calls through super
+            super_obj->primitive = self_obj;  // this for calls through super
             super_obj->handle = reinterpret_cast<void*>(&kSuperMarker);
             super_obj->interfaces.push_back(home);  // keeps the home object alive and reachable
         }
@@ -474,7 +476,7 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
             ++r;
         };
         uint16_t fl = fn->flags;
-        if (fl & 0x01) preload(self);
+        if (fl & 0x01) preload(self_obj);
         if (fl & 0x04) preload(Value(arguments));
         if (fl & 0x10) preload(Value(make_super()));
         if (fl & 0x40) preload(host_.root() ? Value(host_.root()) : Value());
@@ -483,7 +485,7 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
             preload(p ? Value(p) : Value());
         }
         if (fl & 0x100) preload(Value(global_));
-        if (!(fl & 0x02) && !(fl & 0x01)) act->put("this", self, DontEnum);
+        if (!(fl & 0x02) && !(fl & 0x01)) act->put("this", self_obj, DontEnum);
         if (!(fl & 0x08) && !(fl & 0x04)) act->put("arguments", Value(arguments), DontEnum);
         if (!(fl & 0x20) && !(fl & 0x10)) act->put("super", Value(make_super()), DontEnum);
         for (size_t i = 0; i < fn->params.size(); ++i) {
@@ -494,7 +496,7 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
         }
     } else {
         f.regs.resize(4);
-        act->put("this", self, DontEnum);
+        act->put("this", self_obj, DontEnum);
         act->put("arguments", Value(arguments), DontEnum);
         act->put("super", Value(make_super()), DontEnum);
         for (size_t i = 0; i < fn->params.size(); ++i) act->put(fn->params[i], i < args.size() ? args[i] : Value());
