@@ -211,7 +211,30 @@ bool read_shape_tag(Context& cx, io::Reader& r, int version) {
 bool read_glyph_shape(Context& cx, io::Reader& r, Shape& out) {
     out.styles.assign(1, StyleTable{});
     out.styles[0].fills.push_back(FillStyle{});
-    return read_records(cx, r, out.records, nullptr, nullptr);
+    if (!read_records(cx, r, out.records, nullptr, nullptr)) return false;
+    // Glyphs carry no bounds in the file: those of the outline (controls included).
+    bool first = true;
+    auto grow = [&](int32_t x, int32_t y) {
+        Rect& b = out.bounds;
+        if (first) {
+            b = {x, x, y, y};
+            first = false;
+        }
+        b.x_min = std::min(b.x_min, x);
+        b.x_max = std::max(b.x_max, x);
+        b.y_min = std::min(b.y_min, y);
+        b.y_max = std::max(b.y_max, y);
+    };
+    for (const auto& rec : out.records) {
+        if (rec.type == ShapeRecord::Type::StyleChange) {
+            if (rec.move) grow(rec.move_x, rec.move_y);
+            continue;
+        }
+        if (rec.type == ShapeRecord::Type::Curve) grow(rec.cx, rec.cy);
+        grow(rec.x, rec.y);
+    }
+    out.edge_bounds = out.bounds;
+    return true;
 }
 
 namespace {

@@ -14,7 +14,8 @@ namespace swf::format {
 struct Glyph {
     // Outline in em-square units of the font (see Font::em_square), with one
     // style table of a single solid fill (fill1 = 1 on the outline edges; the
-    // renderer fills it with the text colour).
+    // renderer fills it with the text colour). shape.bounds: the outline's
+    // bounds, control points included (the file has none for glyphs).
     Shape shape;
     uint32_t code = 0;   // character code (UCS-2 for DefineFont2/3 wide codes), 0 if unknown
     int32_t advance = 0; // layout advance in em units (0 without layout)

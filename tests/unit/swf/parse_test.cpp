@@ -291,6 +291,7 @@ TEST(ParseText, FontsTextsAndEditTextsResolve) {
     ASSERT_EQ(font->glyphs.size(), 1u);
     EXPECT_EQ(font->glyphs[0].code, uint32_t('A'));
     EXPECT_EQ(font->glyphs[0].advance, 700);
+    EXPECT_EQ(font->glyphs[0].shape.bounds, (swf::format::Rect{0, 600, -700, 0}));
     auto text = m->get<swf::format::StaticText>(2);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->runs.size(), 1u);
