@@ -1207,8 +1207,44 @@ void Builtins::clips_and_host_objects() {
              o->proto = I.prototype_of("TextFormat");
              return Value(o);
          });
+    // Error: message and name, toString gives the message.
+    Object* ep = make_proto(I.object_proto_);
+    auto make_error = [](Interp& I, const Value&, Args& a) -> Value {
+        Object* e = I.new_object();
+        e->proto = I.prototype_of("Error");
+        if (!a.empty() && !a[0].is_undefined()) e->put("message", a[0]);
+        return Value(e);
+    };
+    ctor("Error", ep, make_error, make_error);
+    ep->put("name", Value("Error"), DontEnum);
+    ep->put("message", Value("Error"), DontEnum);
+    def(ep, "toString", [](Interp& I, const Value& self, Args&) -> Value { return I.get_member(self, "message"); });
+
+    // Classes of the player that this engine gives only their names (their
+    // objects do nothing here): scripts that test for them find them.
+    for (const char* name : {"Button", "Camera", "ContextMenu", "ContextMenuItem", "LoadVars", "LocalConnection",
+                             "Microphone", "MovieClipLoader", "NetConnection", "NetStream", "PrintJob",
+                             "SharedObject", "TextSnapshot", "Video", "XML", "XMLNode", "XMLSocket"}) {
+        Object* proto = make_proto(I.object_proto_);
+        std::string n = name;
+        ctor(name, proto, [](Interp&, const Value&, Args&) -> Value { return {}; },
+             [n](Interp& I, const Value&, Args&) -> Value {
+                 Object* o = I.new_object();
+                 o->proto = I.prototype_of(n.c_str());
+                 return Value(o);
+             });
+    }
+    for (const char* name : {"Accessibility", "Selection"}) {
+        Object* o = I.new_object();
+        global->put(name, Value(o), DontEnum);
+        I.pinned_.push_back(o);
+    }
+    if (Property* fn = global->find_own("Function")) fn->flags |= 0x80;  // not in SWF 5
+
     Object* sys = I.new_object();
     global->put("System", Value(sys), DontEnum);
+    sys->put("IME", Value(I.new_object()), DontEnum);
+    sys->put("security", Value(I.new_object()), DontEnum);
     Object* caps = I.new_object();
     sys->put("capabilities", Value(caps), DontEnum);
     caps->put("version", Value("WIN 8,0,0,0"));
