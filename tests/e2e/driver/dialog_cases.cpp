@@ -502,29 +502,34 @@ TEST(Dialog, RightPressOnThePreviewActsAsALeftPress) {
 
 bool IsErrorBox(const WindowInfo& w) { return w.ClassName == "#32770" && w.Caption == "SwfSaver"; }
 
-struct BoxContents {
-    std::string text;
-    bool stopIcon = false;
-};
-
-// The message text and whether the box shows the stop icon (Wine's is a red
-// disc).
-BoxContents ReadBox(HWND box) {
-    BoxContents contents;
+// The message text of a message box.
+std::string BoxText(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         char cls[64] = {};
         GetClassNameA(child, cls, sizeof cls);
-        if (_stricmp(cls, "Static") != 0) continue;
-        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-            const Picture icon = CaptureWindow(child);
-            size_t red = 0;
-            for (uint32_t px : icon.Pixels) red += (px >> 16 & 0xFF) > 150 && (px >> 8 & 0xFF) < 80 && (px & 0xFF) < 80;
-            contents.stopIcon = red > 40;
-        } else if (!TextOf(child).empty()) {
-            contents.text = TextOf(child);
-        }
+        if (_stricmp(cls, "Static") != 0 || (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) continue;
+        if (!TextOf(child).empty()) return TextOf(child);
     }
-    return contents;
+    return {};
+}
+
+// Whether the box shows the stop icon (Wine's is a red disc) once it has
+// painted it.
+bool ShowsStopIcon(HWND box) {
+    HWND icon = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon = child;
+    }
+    if (!icon) return false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const Picture picture = CaptureWindow(icon);
+        size_t red = 0;
+        for (uint32_t px : picture.Pixels)
+            red += (px >> 16 & 0xFF) > 150 && (px >> 8 & 0xFF) < 80 && (px & 0xFF) < 80;
+        if (red > 40) return true;
+        PumpMessages(100);
+    }
+    return false;
 }
 
 // A line that does not convert shows the application's error box with the
@@ -552,9 +557,8 @@ TEST(Dialog, BadDataDatShowsTheErrorBoxAndTheDialogWorks) {
         dialog.Start();
         auto box = dialog.saver().WaitForWindow(kWindowAppearsMs, IsErrorBox);
         ASSERT_TRUE(box) << "no error box; seen: " << dialog.saver().DescribeWindowsSeen();
-        const BoxContents contents = ReadBox(box->Handle);
-        EXPECT_EQ(contents.text, c.text);
-        EXPECT_TRUE(contents.stopIcon) << "no stop icon";
+        EXPECT_EQ(BoxText(box->Handle), c.text);
+        EXPECT_TRUE(ShowsStopIcon(box->Handle)) << "no stop icon";
         SavePng(CaptureWindow(box->Handle), std::string("dialog-error-") + c.name);
         SetForegroundWindow(box->Handle);
         PumpMessages(200);
@@ -620,7 +624,7 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
         dialog.Start();
         auto box = dialog.saver().WaitForWindow(kWindowAppearsMs, IsErrorBox);
         ASSERT_TRUE(box) << "no error box; seen: " << dialog.saver().DescribeWindowsSeen();
-        EXPECT_EQ(ReadBox(box->Handle).text, c.text);
+        EXPECT_EQ(BoxText(box->Handle), c.text);
         SetForegroundWindow(box->Handle);
         PumpMessages(200);
         PressKey(VK_RETURN);
@@ -632,7 +636,7 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
             PressKey(VK_RETURN);
             auto again = dialog.saver().WaitForWindow(kWindowAppearsMs, IsErrorBox);
             ASSERT_TRUE(again) << "no error box on OK";
-            EXPECT_EQ(ReadBox(again->Handle).text, "Unable to write to SwfSaver.ini.");
+            EXPECT_EQ(BoxText(again->Handle), "Unable to write to SwfSaver.ini.");
             SetForegroundWindow(again->Handle);
             PumpMessages(200);
             PressKey(VK_RETURN);
@@ -649,22 +653,20 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
 
 // ---- the slider and the mixer ------------------------------------------------------
 
-// Reads mixer 0's master volume inside another process: Wine keeps that
-// volume per process, so it can only be seen from within. The bench's
-// MIXPROBE.DLL (beside the driver) is loaded there and its ReadMasterVolume
-// runs as a remote thread whose exit code is the volume.
-class RemoteMixerProbe {
+// Looks inside another process: Wine keeps the master volume per process,
+// and a cursor handle means something only to the process that loaded it.
+// The bench's MIXPROBE.DLL (beside the driver) is loaded there and its
+// functions run as remote threads whose exit codes are the answers.
+class RemoteProbe {
 public:
-    explicit RemoteMixerProbe(DWORD processId) {
+    explicit RemoteProbe(DWORD processId) {
         char self[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         std::string path = self;
         path = path.substr(0, path.find_last_of('\\') + 1) + "MIXPROBE.DLL";
-        HMODULE local = LoadLibraryA(path.c_str());
-        if (!local) return;
-        auto* localProc = reinterpret_cast<BYTE*>(GetProcAddress(local, "ReadMasterVolume"));
+        local_ = LoadLibraryA(path.c_str());
         process_ = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
-        if (!process_ || !localProc) return;
+        if (!local_ || !process_) return;
         void* remotePath = VirtualAllocEx(process_, nullptr, path.size() + 1, MEM_COMMIT, PAGE_READWRITE);
         if (!remotePath || !WriteProcessMemory(process_, remotePath, path.c_str(), path.size() + 1, nullptr)) return;
         // kernel32 lies at the same address in every process.
@@ -672,23 +674,36 @@ public:
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
         const std::optional<DWORD> base = RunRemote(loadLibrary, remotePath);
         VirtualFreeEx(process_, remotePath, 0, MEM_RELEASE);
-        if (!base || *base == 0) return;
-        proc_ = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-            reinterpret_cast<BYTE*>(uintptr_t(*base)) + (localProc - reinterpret_cast<BYTE*>(local)));
+        if (base) remoteBase_ = reinterpret_cast<BYTE*>(uintptr_t(*base));
     }
-    ~RemoteMixerProbe() {
+    ~RemoteProbe() {
         if (process_) CloseHandle(process_);
     }
-    bool Loaded() const { return proc_ != nullptr; }
-    // The volume now, nothing when it cannot be read.
+    bool Loaded() const { return remoteBase_ != nullptr; }
+
+    // The master volume now, nothing when it cannot be read.
     std::optional<DWORD> Volume() {
-        if (!proc_) return std::nullopt;
-        auto v = RunRemote(proc_, nullptr);
+        auto v = Call("ReadMasterVolume", nullptr);
         if (v == std::optional<DWORD>(0xFFFFFFFF)) return std::nullopt;
         return v;
     }
+    // Whether the cursor on the screen now is the saver's hand cursor.
+    bool ShowsHandCursor() {
+        CURSORINFO cursor{};
+        cursor.cbSize = sizeof cursor;
+        if (!GetCursorInfo(&cursor)) return false;
+        return Call("IsHandCursor", cursor.hCursor) == std::optional<DWORD>(1);
+    }
 
 private:
+    // The same function in the remote copy: at the same offset from its base.
+    std::optional<DWORD> Call(const char* name, void* argument) {
+        auto* localProc = reinterpret_cast<BYTE*>(GetProcAddress(local_, name));
+        if (!remoteBase_ || !localProc) return std::nullopt;
+        auto* remote = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            remoteBase_ + (localProc - reinterpret_cast<BYTE*>(local_)));
+        return RunRemote(remote, argument);
+    }
     std::optional<DWORD> RunRemote(LPTHREAD_START_ROUTINE start, void* argument) {
         HANDLE thread = CreateRemoteThread(process_, nullptr, 0, start, argument, 0, nullptr);
         if (!thread) return std::nullopt;
@@ -701,8 +716,9 @@ private:
         return result;
     }
 
+    HMODULE local_ = nullptr;
     HANDLE process_ = nullptr;
-    LPTHREAD_START_ROUTINE proc_ = nullptr;
+    BYTE* remoteBase_ = nullptr;
 };
 
 // Wine's mixer keeps a volume as a fraction and reads it back rounded down:
@@ -719,7 +735,7 @@ private:
 TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     Dialog dialog("slider", {.data = DataLines(), .volume = "30000"});
     ASSERT_TRUE(dialog.Up());
-    RemoteMixerProbe probe(dialog.saver().ProcessId());
+    RemoteProbe probe(dialog.saver().ProcessId());
     ASSERT_TRUE(probe.Loaded()) << "the mixer probe could not be loaded into the saver";
     EXPECT_EQ(dialog.TrackBarPosition(), 30000);
     EXPECT_TRUE(SameVolume(probe.Volume(), 30000));
@@ -773,7 +789,7 @@ TEST(Dialog, SoundModesAndStoredVolumes) {
         SCOPED_TRACE(c.name);
         Dialog dialog(std::string("sound-") + c.name, {.data = DataLines({{24, c.soundMode}}), .volume = c.stored});
         ASSERT_TRUE(dialog.Up());
-        RemoteMixerProbe probe(dialog.saver().ProcessId());
+        RemoteProbe probe(dialog.saver().ProcessId());
         ASSERT_TRUE(probe.Loaded());
         EXPECT_EQ(dialog.Shows(kTrackBar1), c.sliderShown);
         EXPECT_EQ(dialog.Shows(kLabel1), c.sliderShown);
@@ -822,7 +838,7 @@ private:
 };
 
 // The e-mail link opens "mailto:" and its address; the web link only a web
-// address.
+// address. The pointer over a link is the hand cursor.
 TEST(Dialog, LinksOpenOnlyTheirAddress) {
     struct Case {
         const char* name;
@@ -846,9 +862,16 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         ASSERT_TRUE(dialog.Up());
         HWND link = dialog.Control(web ? kLblWebAddress : kLblEmailAddress);
         ASSERT_TRUE(dialog.Shows(web ? kLblWebAddress : kLblEmailAddress));
+        RemoteProbe probe(dialog.saver().ProcessId());
+        ASSERT_TRUE(probe.Loaded());
+        const POINT ok = CentreOf(dialog.Control(kBtnOk));
+        MoveMouseTo(ok.x, ok.y);
+        dialog.saver().Pump(300);
+        EXPECT_FALSE(probe.ShowsHandCursor()) << "a hand cursor over OK";
         const POINT centre = CentreOf(link);
         MoveMouseTo(centre.x, centre.y);
         dialog.saver().Pump(300);
+        EXPECT_TRUE(probe.ShowsHandCursor()) << "no hand cursor over the link";
         Click(Button::Left);
         RecordingHandler& expected = web ? browser : mailer;
         RecordingHandler& other = web ? mailer : browser;

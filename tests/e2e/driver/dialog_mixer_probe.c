@@ -1,8 +1,11 @@
 /* MIXPROBE.DLL for the Wine bench: Wine keeps the mixer's master volume per
- * process, so the bench loads this library into the saver's process
- * (CreateRemoteThread on LoadLibraryA) and runs ReadMasterVolume there as a
- * thread: its exit code is the left channel of mixer 0's first destination
- * volume control, 0xFFFFFFFF when there is none. */
+ * process, and cursors loaded by a process are its own, so the bench loads
+ * this library into the saver's process (CreateRemoteThread on LoadLibraryA)
+ * and runs its functions there as threads, whose exit codes answer:
+ * ReadMasterVolume: the left channel of mixer 0's first destination volume
+ * control, 0xFFFFFFFF when there is none;
+ * IsHandCursor(cursor): 1 when the cursor handle given is the system's hand
+ * cursor as this process loads it, else 0. */
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -43,6 +46,10 @@ __declspec(dllexport) DWORD WINAPI ReadMasterVolume(LPVOID unused) {
     }
     mixerClose(mixer);
     return result;
+}
+
+__declspec(dllexport) DWORD WINAPI IsHandCursor(LPVOID cursor) {
+    return (HCURSOR)cursor == LoadCursorA(NULL, IDC_HAND) ? 1 : 0;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
