@@ -13,7 +13,7 @@ namespace {
 // the preview painter lands; the cases below then wait for the form and end
 // it the way a user does.
 constexpr bool kShowBuilt = true;
-constexpr bool kDialogBuilt = false;
+constexpr bool kDialogBuilt = true;
 constexpr bool kPreviewBuilt = true;
 
 // What a command line selects, and so how the process is expected to end.
@@ -123,6 +123,7 @@ protected:
         case Mode::UnownedDialog:
             up = saver.WaitForWindow(kWindowAppearsMs, [](const WindowInfo& w) { return w.Caption == kDialogCaption; });
             if (!up) return testing::AssertionFailure() << "no dialog; seen:\n" << saver.DescribeWindowsSeen();
+            saver.Pump(800);  // shown, activated, its owner disabled
             break;
         case Mode::Preview:
             // Hidden before the painter first saw it visible, the target
@@ -154,6 +155,8 @@ protected:
 
     // Runs a start through its mode to the end.
     void RunToTheEnd(const std::string& arguments, Mode mode, PreviewHost& host) {
+        // The bench's owner, not the preview host made since, is in front.
+        ASSERT_TRUE(owner.BringToFront());
         Saver saver(arguments);
         ASSERT_TRUE(saver.Started());
         if (!Built(mode)) {
