@@ -75,7 +75,8 @@ std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const s
     double descent = font && font->has_layout ? font->descent * scale : 0.22 * size;
     auto advance = [&](uint32_t code, int glyph) -> double {
         if (font) {
-            if (glyph >= 0 && font->has_layout) return font->glyphs[glyph].advance * scale;
+            // Flash lays edit text out in whole twips: advances are truncated.
+            if (glyph >= 0 && font->has_layout) return std::floor(font->glyphs[glyph].advance * scale);
             return 0.5 * size;  // no layout table: an even pitch
         }
         return code == ' ' ? 0.28 * size : 0.56 * size;
@@ -132,7 +133,7 @@ std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const s
         }
         lines = std::move(wrapped);
     }
-    double y = e.bounds.y_min + gutter + ascent;
+    double y = std::floor(e.bounds.y_min + gutter + ascent);
     double line_height = ascent + descent + e.leading;
     for (const auto& l : lines) {
         format::TextRun run;
