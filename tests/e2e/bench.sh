@@ -17,7 +17,9 @@ BUILD="${SWFSAVER_BUILD:-$ROOT/build}"
 SCR="$BUILD/win32/SwfSaver.scr"
 DRIVER="$BUILD/win32/e2e_driver.exe"
 SAMPLE_SHOW="$BUILD/sample-show"
-DRIVER_TIMEOUT="${SWFSAVER_E2E_TIMEOUT:-420}"
+# Bounds: the whole driver run, and (in the driver) each case.
+DRIVER_TIMEOUT="${SWFSAVER_E2E_TIMEOUT:-480}"
+export SWFSAVER_E2E_CASE_TIMEOUT="${SWFSAVER_E2E_CASE_TIMEOUT:-120}"
 
 log() { printf '\033[1m[bench]\033[0m %s\n' "$*" >&2; }
 die() { log "$*"; exit 1; }
@@ -198,7 +200,7 @@ case "$cmd" in
             log "FAILED: the driver did not finish within $DRIVER_TIMEOUT s"
         fi
         # gtest's closing lines (the per-case lines end with their time).
-        summary="$(grep -E '^\[  (PASSED|FAILED|SKIPPED) |^ *[0-9]+ FAILED TESTS?$' "$WORK/driver.log" |
+        summary="$(grep -E '^\[  (PASSED|FAILED|SKIPPED|HUNG) |^ *[0-9]+ FAILED TESTS?$' "$WORK/driver.log" |
                    grep -v ' ms)$' || true)"
         log "summary (log: $WORK/driver.log):"
         printf '%s\n' "${summary:-no summary: the driver did not finish}" >&2

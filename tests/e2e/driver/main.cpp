@@ -7,8 +7,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+// A case that hangs is reported by name and ends the driver, instead of
+// running into the bench's bound for the whole run; bench.sh then stops every
+// Wine process of the prefix.
+class CaseWatchdog : public testing::EmptyTestEventListener {
+public:
+    explicit CaseWatchdog(DWORD limitMs) : limitMs_(limitMs) {
+        CreateThread(nullptr, 0, &CaseWatchdog::Watch, this, 0, nullptr);
+    }
+    void OnTestStart(const testing::TestInfo& info) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        name_ = std::string(info.test_suite_name()) + "." + info.name();
+        start_ = GetTickCount();
+        running_ = true;
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+    }
+
+private:
+    static DWORD WINAPI Watch(void* self) {
+        auto& dog = *static_cast<CaseWatchdog*>(self);
+        for (;;) {
+            Sleep(1000);
+            std::lock_guard<std::mutex> lock(dog.mutex_);
+            if (dog.running_ && GetTickCount() - dog.start_ > dog.limitMs_) {
+                std::printf("\n[  HUNG    ] %s ran longer than %lu s: the driver ends here\n", dog.name_.c_str(),
+                            dog.limitMs_ / 1000);
+                std::fflush(stdout);
+                ExitProcess(3);
+            }
+        }
+    }
+    DWORD limitMs_;
+    std::mutex mutex_;
+    std::string name_;
+    DWORD start_ = 0;
+    bool running_ = false;
+};
 
 // Starts the saver with `arguments`, watches it for `seconds`, takes a few
 // screenshots, ends it the way a user would (a key press, then closing its
@@ -72,5 +113,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: %s is missing\n", e2e::Bench().Saver.c_str());
         return 2;
     }
+    const char* caseSeconds = std::getenv("SWFSAVER_E2E_CASE_TIMEOUT");
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new CaseWatchdog(DWORD(caseSeconds ? std::atoi(caseSeconds) : 120) * 1000));
     return RUN_ALL_TESTS();
 }
