@@ -825,6 +825,7 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             if (len < 2) break;
             size_t body_end = std::min<size_t>(next + rd16(p + data), end);
             Object* o = obj.is_object() ? obj.o : to_object(obj);
+            check_stack();
             if (o) {
                 f.scope.push_back(o);
                 int sub = 0;
@@ -866,6 +867,7 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             size_t t0 = next, t1 = std::min(t0 + try_size, end);
             size_t c1 = std::min(t1 + catch_size, end), f1 = std::min(c1 + fin_size, end);
             size_t stack_depth = st.size();
+            check_stack();
             int sub = 0;
             size_t j = 0;
             bool thrown = false;

@@ -376,6 +376,21 @@ struct Restore {
 };
 }  // namespace
 
+// Deep calls and deeply nested with/try blocks (damaged bytecode can nest
+// thousands) must not run the thread out of stack.
+void Interp::check_stack() {
+    char probe;
+    auto here = reinterpret_cast<uintptr_t>(&probe);
+    if (stack_base_ > here && stack_base_ - here > limits_.max_native_stack) throw ScriptAbort{};
+}
+
+void Interp::enter_outermost() {
+    char probe;
+    stack_base_ = reinterpret_cast<uintptr_t>(&probe);
+    script_start_ = now_seconds();
+    aborted_ = false;
+}
+
 void Interp::check_time() {
     if (aborted_) throw ScriptAbort{};
     if ((++steps_ & 0xFFF) == 0 && now_seconds() - script_start_ > limits_.script_seconds) {
@@ -391,10 +406,7 @@ void Interp::run(std::span<const uint8_t> code, Object* clip) {
 void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip) {
     if (!code) return;
     bool outer = depth_ == 0;
-    if (outer) {
-        script_start_ = now_seconds();
-        aborted_ = false;
-    }
+    if (outer) enter_outermost();
     Frame f;
     f.code = std::move(code);
     f.scope = {global_};
@@ -432,14 +444,11 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
         // Flash gives up on the whole script here.
         throw ScriptAbort{};
     }
+    if (depth_ == 0) enter_outermost();
+    else check_stack();
     DepthGuard g(depth_);
     if (fn->native) return fn->native(*this, self, args);
     if (!fn->code) return {};
-    bool outer_call = depth_ == 1;
-    if (outer_call) {
-        script_start_ = now_seconds();
-        aborted_ = false;
-    }
     Frame f;
     f.code = fn->code;
     f.pool = fn->pool;

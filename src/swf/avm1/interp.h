@@ -71,6 +71,7 @@ struct Limits {
     double script_seconds = 15;   // then the script is stopped
     int max_call_depth = 256;     // recursion bound
     size_t max_stack = 1 << 20;   // values on one frame's stack
+    size_t max_native_stack = 384 << 10;  // bytes of the thread's stack scripts may use (nesting, calls)
 };
 
 class Interp {
@@ -150,6 +151,8 @@ private:
     Value get_variable_in(Frame& f, const std::string& path);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);
     void check_time();
+    void check_stack();
+    void enter_outermost();
 
     Host& host_;
     int version_;
@@ -162,6 +165,7 @@ private:
     int depth_ = 0;
     double script_start_ = 0;
     uint64_t steps_ = 0;
+    uintptr_t stack_base_ = 0;
     bool aborted_ = false;
     Frame* frame_ = nullptr;  // innermost running frame
     std::vector<Interval> intervals_;

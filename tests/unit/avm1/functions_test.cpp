@@ -225,6 +225,26 @@ TEST(Functions, DamagedBytecodeNeverCrashes) {
     SUCCEED();
 }
 
+TEST(Functions, DeepWithNestingIsStopped) {
+    // with (o) { with (o) { ... } } thousands deep, as a damaged or hostile
+    // file may have it: the block ends instead of the thread's stack.
+    w::Actions inner;
+    inner.push(S("deep")).op("Trace");
+    for (int i = 0; i < 4000; ++i) {
+        w::Actions outer;
+        outer.push(S("o")).op("GetVariable").with(inner);
+        inner = outer;
+    }
+    w::Actions a;
+    a.push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+    std::vector<uint8_t> code = a.bytes();
+    w::Bytes body = inner.withEnd();
+    code.insert(code.end(), body.begin(), body.end());
+    Engine e(7);
+    e.run_bytes(code);
+    EXPECT_EQ(e.run(w::Actions().push(S("after")).op("Trace")), (Lines{"after"}));
+}
+
 TEST(Functions, ApplyCallAndArguments) {
     // function sum() { var t = 0; for (i in arguments) ... } kept simple: return arguments.length + ":" + this.tag
     w::Actions body;
