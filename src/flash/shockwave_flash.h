@@ -73,6 +73,7 @@ private:
     std::unique_ptr<swf::Player> player_;
     FramePacer pacer_;
     bool timer_running_ = false;
+    UINT timer_ms_ = 0;  // the running timer's period
 
     // The frame surface: a top-down 32-bit DIB section the player draws
     // into, copied to the window with one BitBlt.

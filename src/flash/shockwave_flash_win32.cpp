@@ -146,7 +146,17 @@ void TShockwaveFlash::Schedule() {
         return;
     }
     // The timer only wakes the control; the pacer keeps the rate.
-    timer_running_ = SetTimer(hwnd_, kFrameTimer, pacer_.DelayMs(NowMs()), nullptr) != 0;
+    UINT delay = pacer_.DelayMs(NowMs());
+    // Windows raises shorter waits to USER_TIMER_MINIMUM, counted from now.
+    // Re-arming that after every long draw would make each frame later than
+    // the last until one is skipped; a running short timer keeps its own
+    // grid, so a frame comes at most one short period late.
+    if (delay < USER_TIMER_MINIMUM) {
+        if (timer_running_ && timer_ms_ == USER_TIMER_MINIMUM) return;
+        delay = USER_TIMER_MINIMUM;
+    }
+    timer_running_ = SetTimer(hwnd_, kFrameTimer, delay, nullptr) != 0;
+    timer_ms_ = delay;
 }
 
 void TShockwaveFlash::Tick() {
