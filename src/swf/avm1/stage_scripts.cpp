@@ -517,7 +517,15 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
             for (const auto& a : c->timeline->frames[target].actions) run(*c, a);
         return {};
     }
-    if (name == "getBytesLoaded" || name == "getBytesTotal") return Value(static_cast<double>(stage_.movie().header.file_length));
+    if (name == "getBytesLoaded" || name == "getBytesTotal") {
+        // Loaded: what the file really holds (a header may claim more).
+        const auto& movie = stage_.movie();
+        double total = movie.header.file_length;
+        if (name == "getBytesTotal" || movie.tags.empty()) return Value(total);
+        double end = 0;
+        for (const auto& t : movie.tags) end = std::max(end, double(t.offset) + t.length + (t.length >= 63 ? 6 : 2));
+        return Value(std::min(total, end));
+    }
     if (name == "getBounds" || name == "getRect") {
         Box b;
         format::Matrix m;

@@ -125,6 +125,24 @@ TEST(ClipEvents, RegisteredClassesConstructAttachedClips) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"true", "ctor b1", "ball", "true"}));
 }
 
+TEST(ClipEvents, PreloadersSeeTheWholeMovieLoaded) {
+    // trace(getBytesLoaded() == getBytesTotal()); trace(_framesloaded == _totalframes)
+    w::Actions a;
+    a.push(I(0)).push(S("this")).op("GetVariable").push(S("getBytesLoaded")).op("CallMethod");
+    a.push(I(0)).push(S("this")).op("GetVariable").push(S("getBytesTotal")).op("CallMethod");
+    a.op("Equals2").op("Trace");
+    a.push(S("_framesloaded")).op("GetVariable").push(S("_totalframes")).op("GetVariable").op("Equals2").op("Trace");
+    for (bool compressed : {false, true}) {
+        w::Movie m;
+        m.compressed = compressed;
+        m.tags = {w::doAction(a), w::showFrame(), w::showFrame()};
+        std::string error;
+        auto p = swf::Player::load(w::encodeMovie(m), error);
+        ASSERT_TRUE(p) << error;
+        EXPECT_EQ(p->take_trace_output(), (Lines{"true", "true"})) << (compressed ? "CWS" : "FWS");
+    }
+}
+
 TEST(ClipEvents, GetUrlAndFscommandAreOnlyRequests) {
     w::Actions a;
     a.getURL("http://example.com/", "_blank").getURL("FSCommand:quit", "");
