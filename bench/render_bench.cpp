@@ -64,8 +64,7 @@ void render_frame(benchmark::State& state, const fs::path& movie, int frame, swf
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time per iteration is the time per frame (the benchmarks report in ms).
 }
 
 void BM_SampleShow(benchmark::State& state) {

@@ -205,6 +205,17 @@ void Painter::shade(int y, int x, int len, uint32_t* out) const {
     const double u = inv_.a * px + inv_.c * py + inv_.tx;
     const double v = inv_.b * px + inv_.d * py + inv_.ty;
     const int kind = kind_ == Kind::Linear ? 0 : kind_ == Kind::Radial ? 1 : 2;
+    if (kind == 0 && std::fabs(inv_.a) * len < 1e-3) {
+        // The gradient runs along the other axis: one colour for the whole run.
+        uint32_t c;
+        shade_gradient<format::Gradient::Spread::Pad>(0, lut_, focal_, u, v, 0, 0, 1, &c);
+        if (spread_ == format::Gradient::Spread::Repeat)
+            shade_gradient<format::Gradient::Spread::Repeat>(0, lut_, focal_, u, v, 0, 0, 1, &c);
+        else if (spread_ == format::Gradient::Spread::Reflect)
+            shade_gradient<format::Gradient::Spread::Reflect>(0, lut_, focal_, u, v, 0, 0, 1, &c);
+        std::fill(out, out + len, c);
+        return;
+    }
     switch (spread_) {
         case format::Gradient::Spread::Pad:
             shade_gradient<format::Gradient::Spread::Pad>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
@@ -320,7 +331,8 @@ void Painter::row(int y, const Span* spans, int count) {
                 uint32_t* src = scratch_;
                 shade(y, x, len, src);
                 if (!mask_row) {
-                    for (int i = 0; i < len; ++i) dst[i] = blend_pixel(dst[i], src[i], cov);
+                    for (int i = 0; i < len; ++i)
+                        if (src[i]) dst[i] = blend_pixel(dst[i], src[i], cov);
                 } else {
                     for (int i = 0; i < len; ++i)
                         if (cov_[i]) dst[i] = blend_pixel(dst[i], src[i], cov_[i]);

@@ -468,17 +468,24 @@ void Renderer::draw(const player::DisplayNode& root, const Target& target, const
     m.surface.height = target.height;
     m.surface.stride = target.stride_bytes / 4;
     const uint32_t bg = 0xFF000000u | (uint32_t(background.r) << 16) | (uint32_t(background.g) << 8) | background.b;
-    for (int y = 0; y < target.height; ++y) std::fill(m.surface.row(y), m.surface.row(y) + target.width, bg);
     m.quality = quality;
     m.aa = antialiased(quality);
     m.stage = to_transform(stage_to_pixels);
     m.stage_scale = std::sqrt(std::fabs(m.stage.determinant()));
-    m.clip = {0, 0, target.width, target.height};
-    m.mask = nullptr;
-    m.mask_target = nullptr;
-    m.pool_used = 0;
-    m.depth = 0;
-    m.draw_node(root, m.stage, ColorTransform{});
+    // The tree is drawn band by band, each about 256 KiB of pixels, so that
+    // the layers of a band blend in cache instead of streaming the whole
+    // target once per layer.
+    const int band = std::clamp(65536 / target.width, 16, 1024);
+    for (int y0 = 0; y0 < target.height; y0 += band) {
+        const int y1 = std::min(target.height, y0 + band);
+        for (int y = y0; y < y1; ++y) std::fill(m.surface.row(y), m.surface.row(y) + target.width, bg);
+        m.clip = {0, y0, target.width, y1};
+        m.mask = nullptr;
+        m.mask_target = nullptr;
+        m.pool_used = 0;
+        m.depth = 0;
+        m.draw_node(root, m.stage, ColorTransform{});
+    }
 }
 
 void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
