@@ -170,7 +170,7 @@ int run(int argc, char** argv) {
             if (!value(out_dir)) return usage();
         } else if (a == "--size") {
             if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
-                width > 16384 || height > 16384)
+                width > 16384 || height > 16384 || int64_t(width) * height > (64 << 20))
                 return usage();
         } else if (a == "--quality") {
             if (!value(quality_name) || !swf::quality_from_name(quality_name)) return usage();
@@ -199,8 +199,9 @@ int run(int argc, char** argv) {
     swf::Quality quality = *swf::quality_from_name(quality_name);
     if (width == 0) {
         auto r = player->stage_rect();
-        width = std::clamp((r.width() + 10) / 20, 1, 16384);
-        height = std::clamp((r.height() + 10) / 20, 1, 16384);
+        // The movie's own size, within the same bounds as --size.
+        width = std::clamp((r.width() + 10) / 20, 1, 8192);
+        height = std::clamp((r.height() + 10) / 20, 1, 8192);
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     auto print_trace = [&] {
