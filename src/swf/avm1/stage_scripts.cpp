@@ -82,7 +82,49 @@ Object* StageScripts::object_of(Clip& c) {
     if (it != objects_.end()) return it->second;
     Object* o = interp_->make_clip(reinterpret_cast<void*>(static_cast<uintptr_t>(c.serial)));
     objects_[c.serial] = o;
+    if (c.kind == Kind::EditText) {
+        // field.text reads and writes what the field shows.
+        uint64_t serial = c.serial;
+        Property& p = o->put("text", Value(), DontEnum | DontDelete);
+        p.getter = interp_->new_native("text", [this, serial](Interp&, const Value&, std::vector<Value>&) -> Value {
+            auto it = texts_.find(serial);
+            return Value(it == texts_.end() ? std::string() : it->second);
+        });
+        p.setter = interp_->new_native("text", [this, serial](Interp& I, const Value&, std::vector<Value>& a) -> Value {
+            Clip* k = stage_.find(serial);
+            if (!k) return {};
+            std::string t = a.empty() ? std::string() : I.to_string(a[0]);
+            set_text(*k, t);
+            auto e = std::get<std::shared_ptr<const format::EditText>>(k->character);
+            if (!e->variable_name.empty() && k->parent) I.set_member(Value(object_of(*k->parent)), e->variable_name, Value(t));
+            return {};
+        });
+    }
     return o;
+}
+
+void StageScripts::set_text(Clip& c, const std::string& text) {
+    auto& cur = texts_[c.serial];
+    if (cur == text && !c.runs.empty()) return;
+    cur = text;
+    if (auto e = std::get_if<std::shared_ptr<const format::EditText>>(&c.character); e && *e)
+        c.runs = player::layout_edit_text(**e, text);
+}
+
+// Text fields bound to a variable show its value as it changes.
+void StageScripts::sync_texts(Clip& c) {
+    for (auto& [d, k] : c.children) {
+        if (k->kind == Kind::EditText) {
+            auto e = std::get_if<std::shared_ptr<const format::EditText>>(&k->character);
+            if (e && *e && !(*e)->variable_name.empty()) {
+                const std::string& var = (*e)->variable_name;
+                Value v = var.find_first_of(":/.") == std::string::npos ? interp_->get_member(Value(object_of(c)), var)
+                                                                       : interp_->get_variable(var);
+                if (!v.is_undefined()) set_text(*k, interp_->to_string(v));
+            }
+        }
+        sync_texts(*k);
+    }
 }
 
 Clip* StageScripts::clip_of(Object* o) {
@@ -98,8 +140,20 @@ void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
     // Every display object gets an instance number; unnamed ones are called by it.
     int number = instance_counter_++;
     if (clip.place.name.empty()) clip.place.name = "instance" + std::to_string(number);
+    if (clip.kind == Kind::EditText) {
+        object_of(clip);
+        auto e = std::get<std::shared_ptr<const format::EditText>>(clip.character);
+        texts_[clip.serial] = e->initial_text;
+        // A bound variable that is not set yet takes the field's text.
+        if (!e->variable_name.empty() && clip.parent && e->variable_name.find_first_of(":/.") == std::string::npos) {
+            Value parent(object_of(*clip.parent));
+            if (interp_->get_member(parent, e->variable_name).is_undefined())
+                interp_->set_member(parent, e->variable_name, Value(e->initial_text));
+        }
+        return;
+    }
     if (clip.kind != Kind::Sprite && clip.kind != Kind::Root) {
-        if (clip.kind == Kind::Button || clip.kind == Kind::EditText) object_of(clip);
+        if (clip.kind == Kind::Button) object_of(clip);
         return;
     }
     object_of(clip);
@@ -127,6 +181,7 @@ void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
 void StageScripts::removed(Clip& clip) {
     fire(clip, 0x4, "onUnload");
     events_.erase(clip.serial);
+    texts_.erase(clip.serial);
     objects_.erase(clip.serial);  // the object stays for scripts holding it, as a dead clip
 }
 
@@ -160,6 +215,7 @@ void StageScripts::tick_done() {
     for (uint64_t s : all)
         if (Clip* c = stage_.find(s)) fire(*c, 0x2, "onEnterFrame");
     interp_->run_intervals();
+    sync_texts(stage_.root());
     if (interp_->heap().size() > std::max<size_t>(20000, last_heap_ * 2)) {
         std::vector<Object*> roots;
         for (auto& [s, o] : objects_) roots.push_back(o);

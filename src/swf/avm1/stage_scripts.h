@@ -66,6 +66,8 @@ public:
 private:
     player::Clip* clip_of(Object* o);
     void fire(player::Clip& c, uint32_t flag, const char* method);
+    void set_text(player::Clip& c, const std::string& text);
+    void sync_texts(player::Clip& c);
     player::Clip* empty_clip(player::Clip& parent, int depth, const std::string& name);
     player::Clip* new_clip(player::Clip& parent, int depth, uint16_t character, const std::string& name);
 
@@ -79,6 +81,7 @@ private:
     int last_key_ = 0;
     int instance_counter_ = 1;
     size_t last_heap_ = 0;
+    std::unordered_map<uint64_t, std::string> texts_;  // dynamic text fields' current text
     std::unordered_set<const void*> init_done_;
 };
 

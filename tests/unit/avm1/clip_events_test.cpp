@@ -143,6 +143,40 @@ TEST(ClipEvents, PreloadersSeeTheWholeMovieLoaded) {
     }
 }
 
+TEST(ClipEvents, DynamicTextFollowsItsVariableAndTextProperty) {
+    // A field bound to "clock" (initial "0"): frame 1 reads it, then sets clock = "12:30";
+    // the field shows five glyphs after the frame. field.text = "x" shows one.
+    w::EditTextDef def;
+    def.id = 5;
+    def.bounds = {0, 2000, 0, 400};
+    def.variableName = "clock";
+    def.initialText = "0";
+    w::Place pl;
+    pl.depth = 1;
+    pl.character = 5;
+    pl.name = "field";
+    w::Actions a;
+    a.push(S("clock")).op("GetVariable").op("Trace");
+    a.push({S("clock"), S("12:30")}).op("SetVariable");
+    a.op("Stop");
+    auto p = load({w::defineEditText(def), w::placeObject2(pl), w::doAction(a), w::showFrame(), w::showFrame()});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"0"}));
+    auto glyphs = [&] {
+        size_t n = 0;
+        for (const auto& r : p->display().children.at(0).runs) n += r.glyphs.size();
+        return n;
+    };
+    p->advance();
+    EXPECT_EQ(glyphs(), 5u);
+    w::Actions set;
+    set.push(S("field")).op("GetVariable").push({S("text"), S("x")}).op("SetMember");
+    set.push(S("field")).op("GetVariable").push(S("text")).op("GetMember").op("Trace");
+    set.push(S("clock")).op("GetVariable").op("Trace");
+    auto q = load({w::defineEditText(def), w::placeObject2(pl), w::doAction(set), w::showFrame()});
+    EXPECT_EQ(q->take_trace_output(), (Lines{"x", "x"}));
+    EXPECT_EQ(q->display().children.at(0).runs.at(0).glyphs.size(), 1u);
+}
+
 TEST(ClipEvents, GetUrlAndFscommandAreOnlyRequests) {
     w::Actions a;
     a.getURL("http://example.com/", "_blank").getURL("FSCommand:quit", "");
