@@ -163,7 +163,8 @@ TEST(ClipEvents, DynamicTextFollowsItsVariableAndTextProperty) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"0"}));
     auto glyphs = [&] {
         size_t n = 0;
-        for (const auto& r : p->display().children.at(0).runs) n += r.glyphs.size();
+        auto tree = p->display();
+        for (const auto& r : tree.children.at(0).runs) n += r.glyphs.size();
         return n;
     };
     p->advance();
@@ -174,7 +175,8 @@ TEST(ClipEvents, DynamicTextFollowsItsVariableAndTextProperty) {
     set.push(S("clock")).op("GetVariable").op("Trace");
     auto q = load({w::defineEditText(def), w::placeObject2(pl), w::doAction(set), w::showFrame()});
     EXPECT_EQ(q->take_trace_output(), (Lines{"x", "x"}));
-    EXPECT_EQ(q->display().children.at(0).runs.at(0).glyphs.size(), 1u);
+    auto tree = q->display();
+    EXPECT_EQ(tree.children.at(0).runs.at(0).glyphs.size(), 1u);
 }
 
 TEST(ClipEvents, GetUrlAndFscommandAreOnlyRequests) {
