@@ -148,8 +148,27 @@ template <format::Gradient::Spread S>
 void shade_linear(const uint32_t* lut, double u, double du, int len, uint32_t* out) {
     // u in gradient units (-16384..16384 spans the LUT).
     const double k = 256.0 / 32768.0;
-    double p = (u + 16384.0) * k, dp = du * k;
-    for (int i = 0; i < len; ++i, p += dp) out[i] = lut[spread_index<S>(float(p))];
+    const double p = (u + 16384.0) * k, dp = du * k;
+    if constexpr (S == format::Gradient::Spread::Pad) {
+        // Runs of equal entries: where the entry is the same for many pixels
+        // (wide gradients), fill them at once.
+        if (std::isfinite(p) && std::isfinite(dp) && std::fabs(dp) < 0.5) {
+            int i = 0;
+            while (i < len) {
+                const double pi = p + dp * i;
+                const int idx = spread_index<S>(float(pi));
+                int n = len - i;
+                if (dp > 0 && idx < 255) n = int(std::ceil((idx + 0.5 - pi) / dp));
+                else if (dp < 0 && idx > 0) n = int(std::ceil((pi - (idx - 0.5)) / -dp));
+                n = std::clamp(n, 1, len - i);
+                std::fill(out + i, out + i + n, lut[idx]);
+                i += n;
+            }
+            return;
+        }
+    }
+    double q = p;
+    for (int i = 0; i < len; ++i, q += dp) out[i] = lut[spread_index<S>(float(q))];
 }
 
 template <format::Gradient::Spread S>
