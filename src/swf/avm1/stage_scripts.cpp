@@ -342,8 +342,11 @@ void StageScripts::set_property(Object* clip, int index, const Value& v) {
     double n = interp_->to_number(v);
     bool ok = std::isfinite(n);
     switch (index) {
-    case PropX: if (ok) m.tx = std::round(n * 20); break;
-    case PropY: if (ok) m.ty = std::round(n * 20); break;
+    // Positions are whole twips in 32 bits: huge values wrap as Flash's do.
+    case PropX:
+    case PropY:
+        if (!std::isnan(n)) (index == PropX ? m.tx : m.ty) = std::isinf(n) ? -2147483648.0 : to_int32(std::round(n * 20));
+        break;
     case PropXScale: if (ok) set_srt(m, n / 100, scale_y(m), rotation_deg(m)); break;
     case PropYScale: if (ok) set_srt(m, scale_x(m), n / 100, rotation_deg(m)); break;
     case PropRotation:
