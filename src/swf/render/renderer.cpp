@@ -359,7 +359,7 @@ struct Renderer::Impl {
         const MaskBuffer* saved_mask = mask;
         mask_target = m;
         mask = nullptr;
-        draw_node_as_mask(node, parent, cx);
+        draw_node(node, parent, cx);  // its own clip_depth only matters to its siblings
         mask_target = saved_target;
         mask = saved_mask;
         // Bounds of what was drawn, then intersect with the outer mask.
@@ -377,30 +377,6 @@ struct Renderer::Impl {
         }
         m->bounds = b.empty() ? IntRect{0, 0, 0, 0} : b;
         return m;
-    }
-
-    void draw_node_as_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
-        // A mask's own clip_depth must not make it skip itself.
-        if (node.clip_depth == 0) {
-            draw_node(node, parent, cx);
-            return;
-        }
-        DisplayNode shallow;
-        shallow.kind = node.kind;
-        shallow.shape = node.shape;
-        shallow.morph = node.morph;
-        shallow.text = node.text;
-        shallow.edit_text = node.edit_text;
-        shallow.ratio = node.ratio;
-        shallow.matrix = node.matrix;
-        shallow.cxform = node.cxform;
-        if (node.kind == DisplayNode::Kind::EditText) shallow.runs = node.runs;
-        if (node.kind == DisplayNode::Kind::Sprite || node.kind == DisplayNode::Kind::Button ||
-            node.kind == DisplayNode::Kind::Root) {
-            draw_children(node.children, parent * to_transform(node.matrix), cx * node.cxform);
-            return;
-        }
-        draw_node(shallow, parent, cx);
     }
 
     void draw_children(const std::vector<DisplayNode>& children, const Transform& t, const ColorTransform& cx) {
