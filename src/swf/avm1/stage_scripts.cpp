@@ -382,12 +382,12 @@ void StageScripts::goto_frame(Object* clip, const Value& frame, bool play) {
     int target = -1;
     if (frame.is_string()) {
         double n = string_to_number(frame.s, 6);
-        target = std::isnan(n) ? c->timeline->find_label(frame.s) : static_cast<int>(n) - 1;
+        target = std::isnan(n) ? c->timeline->find_label(frame.s) : to_bounded_int(n) - 1;
         if (target < 0 && std::isnan(n)) return;
     } else {
         double n = interp_->to_number(frame);
         if (std::isnan(n)) return;
-        target = static_cast<int>(n) - 1;
+        target = to_bounded_int(n) - 1;
     }
     c->playing = play;
     stage_.goto_frame(*c, std::clamp(target, 0, c->frame_count() - 1));
@@ -468,7 +468,9 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
     if (name == "getInstanceAtDepth") {
         double d = num(0);
         if (std::isnan(d)) return {};
-        auto it = c->children.find(static_cast<uint16_t>(static_cast<int>(d) + 16384));
+        const int slot = to_bounded_int(d) + 16384;
+        if (slot < 0 || slot > 0xFFFF) return {};
+        auto it = c->children.find(static_cast<uint16_t>(slot));
         if (it == c->children.end()) return {};
         Clip& k = *it->second;
         return Value(k.kind == Kind::Shape || k.kind == Kind::Morph || k.kind == Kind::Text ? object_of(*c) : object_of(k));
@@ -504,9 +506,9 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
         if (std::isnan(depth)) return {};
         Clip* k = nullptr;
         if (name == "createEmptyMovieClip") {
-            k = empty_clip(*parent, static_cast<int>(depth) + 16384, nm);
+            k = empty_clip(*parent, to_bounded_int(depth) + 16384, nm);
         } else {
-            k = new_clip(*parent, static_cast<int>(depth) + 16384, character, nm);
+            k = new_clip(*parent, to_bounded_int(depth) + 16384, character, nm);
         }
         if (!k) return {};
         if (name == "duplicateMovieClip") {
@@ -548,7 +550,7 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
         } else {
             double n = num(0);
             if (std::isnan(n)) return {};
-            d = static_cast<int>(n) + 16384;
+            d = to_bounded_int(n) + 16384;
         }
         if (d < 0 || d > 0xFFFF || d == c->depth) return {};
         auto mine = std::move(p->children[c->depth]);
@@ -570,7 +572,7 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
         if (args[0].is_string()) target = c->timeline->find_label(args[0].s);
         if (target < 0) {
             double n = num(0);
-            if (!std::isnan(n)) target = static_cast<int>(n) - 1;
+            if (!std::isnan(n)) target = to_bounded_int(n) - 1;
         }
         if (target >= 0 && target < static_cast<int>(c->timeline->frames.size()))
             for (const auto& a : c->timeline->frames[target].actions) run(*c, a);

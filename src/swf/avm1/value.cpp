@@ -1,6 +1,7 @@
 #include "swf/avm1/value.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,12 @@ double string_to_number(const std::string& s, int version) {
 }
 
 int32_t to_int32(double d) { return static_cast<int32_t>(to_uint32(d)); }
+
+int to_bounded_int(double d) {
+    constexpr double kLimit = 1 << 30;
+    if (std::isnan(d)) return 0;
+    return static_cast<int>(std::clamp(d, -kLimit, kLimit));
+}
 
 uint32_t to_uint32(double d) {
     if (!std::isfinite(d)) return 0;

@@ -52,4 +52,9 @@ double string_to_number(const std::string& s, int version);
 int32_t to_int32(double d);
 uint32_t to_uint32(double d);
 
+// A number as an int for frame numbers and depths: truncated, NaN gives 0,
+// and values beyond +-2^30 are held there, so that scripts passing huge
+// numbers cannot make the arithmetic that follows overflow.
+int to_bounded_int(double d);
+
 }  // namespace swf::avm1

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine.h"
 #include "swf/avm1/value.h"
@@ -113,3 +114,13 @@ TEST(Conversions, ObjectsConvertThroughValueOfAndToString) {
 }
 
 }  // namespace
+
+TEST(BoundedInt, HugeAndOddNumbersStayInRange) {
+    struct Case { double in; int out; };
+    const Case cases[] = {
+        {0, 0}, {2.9, 2}, {-2.9, -2}, {std::nan(""), 0},
+        {4294967295.0, 1 << 30}, {-1e300, -(1 << 30)},
+        {std::numeric_limits<double>::infinity(), 1 << 30},
+    };
+    for (const Case& c : cases) EXPECT_EQ(swf::avm1::to_bounded_int(c.in), c.out) << c.in;
+}
