@@ -34,12 +34,17 @@ int arc_steps(double radius, double angle) {
     return std::clamp(int(std::ceil(std::fabs(angle) / step)), 1, 256);
 }
 
-// Points of the arc around c from angle a0 sweeping by `sweep`, excluding the start.
+// Points of the arc around c from angle a0 sweeping by `sweep`, excluding the
+// start. Flash's round caps and joins reach a little past the true circle
+// (its arcs are curves that bulge outwards); its pictures match a radius
+// 0.5 % larger inside the arc, the end point staying on the offset line.
 void arc(std::vector<Point>& out, Point c, double r, double a0, double sweep) {
     int n = arc_steps(r, sweep);
+    const double bulged = r * 1.005;
     for (int i = 1; i <= n; ++i) {
         double a = a0 + sweep * i / n;
-        out.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+        double rr = i == n ? r : bulged;
+        out.push_back({c.x + rr * std::cos(a), c.y + rr * std::sin(a)});
     }
 }
 
