@@ -95,6 +95,21 @@ CompiledShape compile_shape(const format::Shape& shape) {
         }
     }
     out.bounds = drawn_bounds(shape, out);
+    for (CompiledShape::Layer& layer : out.layers) {
+        layer.fill_bounds.assign(layer.fills.size(), Rect{});
+        for (size_t i = 0; i < layer.fills.size(); ++i) {
+            if (layer.fills[i].empty()) continue;
+            Rect& r = layer.fill_bounds[i];
+            r = {layer.fills[i][0].a.x, layer.fills[i][0].a.y, layer.fills[i][0].a.x, layer.fills[i][0].a.y};
+            for (const Segment& s : layer.fills[i])
+                for (Point p : {s.a, s.c, s.b}) {
+                    r.x0 = std::min(r.x0, p.x);
+                    r.y0 = std::min(r.y0, p.y);
+                    r.x1 = std::max(r.x1, p.x);
+                    r.y1 = std::max(r.y1, p.y);
+                }
+        }
+    }
     return out;
 }
 

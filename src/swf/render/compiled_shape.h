@@ -20,6 +20,7 @@ struct CompiledShape {
     struct Layer {
         const format::StyleTable* table = nullptr;
         std::vector<std::vector<Segment>> fills;  // index: fill style - 1
+        std::vector<Rect> fill_bounds;            // of each fill's segments (control points included)
         struct Line {
             uint32_t style = 0;  // 1-based into table->lines
             std::vector<Segment> segments;

@@ -203,6 +203,11 @@ struct Renderer::Impl {
             if (!layer.table) continue;
             for (size_t i = 0; i < layer.fills.size(); ++i) {
                 if (layer.fills[i].empty()) continue;
+                // Many small fills (traced pictures) and drawing in bands: skip
+                // the fills this band does not touch before walking their edges.
+                if (i < layer.fill_bounds.size() &&
+                    intersect(device_bounds(layer.fill_bounds[i], t, 1.0), box).empty())
+                    continue;
                 ras.reset(box, aa, rule);
                 add_segments(layer.fills[i], t);
                 const format::FillStyle& f = layer.table->fills[i];
