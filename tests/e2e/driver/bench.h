@@ -296,4 +296,19 @@ bool WriteTextFile(const std::string& path, const std::string& text);
 std::optional<std::string> ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// A stand-in for the system's handler of one protocol ("http", "mailto"), as
+// ShellExecute looks it up under HKEY_CLASSES_ROOT: it writes the address it
+// was given to `record`. The registry and the record go back on destruction.
+class RecordingHandler {
+public:
+    RecordingHandler(const std::string& protocol, const std::string& record);
+    ~RecordingHandler();
+    // The address it was given, once written; nullopt when nothing came in time.
+    std::optional<std::string> Opened(DWORD timeoutMs);
+
+private:
+    std::string record_;
+    ScopedRegValue command_;
+};
+
 }  // namespace e2e

@@ -367,4 +367,25 @@ std::string MakeShowFolder(const std::string& name, const std::vector<std::strin
     return folder;
 }
 
+RecordingHandler::RecordingHandler(const std::string& protocol, const std::string& record)
+    : record_(record),
+      command_(HKEY_CLASSES_ROOT, protocol + "\\shell\\open\\command", "",
+               "C:\\windows\\system32\\cmd.exe /c echo %1>" + record) {
+    DeleteFileA(record.c_str());
+}
+
+RecordingHandler::~RecordingHandler() { DeleteFileA(record_.c_str()); }
+
+std::optional<std::string> RecordingHandler::Opened(DWORD timeoutMs) {
+    for (DWORD waited = 0;; waited += 100) {
+        if (auto text = ReadTextFile(record_)) {
+            while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
+                text->pop_back();
+            if (!text->empty()) return text;
+        }
+        if (waited >= timeoutMs) return std::nullopt;
+        PumpMessages(100);
+    }
+}
+
 }  // namespace e2e

@@ -809,34 +809,6 @@ TEST(Dialog, SoundModesAndStoredVolumes) {
 
 // ---- the links ----------------------------------------------------------------------
 
-// A stand-in for the system's handler of one protocol ("http", "mailto") that
-// writes what it was given to a file.
-class RecordingHandler {
-public:
-    RecordingHandler(const std::string& protocol, const std::string& record)
-        : record_(record),
-          command_(HKEY_CLASSES_ROOT, protocol + "\\shell\\open\\command", "",
-                   "C:\\windows\\system32\\cmd.exe /c echo %1>" + record) {
-        DeleteFileA(record.c_str());
-    }
-    ~RecordingHandler() { DeleteFileA(record_.c_str()); }
-    std::optional<std::string> Opened(DWORD timeoutMs) {
-        for (DWORD waited = 0;; waited += 100) {
-            if (auto text = ReadTextFile(record_)) {
-                while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
-                    text->pop_back();
-                if (!text->empty()) return text;
-            }
-            if (waited >= timeoutMs) return std::nullopt;
-            PumpMessages(100);
-        }
-    }
-
-private:
-    std::string record_;
-    ScopedRegValue command_;
-};
-
 // The e-mail link opens "mailto:" and its address; the web link only a web
 // address. The pointer over a link is the hand cursor.
 TEST(Dialog, LinksOpenOnlyTheirAddress) {

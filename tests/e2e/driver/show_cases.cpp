@@ -247,35 +247,6 @@ TEST(Show, CloseRequestsAndLogOffAreRefused) {
 
 // ---- the web address on F12 -----------------------------------------------------
 
-// A stand-in for the system's http handler that writes what it was given to
-// a file: the class "http" of the registry, as ShellExecute looks it up.
-class RecordingBrowser {
-public:
-    explicit RecordingBrowser(const std::string& record)
-        : record_(record),
-          command_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "",
-                   "C:\\windows\\system32\\cmd.exe /c echo %1>" + record) {
-        DeleteFileA(record.c_str());
-    }
-    ~RecordingBrowser() { DeleteFileA(record_.c_str()); }
-    // The address it was given, once it has written it.
-    std::optional<std::string> Opened(DWORD timeoutMs) {
-        for (DWORD waited = 0;; waited += 100) {
-            if (auto text = ReadTextFile(record_)) {
-                while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
-                    text->pop_back();
-                if (!text->empty()) return text;
-            }
-            if (waited >= timeoutMs) return std::nullopt;
-            PumpMessages(100);
-        }
-    }
-
-private:
-    std::string record_;
-    ScopedRegValue command_;
-};
-
 TEST(Show, F12OpensOnlyAWebAddress) {
     struct Case {
         const char* address;  // line 4
@@ -291,7 +262,7 @@ TEST(Show, F12OpensOnlyAWebAddress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.address << "' key " << c.key);
-        RecordingBrowser browser("C:\\e2e\\opened.txt");
+        RecordingHandler browser("http", "C:\\e2e\\opened.txt");
         Show show("web", DataLines({{4, c.address}}), /*withMovie=*/false);
         ASSERT_TRUE(show.Up());
         PressKey(c.key);
