@@ -485,8 +485,7 @@ void Builtins::array() {
         if (!arr) return {};
         Function* cmp = as_function(arg(a, 0));
         if (!a.empty() && !cmp && !a[0].is_number()) return {};
-        int flags = static_cast<int>(I.to_number(cmp ? arg(a, 1) : arg(a, 0)));
-        if (std::isnan(I.to_number(cmp ? arg(a, 1) : arg(a, 0)))) flags = 0;
+        const int flags = to_bounded_int(I.to_number(cmp ? arg(a, 1) : arg(a, 0)));
         return sorter(I, arr, cmp, flags, {});
     });
     def(ap, "sortOn", [sorter](Interp& I, const Value& self, Args& a) -> Value {
@@ -1132,7 +1131,7 @@ void Builtins::clips_and_host_objects() {
     };
     for (auto& c : codes) key->put(c.first, Value(c.second), DontEnum | DontDelete | ReadOnly);
     def(key, "isDown", [](Interp& I, const Value&, Args& a) -> Value {
-        return Value(I.host().key_is_down(static_cast<int>(I.to_number(arg(a, 0)))));
+        return Value(I.host().key_is_down(to_bounded_int(I.to_number(arg(a, 0)))));
     });
     def(key, "getCode", [](Interp& I, const Value&, Args&) -> Value { return Value(I.host().last_key_code()); });
     def(key, "getAscii", [](Interp& I, const Value&, Args&) -> Value { return Value(I.host().last_key_ascii()); });
