@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -51,12 +53,27 @@ private:
     bool running_ = false;
 };
 
-// Starts the saver with `arguments`, watches it for `seconds`, takes a few
+// Starts the saver with `requested`, watches it for `seconds`, takes a few
 // screenshots, ends it the way a user would (a key press, then closing its
-// windows) and prints what happened. Exit code 0 when the saver ended by
-// itself or on that input, 1 when it had to be killed or did not start.
-int RunDemo(const std::string& arguments, int seconds) {
+// windows) and prints what happened. A bare /p or /a gets the handle of a
+// Display Properties stand-in of the bench's own, as Windows would pass it;
+// the preview then ends by hiding that window. Exit code 0 when the saver
+// ended by itself or on that input, 1 when it had to be killed or did not start.
+int RunDemo(const std::string& requested, int seconds) {
     using namespace e2e;
+    std::string arguments = requested;
+    std::unique_ptr<PreviewHost> host;
+    const bool takesWindow = arguments.size() == 2 && (arguments[0] == '/' || arguments[0] == '-') &&
+                             std::strchr("pPaA", arguments[1]);
+    if (takesWindow) {
+        host = std::make_unique<PreviewHost>();
+        arguments += " " + HandleArgument(host->Target.Handle());
+    }
+    // Screenshots are named after the mode letter, so /s, /c and /p keep theirs.
+    std::string shotPrefix = "demo-";
+    for (char c : requested)
+        if (std::isalnum(static_cast<unsigned char>(c))) shotPrefix += char(std::tolower(static_cast<unsigned char>(c)));
+    if (shotPrefix == "demo-") shotPrefix += "none";
     std::printf("demo: screen %dx%d, starting %s %s\n", ScreenWidth(), ScreenHeight(),
                 Bench().Saver.c_str(), arguments.c_str());
     std::fflush(stdout);
@@ -67,7 +84,7 @@ int RunDemo(const std::string& arguments, int seconds) {
     std::optional<DWORD> code;
     while (!(code = saver.WaitForExit(250)) && saver.MillisecondsSinceStart() < DWORD(seconds) * 1000) {
         if (shot < 3 && saver.MillisecondsSinceStart() >= shots[shot]) {
-            const std::string path = SavePng(CaptureScreen(), "demo-" + std::to_string(shot + 1));
+            const std::string path = SavePng(CaptureScreen(), shotPrefix + "-" + std::to_string(shot + 1));
             std::printf("demo: %.1f s: screenshot %s\n", saver.MillisecondsSinceStart() / 1000.0,
                         path.empty() ? "failed" : path.c_str());
             std::fflush(stdout);
@@ -75,7 +92,11 @@ int RunDemo(const std::string& arguments, int seconds) {
         }
     }
     bool ended = code.has_value();
-    if (!ended) {
+    if (!ended && host) {
+        std::printf("demo: still running after %d s: hiding the preview window\n", seconds);
+        host->Target.Hide();
+        code = saver.WaitForExit(kEndsAfterInputMs);
+    } else if (!ended) {
         std::printf("demo: still running after %d s: pressing a key\n", seconds);
         PressKey(VK_SPACE);
         code = saver.WaitForExit(kEndsAfterInputMs);
