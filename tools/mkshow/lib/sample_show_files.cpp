@@ -88,9 +88,9 @@ std::string dataDat() {
         "Made by mkshow",                 // 2
         "Press any key to end the show",  // 3 banner text
         "https://example.org/swfsaver",   // 4 web address
-        "On the web: ",                   // 5 web caption
+        "On the web",                     // 5 web caption
         "show@example.org",               // 6 e-mail address
-        "Write to us: ",                  // 7 e-mail caption
+        "Write to us",                    // 7 e-mail caption
         "Colours follow",                 // 8
         "False",                          // 9 the show sets its background
         "Background",                     // 10
