@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 namespace e2e {
 namespace {
 
@@ -56,6 +61,61 @@ TEST(Preview, IconMovesOverBlack) {
     const Picture after = CaptureWindow(host.Target.Handle());
     EXPECT_GT(before.Count(0), before.Pixels.size() / 2) << "the background is black";
     EXPECT_NE(before.Pixels, after.Pixels) << "the icon did not move in 300 ms";
+    HideAndExpectExit(saver, host, 0);
+}
+
+// Where the icon stands in a captured frame: the top-left corner of what is
+// not black, or nothing when the frame is all black.
+std::optional<POINT> IconCorner(const Picture& frame) {
+    std::optional<POINT> corner;
+    for (int y = 0; y < frame.Height; ++y)
+        for (int x = 0; x < frame.Width; ++x)
+            if (frame.At(x, y) != 0) {
+                if (!corner) corner = POINT{x, y};
+                corner->x = std::min<LONG>(corner->x, x);
+                corner->y = std::min<LONG>(corner->y, y);
+            }
+    return corner;
+}
+
+// The program's own icon moves diagonally and turns at the window's edges:
+// its corner stays inside the bounds that the 32-pixel icon allows, it moves
+// as far in x as in y between two looks unless it turned in between, and it
+// is seen going both ways along both axes.
+TEST(Preview, BuiltInIconBouncesOffTheEdges) {
+    const std::string folder = MakeShowFolder("preview-bounce", {}, false);
+    ScopedIniValue path("Path", folder);
+    PreviewHost host;
+    Saver saver("/p " + HandleArgument(host.Target.Handle()));
+    ASSERT_TRUE(Painted(saver, host.Target.Handle()));
+    // The icon's first non-black pixels (its silver bezel) stand 2 right of
+    // and 3 below its corner; the corner goes from 0 to W - 33 (W = width + 1).
+    const RECT rect = host.Target.Info()->Rect;
+    const LONG maxX = (rect.right - rect.left + 1) - 33 + 2, maxY = (rect.bottom - rect.top + 1) - 33 + 3;
+    std::vector<POINT> seen;
+    for (int look = 0; look < 150; ++look) {
+        if (auto corner = IconCorner(CaptureWindow(host.Target.Handle()))) seen.push_back(*corner);
+        saver.Pump(20);
+    }
+    ASSERT_GT(seen.size(), 100u);
+    bool rightward = false, leftward = false, downward = false, upward = false;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].x, 2);
+        EXPECT_LE(seen[i].x, maxX);
+        EXPECT_GE(seen[i].y, 3);
+        EXPECT_LE(seen[i].y, maxY);
+        if (i == 0) continue;
+        const LONG dx = seen[i].x - seen[i - 1].x, dy = seen[i].y - seen[i - 1].y;
+        rightward |= dx > 0, leftward |= dx < 0, downward |= dy > 0, upward |= dy < 0;
+        // A turn between two looks shortens one axis' way: only looks away
+        // from the edges (by the distance moved) must be diagonal.
+        const LONG m = std::max(std::abs(dx), std::abs(dy));
+        auto nearAnEdge = [&](POINT p) { return p.x <= 2 + m || p.x >= maxX - m || p.y <= 3 + m || p.y >= maxY - m; };
+        const bool nearEdge = nearAnEdge(seen[i]) || nearAnEdge(seen[i - 1]);
+        if (!nearEdge) EXPECT_EQ(std::abs(dx), std::abs(dy)) << "look " << i << ": not diagonal";
+    }
+    EXPECT_TRUE(rightward && leftward) << "never turned in x";
+    EXPECT_TRUE(downward && upward) << "never turned in y";
     HideAndExpectExit(saver, host, 0);
 }
 
