@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "swf/player/stage.h"
 
@@ -504,6 +505,12 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
             depth = num(1);
         }
         if (std::isnan(depth)) return {};
+        // A duplicate placed at its source's own depth replaces the source, so
+        // everything taken from the source is copied before the new clip exists.
+        const player::PlaceState source_place = c->place;
+        const auto source_events = events_.find(c->serial);
+        std::optional<decltype(source_events->second)> events_copy;
+        if (source_events != events_.end()) events_copy = source_events->second;
         Clip* k = nullptr;
         if (name == "createEmptyMovieClip") {
             k = empty_clip(*parent, to_bounded_int(depth) + 16384, nm);
@@ -512,11 +519,10 @@ Value StageScripts::clip_method(Object* clip, const std::string& name, std::vect
         }
         if (!k) return {};
         if (name == "duplicateMovieClip") {
-            k->place.matrix = c->place.matrix;
-            k->place.cxform = c->place.cxform;
-            k->place.visible = c->place.visible;
-            auto ev = events_.find(c->serial);
-            if (ev != events_.end()) events_[k->serial] = ev->second;
+            k->place.matrix = source_place.matrix;
+            k->place.cxform = source_place.cxform;
+            k->place.visible = source_place.visible;
+            if (events_copy) events_[k->serial] = *events_copy;
         }
         Object* o = object_of(*k);
         if (name == "attachMovie" && args.size() > 3 && args[3].is_object())

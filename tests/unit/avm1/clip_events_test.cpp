@@ -103,6 +103,25 @@ TEST(ClipEvents, ScriptsDriveTimelinesAndAttachClips) {
     EXPECT_EQ(p->display().children.size(), 2u);
 }
 
+// A duplicate placed at its source's own depth takes the source's place; the
+// source's placement is read before the source goes (found by fuzzing: a
+// use-after-free under ASan).
+TEST(ClipEvents, DuplicateOntoItsSourcesDepthReplacesTheSource) {
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    w::Actions root;
+    root.push({I(1), S("a"), S("lib")}).push(I(3)).push(S("this")).op("GetVariable").push(S("attachMovie"));
+    root.op("CallMethod").op("Pop");
+    root.push(S("a")).op("GetVariable").push(S("_x")).push(I(40)).op("SetMember");
+    root.push({I(1), S("b")}).push(I(2)).push(S("a")).op("GetVariable").push(S("duplicateMovieClip"));
+    root.op("CallMethod").op("Pop");
+    root.push(S("b")).op("GetVariable").push(S("_x")).op("GetMember").op("Trace");
+    auto p = load({w::defineSprite(sprite), w::exportAssets({{10, "lib"}}), w::doAction(root), w::showFrame()});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"40"}));
+    EXPECT_EQ(p->display().children.size(), 1u);
+}
+
 TEST(ClipEvents, RegisteredClassesConstructAttachedClips) {
     // function Ball() { trace("ctor " + this._name) }  Ball.prototype.kind = "ball"
     // Object.registerClass("lib", Ball); attachMovie("lib", "b1", 1); trace(b1.kind)
