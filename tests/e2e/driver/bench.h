@@ -296,6 +296,10 @@ bool WriteTextFile(const std::string& path, const std::string& text);
 std::optional<std::string> ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// A movie of `width` x `height` pixels whose stage is one red button:
+// pressing it goes to frame 2, which covers the stage in green.
+std::vector<uint8_t> ButtonMovie(int width, int height);
+
 // A stand-in for the system's handler of one protocol ("http", "mailto"), as
 // ShellExecute looks it up under HKEY_CLASSES_ROOT: it writes the address it
 // was given to `record`. The registry and the record go back on destruction.

@@ -1,6 +1,8 @@
 // Ini file, registry, input, mixer, pictures and show folders.
 #include "bench.h"
 
+#include "swfwriter.h"
+
 #include <mmsystem.h>
 
 #include <cstdio>
@@ -386,6 +388,28 @@ std::optional<std::string> RecordingHandler::Opened(DWORD timeoutMs) {
         if (waited >= timeoutMs) return std::nullopt;
         PumpMessages(100);
     }
+}
+
+std::vector<uint8_t> ButtonMovie(int width, int height) {
+    namespace sw = swfwriter;
+    sw::Movie m;
+    m.frameSize = {0, width * 20, 0, height * 20};
+    m.frameRate = 12;
+    m.tags.push_back(sw::setBackgroundColor({0, 0, 0}));
+    m.tags.push_back(sw::defineShape(1, sw::filledRect(0, 0, width * 20, height * 20, sw::FillStyle::solid({200, 30, 30}))));
+    m.tags.push_back(sw::defineShape(2, sw::filledRect(0, 0, width * 20, height * 20, sw::FillStyle::solid({30, 200, 30}))));
+    sw::ButtonRecord face;
+    face.character = 1;
+    sw::ButtonCondAction press;
+    press.conditions = sw::bcond::OverUpToOverDown;
+    press.actions.gotoFrame(1).op("Stop");
+    m.tags.push_back(sw::defineButton2(3, {face}, {press}));
+    m.tags.push_back(sw::placeObject(3, 1, sw::Matrix{}));
+    m.tags.push_back(sw::doAction(sw::Actions().op("Stop")));
+    m.tags.push_back(sw::showFrame());
+    m.tags.push_back(sw::placeObject(2, 2, sw::Matrix{}));
+    m.tags.push_back(sw::showFrame());
+    return sw::encodeMovie(m);
 }
 
 }  // namespace e2e

@@ -456,33 +456,11 @@ TEST(Dialog, PreviewFollowsLine22) {
     }
 }
 
-// A movie whose stage is one button: pressing it goes to frame 2, green.
-sw::Bytes ButtonMovie() {
-    sw::Movie m;
-    m.frameSize = {0, 320 * 20, 0, 240 * 20};
-    m.frameRate = 12;
-    m.tags.push_back(sw::setBackgroundColor({0, 0, 0}));
-    m.tags.push_back(sw::defineShape(1, sw::filledRect(0, 0, 320 * 20, 240 * 20, sw::FillStyle::solid({200, 30, 30}))));
-    m.tags.push_back(sw::defineShape(2, sw::filledRect(0, 0, 320 * 20, 240 * 20, sw::FillStyle::solid({30, 200, 30}))));
-    sw::ButtonRecord face;
-    face.character = 1;
-    sw::ButtonCondAction press;
-    press.conditions = sw::bcond::OverUpToOverDown;
-    press.actions.gotoFrame(1).op("Stop");
-    m.tags.push_back(sw::defineButton2(3, {face}, {press}));
-    m.tags.push_back(sw::placeObject(3, 1, sw::Matrix{}));
-    m.tags.push_back(sw::doAction(sw::Actions().op("Stop")));
-    m.tags.push_back(sw::showFrame());
-    m.tags.push_back(sw::placeObject(2, 2, sw::Matrix{}));
-    m.tags.push_back(sw::showFrame());
-    return sw::encodeMovie(m);
-}
-
 // The dialog's hook turns a right press into a left one: the preview's
 // button takes it.
 TEST(Dialog, RightPressOnThePreviewActsAsALeftPress) {
     Dialog dialog("right-press", {.data = DataLines({{22, "True"}})});
-    const sw::Bytes movie = ButtonMovie();
+    const sw::Bytes movie = ButtonMovie(320, 240);
     ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
     ASSERT_TRUE(dialog.Up());
     const POINT centre = CentreOf(dialog.Control(kShockwaveFlash1));

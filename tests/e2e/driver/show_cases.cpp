@@ -361,31 +361,6 @@ TEST(Show, MovieStretchedBelowTheBannerAsThePlayerDrawsIt) {
     }
 }
 
-// A movie whose stage is one button: pressing it goes to frame 2, which
-// covers the stage in green.
-sw::Bytes ButtonMovie() {
-    sw::Movie m;
-    m.frameSize = {0, 400 * 20, 0, 300 * 20};
-    m.frameRate = 12;
-    m.tags.push_back(sw::setBackgroundColor({0, 0, 0}));
-    m.tags.push_back(sw::defineShape(1, sw::filledRect(0, 0, 400 * 20, 300 * 20,
-                                                       sw::FillStyle::solid({200, 30, 30}))));
-    m.tags.push_back(sw::defineShape(2, sw::filledRect(0, 0, 400 * 20, 300 * 20,
-                                                       sw::FillStyle::solid({30, 200, 30}))));
-    sw::ButtonRecord face;
-    face.character = 1;
-    sw::ButtonCondAction press;
-    press.conditions = sw::bcond::OverUpToOverDown;
-    press.actions.gotoFrame(1).op("Stop");
-    m.tags.push_back(sw::defineButton2(3, {face}, {press}));
-    m.tags.push_back(sw::placeObject(3, 1, sw::Matrix{}));
-    m.tags.push_back(sw::doAction(sw::Actions().op("Stop")));
-    m.tags.push_back(sw::showFrame());
-    m.tags.push_back(sw::placeObject(2, 2, sw::Matrix{}));
-    m.tags.push_back(sw::showFrame());
-    return sw::encodeMovie(m);
-}
-
 // With the cursor kept (line 21 "True") presses go to the movie; the hook
 // turns a right press into a left one, so the movie's button takes it.
 TEST(Show, RightPressReachesTheMovieAsALeftPress) {
@@ -393,7 +368,7 @@ TEST(Show, RightPressReachesTheMovieAsALeftPress) {
         SCOPED_TRACE(b == Button::Left ? "left" : "right");
         MoveMouseTo(640, 360);
         Show show("button", DataLines({{21, "True"}}), /*withMovie=*/false);
-        WriteMovie(show.folder(), ButtonMovie());
+        WriteMovie(show.folder(), ButtonMovie(400, 300));
         ASSERT_TRUE(show.Up());
         MoveMouseBy(3, 3);
         show.saver().Pump(300);
