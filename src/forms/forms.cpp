@@ -778,6 +778,22 @@ DWORD Channels(const MIXERLINEA& line, const MIXERCONTROLA& c) {
 
 TAudioMixer::TAudioMixer(UINT mixer_id) : mixer_id_(mixer_id), dev_count_(int(mixerGetNumDevs())) {}
 
+namespace {
+
+// The details record that reads or sets `channels` values of one control.
+template <typename Value>
+MIXERCONTROLDETAILS ControlDetails(const MIXERCONTROL& control, DWORD channels, Value* values) {
+    MIXERCONTROLDETAILS d{};
+    d.cbStruct = sizeof d;
+    d.dwControlID = control.dwControlID;
+    d.cChannels = channels;
+    d.cbDetails = sizeof(Value);
+    d.paDetails = values;
+    return d;
+}
+
+}  // namespace
+
 TAudioMixer::Reading TAudioMixer::GetVolume(int destination, int connection) const {
     Reading r;
     OpenMixer m(mixer_id_);
@@ -787,12 +803,7 @@ TAudioMixer::Reading TAudioMixer::GetVolume(int destination, int connection) con
     if (lc->volume) {
         DWORD n = Channels(lc->line, *lc->volume);
         std::vector<MIXERCONTROLDETAILS_UNSIGNED> v(n);
-        MIXERCONTROLDETAILS d{};
-        d.cbStruct = sizeof d;
-        d.dwControlID = lc->volume->dwControlID;
-        d.cChannels = n;
-        d.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-        d.paDetails = v.data();
+        MIXERCONTROLDETAILS d = ControlDetails(*lc->volume, n, v.data());
         if (mixerGetControlDetailsA(m.obj(), &d, MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR) {
             r.Left = int(v[0].dwValue);
             r.Right = int(v[n - 1].dwValue);
@@ -801,12 +812,7 @@ TAudioMixer::Reading TAudioMixer::GetVolume(int destination, int connection) con
     }
     if (lc->mute) {
         MIXERCONTROLDETAILS_BOOLEAN b{};
-        MIXERCONTROLDETAILS d{};
-        d.cbStruct = sizeof d;
-        d.dwControlID = lc->mute->dwControlID;
-        d.cChannels = 1;
-        d.cbDetails = sizeof b;
-        d.paDetails = &b;
+        MIXERCONTROLDETAILS d = ControlDetails(*lc->mute, 1, &b);
         if (mixerGetControlDetailsA(m.obj(), &d, MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR)
             r.Mute = b.fValue ? 1 : 0;
     }
@@ -822,23 +828,13 @@ void TAudioMixer::SetVolume(int destination, int connection, int left, int right
         DWORD n = Channels(lc->line, *lc->volume);
         std::vector<MIXERCONTROLDETAILS_UNSIGNED> v(n);
         for (DWORD i = 0; i < n; ++i) v[i].dwValue = DWORD(i == 0 ? left : right);
-        MIXERCONTROLDETAILS d{};
-        d.cbStruct = sizeof d;
-        d.dwControlID = lc->volume->dwControlID;
-        d.cChannels = n;
-        d.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-        d.paDetails = v.data();
+        MIXERCONTROLDETAILS d = ControlDetails(*lc->volume, n, v.data());
         mixerSetControlDetails(m.obj(), &d, MIXER_SETCONTROLDETAILSF_VALUE);
     }
     if (lc->mute && mute != -1) {
         MIXERCONTROLDETAILS_BOOLEAN b{};
         b.fValue = mute ? 1 : 0;
-        MIXERCONTROLDETAILS d{};
-        d.cbStruct = sizeof d;
-        d.dwControlID = lc->mute->dwControlID;
-        d.cChannels = 1;
-        d.cbDetails = sizeof b;
-        d.paDetails = &b;
+        MIXERCONTROLDETAILS d = ControlDetails(*lc->mute, 1, &b);
         mixerSetControlDetails(m.obj(), &d, MIXER_SETCONTROLDETAILSF_VALUE);
     }
 }
