@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "swf/avm1/builtins_load.h"
-#include "swf/avm1/stage_input.h"
-#include "swf/avm1/stage_scripts.h"
+#include "swf/player/scripts/stage_input.h"
+#include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/parse.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"

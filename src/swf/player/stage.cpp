@@ -4,7 +4,7 @@
 #include <cctype>
 #include <unordered_set>
 
-#include "swf/avm1/stage_scripts.h"
+#include "swf/player/scripts/stage_scripts.h"
 
 namespace swf::player {
 

@@ -1,10 +1,10 @@
-#include "swf/avm1/stage_input.h"
+#include "swf/player/scripts/stage_input.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "swf/avm1/internal.h"
-#include "swf/avm1/stage_scripts.h"
+#include "swf/player/scripts/stage_scripts.h"
 #include "swf/player/stage.h"
 
 namespace swf::avm1 {

@@ -1,4 +1,4 @@
-#include "swf/avm1/stage_scripts.h"
+#include "swf/player/scripts/stage_scripts.h"
 
 #include <algorithm>
 #include <cctype>

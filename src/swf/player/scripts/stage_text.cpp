@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "swf/avm1/stage_scripts.h"
+#include "swf/player/scripts/stage_scripts.h"
 #include "swf/avm1/text_objects.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "swf/avm1/interp.h"
-#include "swf/avm1/stage_input.h"
+#include "swf/player/scripts/stage_input.h"
 #include "swf/format/movie.h"
 #include "swf/player/drag.h"
 #include "swf/player/stage.h"

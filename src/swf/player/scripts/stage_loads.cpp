@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "swf/avm1/builtins_load.h"
-#include "swf/avm1/stage_scripts.h"
+#include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/bitmap.h"
 #include "swf/format/parse.h"
 #include "swf/player/drawing.h"
