@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <new>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
@@ -33,9 +34,23 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files) : movie_(movie), stage_(movie) {
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, const PlayerLimits& limits)
+        : movie_(movie), stage_(movie, stage_limits(limits)) {
         stage_.files = std::move(files);
-        stage_.start();
+        guarded([&] { stage_.start(); });
+    }
+
+    static player::StageLimits stage_limits(const PlayerLimits& limits) {
+        player::StageLimits l;
+        l.scripts.script_seconds = limits.script_seconds;
+        l.scripts.memory_bytes = limits.memory_bytes;
+        l.scripts.interrupted = limits.interrupted;
+        return l;
+    }
+
+    std::string halt_reason() const override {
+        if (!halt_reason_.empty()) return halt_reason_;
+        return stage_.scripts().interp().halt_reason();
     }
 
     const format::Movie& movie() const override { return *movie_; }
@@ -59,15 +74,19 @@ public:
     void set_loop(bool loop) override { stage_.loop = loop; }
     int current_frame() const override { return stage_.root().frame + 1; }
     void goto_frame(int frame, bool and_play) override {
-        stage_.goto_frame(stage_.root(), frame - 1);
-        stage_.root().playing = and_play;
-        stage_.run_scripts();
+        guarded([&] {
+            stage_.goto_frame(stage_.root(), frame - 1);
+            stage_.root().playing = and_play;
+            stage_.run_scripts();
+        });
     }
 
     void advance() override {
-        stage_.scripts().input().flush();
-        stage_.tick();
-        update_buttons();
+        guarded([&] {
+            stage_.scripts().input().flush();
+            stage_.tick();
+            update_buttons();
+        });
     }
 
     player::DisplayNode display() const override { return stage_.snapshot(); }
@@ -98,10 +117,14 @@ public:
         uint32_t bg = background_rgb();
         format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
         render::Target target{pixels, width, height, stride_bytes};
-        renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+        try {
+            renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+        }
     }
 
-    void mouse_move(int x, int y) override {
+    void move_mouse(int x, int y) {
         format::Matrix m = stage_to_pixels_;
         if (!have_render_) {
             m = {};
@@ -130,7 +153,7 @@ public:
         stage_.run_scripts();
     }
 
-    void mouse_down() override {
+    void press_mouse() {
         if (mouse_down_) return;
         input().flush();
         mouse_down_ = true;
@@ -151,7 +174,7 @@ public:
         refresh_states();
     }
 
-    void mouse_up() override {
+    void release_mouse() {
         if (!mouse_down_) return;
         input().flush();
         mouse_down_ = false;
@@ -173,7 +196,7 @@ public:
 
     void other_mouse_button(int code, bool down) override { input().mouse_button(code, down); }
 
-    void mouse_wheel(int lines) override {
+    void turn_wheel(int lines) {
         Value mouse = stage_.scripts().interp().get_variable("Mouse");
         if (mouse.is_object())
             stage_.scripts().interp().call_method_if_present(mouse.o, "broadcastMessage",
@@ -181,10 +204,14 @@ public:
         stage_.run_scripts();
     }
 
-    void key_down(int code, uint32_t ch) override { stage_.scripts().input().key(code, ch, true); }
-    void key_up(int code, uint32_t ch) override { stage_.scripts().input().key(code, ch, false); }
-    void text_input(uint32_t codepoint) override { stage_.scripts().input().text_input(codepoint); }
-    void text_control(TextControl control) override { stage_.scripts().input().text_control(control); }
+    void mouse_move(int x, int y) override { guarded([&] { move_mouse(x, y); }); }
+    void mouse_down() override { guarded([&] { press_mouse(); }); }
+    void mouse_up() override { guarded([&] { release_mouse(); }); }
+    void mouse_wheel(int lines) override { guarded([&] { turn_wheel(lines); }); }
+    void key_down(int code, uint32_t ch) override { guarded([&] { input().key(code, ch, true); }); }
+    void key_up(int code, uint32_t ch) override { guarded([&] { input().key(code, ch, false); }); }
+    void text_input(uint32_t codepoint) override { guarded([&] { input().text_input(codepoint); }); }
+    void text_control(TextControl control) override { guarded([&] { input().text_control(control); }); }
     void set_clipboard(const std::string& text) override { stage_.scripts().input().set_clipboard(text); }
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
 
@@ -193,13 +220,23 @@ public:
         stage_.url_requests.clear();
         return out;
     }
-    std::vector<std::string> take_trace_output() override {
-        auto out = std::move(stage_.trace_lines);
-        stage_.trace_lines.clear();
-        return out;
-    }
+    std::vector<std::string> take_trace_output() override { return stage_.take_trace(); }
 
 private:
+    static constexpr const char* kOutOfMemory = "The movie ran out of memory.";
+
+    // The movie's work, which ends for good when the movie halted or runs
+    // the process out of memory: nothing of it reaches the host.
+    template <class F>
+    void guarded(F&& work) {
+        if (!halt_reason().empty()) return;
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+        }
+    }
+
     avm1::StageInput& input() { return stage_.scripts().input(); }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
@@ -310,14 +347,22 @@ private:
     bool mouse_down_ = false;
     uint64_t pressed_ = 0;
     uint64_t movies_dropped_ = 0;
+    std::string halt_reason_;
 };
 
 }  // namespace
 
-std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
-    auto movie = format::parse_movie(bytes, error);
-    if (!movie) return nullptr;
-    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
+std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files,
+                                     PlayerLimits limits) {
+    try {
+        auto movie = format::parse_movie(bytes, error);
+        if (!movie) return nullptr;
+        return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
+                                            limits);
+    } catch (const std::bad_alloc&) {
+        error = "the movie needs more memory than there is";
+        return nullptr;
+    }
 }
 
 FileReader Player::files_beside(const std::string& movie_path) {

@@ -20,6 +20,15 @@ namespace swf {
 // a plain relative name in, the bytes out; false when there is no such file.
 using FileReader = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
 
+// What a movie may take from its host; the defaults suit a show.
+struct PlayerLimits {
+    double script_seconds = 15;               // one script's run, in real time
+    size_t memory_bytes = size_t(256) << 20;  // what the movie holds; past it the movie halts
+    // Asked every few milliseconds while scripts run; true ends the running
+    // scripts at once (the host has input waiting, such as a key that ends the show).
+    std::function<bool()> interrupted;
+};
+
 class Player {
 public:
     virtual ~Player() = default;
@@ -33,7 +42,8 @@ public:
     // supported", ...). After load the movie shows frame 1 (its tags and
     // actions have run) and is playing.
     // files: where its scripts' loads come from (none without).
-    static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error, FileReader files = {});
+    static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error, FileReader files = {},
+                                        PlayerLimits limits = {});
 
     virtual const format::Movie& movie() const = 0;
 
@@ -96,8 +106,12 @@ public:
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;
-    // trace() output lines since the last call.
+    // trace() output lines since the last call (a bounded number: the rest is dropped).
     virtual std::vector<std::string> take_trace_output() = 0;
+
+    // Empty while the movie plays. Otherwise why it stopped for good (it
+    // ran out of its memory budget, ...): it does nothing more.
+    virtual std::string halt_reason() const = 0;
 };
 
 }  // namespace swf

@@ -190,6 +190,8 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
     };
     auto push = [&](Value v) {
         if (st.size() >= limits_.max_stack) throw ScriptAbort{};
+        // Values a script makes pass through here: long strings count against the memory budget.
+        if (v.s.size() > 15) budget_.charge(v.s.size(), true);
         st.push_back(std::move(v));
     };
     auto pushb = [&](bool b) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "swf/avm1/budget.h"
 #include "swf/avm1/object.h"
 #include "swf/avm1/value.h"
 
@@ -96,27 +97,8 @@ public:
     // The live object for a reference to a removed clip: Flash finds the clip
     // by its path again. The same object when no clip has that path.
     virtual Object* rebind(Object* clip) { return clip; }
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
-
-struct Limits {
-    double script_seconds = 15;   // then the script is stopped
-    int max_call_depth = 256;     // recursion bound
-    size_t max_stack = 1 << 20;   // values on one frame's stack
-    // Bytes of the thread's stack scripts may use (nesting, calls). Sanitizer
-    // builds have frames several times larger: the same depth needs more.
-    size_t max_native_stack = kSanitized ? 3 << 20 : 384 << 10;
+    // Bytes the movie holds outside the script objects (clips, drawings, text).
+    virtual size_t memory_bytes() { return 0; }
 };
 
 class Interp {
@@ -189,7 +171,14 @@ public:
 
     struct Interval;
     struct Frame;
-    bool aborted() const { return aborted_; }
+    bool aborted() const { return budget_.stopped(); }
+    // The movie ran out of memory: no script runs again (why, in one line).
+    bool halted() const { return budget_.halted(); }
+    const std::string& halt_reason() const { return budget_.halt_reason(); }
+    // A script made bytes (pixels, a long string) that count against the memory budget.
+    void charge(size_t bytes) { budget_.charge(bytes, depth_ > 0); }
+    // Bytes the movie holds now: objects, values on the running stacks, the host's.
+    size_t memory_held();
 
 private:
     friend struct Builtins;
@@ -221,23 +210,22 @@ private:
     bool run_watcher(Object* o, const std::string& name, Value& v);
     Value get_variable_in(Frame& f, const std::string& path);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);
-    void check_time();
-    void check_stack();
-    void enter_outermost();
+    // Every run of script code starts here. The outermost one is refused
+    // quietly (false); a nested one throws ScriptAbort to end its script.
+    bool enter_run();
+    void check_time() { budget_.step(); }
+    void check_stack() { budget_.check_stack(); }
 
     Host& host_;
     int version_;
     Limits limits_;
+    ScriptBudget budget_;
     Heap heap_;
     Object* global_ = nullptr;
     Object* object_proto_ = nullptr;
     Object* function_proto_ = nullptr;
     Object* clip_proto_ = nullptr;
     int depth_ = 0;
-    double script_start_ = 0;
-    uint64_t steps_ = 0;
-    uintptr_t stack_base_ = 0;
-    bool aborted_ = false;
     Frame* frame_ = nullptr;  // innermost running frame
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame

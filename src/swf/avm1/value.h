@@ -37,6 +37,9 @@ struct Value {
     bool is_bool() const { return type == Type::Boolean; }
 };
 
+// Bytes a value takes, with a string's heap storage.
+inline size_t value_bytes(const Value& v) { return sizeof(Value) + (v.s.capacity() > 15 ? v.s.capacity() : 0); }
+
 // Flash's number printing: integers plainly, otherwise 15 significant
 // digits, exponents as "1e+21" / "1e-7".
 std::string number_to_string(double d);

@@ -41,6 +41,34 @@ Stage::Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits)
     scripts_ = std::make_unique<avm1::StageScripts>(*this);
 }
 
+void Stage::add_trace(std::string line) {
+    if (trace_lines.size() >= kMaxTraceLines || trace_bytes_ + line.size() > kMaxTraceBytes) return;
+    trace_bytes_ += line.size();
+    trace_lines.push_back(std::move(line));
+}
+
+std::vector<std::string> Stage::take_trace() {
+    trace_bytes_ = 0;
+    auto out = std::move(trace_lines);
+    trace_lines.clear();
+    return out;
+}
+
+void Stage::add_request(UrlRequest r) {
+    if (url_requests.size() < kMaxRequests) url_requests.push_back(std::move(r));
+}
+
+size_t Stage::memory_bytes() const {
+    size_t n = 0;
+    for (const auto& [serial, c] : registry_) {
+        n += sizeof(Clip) + 64;
+        if (c->drawing && !c->drawing->empty()) n += c->drawing->shape()->records.capacity() * sizeof(format::ShapeRecord);
+        for (const format::TextRun& r : c->runs) n += sizeof r + r.glyphs.capacity() * sizeof(format::GlyphEntry);
+    }
+    for (const UrlRequest& r : url_requests) n += sizeof r + r.url.capacity() + r.body.capacity();
+    return n + trace_bytes_;
+}
+
 Stage::~Stage() {
     scripts_.reset();  // no unload scripts while the stage goes
     if (root_) destroy_tree(*root_);
@@ -180,7 +208,7 @@ void Stage::apply_place(Clip& c, const format::PlaceObject& p, int frame0) {
     // Placing onto a taken depth does nothing; newer movies say so in the log.
     if (!p.move && existing) {
         if (movie_of(c).header.version >= kPlaceWarningVersion)
-            trace_lines.push_back("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+            add_trace("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
         return;
     }
     if (!existing) {

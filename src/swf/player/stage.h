@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "swf/avm1/budget.h"
 #include "swf/format/movie.h"
 #include "swf/player/display.h"
 #include "swf/player/drawing.h"
@@ -111,6 +112,7 @@ struct StageLimits {
     int max_nesting = 64;          // sprites inside sprites
     size_t max_clips = 200000;     // display objects alive at once
     size_t max_queue = 100000;     // pending script blocks in one tick
+    avm1::Limits scripts;          // time, depth and memory of the movie's scripts
 };
 
 // Clip events the stage asks the script engine to dispatch.
@@ -127,6 +129,9 @@ public:
     ~Stage();
 
     const format::Movie& movie() const { return *movie_; }
+    const StageLimits& limits() const { return limits_; }
+    // Bytes the display list holds: clips, what scripts drew, laid-out text.
+    size_t memory_bytes() const;
     Clip& root() { return *root_; }
     const Clip& root() const { return *root_; }
     // The movie whose dictionary c's timeline uses.
@@ -174,6 +179,11 @@ public:
 
     std::vector<UrlRequest> url_requests;
     std::vector<std::string> trace_lines;
+    // Both fill until the host takes them; past these bounds what comes is dropped.
+    static constexpr size_t kMaxTraceLines = 100000, kMaxTraceBytes = size_t(8) << 20, kMaxRequests = 10000;
+    void add_trace(std::string line);
+    std::vector<std::string> take_trace();
+    void add_request(UrlRequest r);
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }
@@ -182,6 +192,7 @@ public:
 
     // The script engine running this stage's actions and clip events.
     avm1::StageScripts& scripts() { return *scripts_; }
+    const avm1::StageScripts& scripts() const { return *scripts_; }
 
 private:
     friend class avm1::StageScripts;
@@ -208,6 +219,7 @@ private:
     std::unique_ptr<Clip> root_;
     std::map<int, std::unique_ptr<Clip>> levels_;  // above level 0
     std::vector<std::shared_ptr<const format::Movie>> loaded_;  // movies loaded into clips and levels
+    size_t trace_bytes_ = 0;
     bool sweep_due_ = false;  // a clip that may have shown one of them went
     uint64_t movies_dropped_ = 0;
     uint64_t next_serial_ = 1;

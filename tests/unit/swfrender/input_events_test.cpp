@@ -122,6 +122,7 @@ public:
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
     std::vector<std::string> take_trace_output() override { return {}; }
+    std::string halt_reason() const override { return {}; }
 
 private:
     swf::format::Movie movie_;

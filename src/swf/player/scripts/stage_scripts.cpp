@@ -113,7 +113,7 @@ void set_srt(Clip& c, Srt s) {
 }  // namespace
 
 StageScripts::StageScripts(player::Stage& stage) : stage_(stage), drag_(stage) {
-    Limits limits;
+    Limits limits = stage.limits().scripts;
     if (stage.movie().max_recursion) limits.max_call_depth = stage.movie().max_recursion;
     interp_ = std::make_unique<Interp>(*this, stage.movie().header.version, limits);
     input_ = std::make_unique<StageInput>(*this, stage);
@@ -158,6 +158,14 @@ Object* StageScripts::rebind(Object* clip) {
     if (!clip || clip->kind != Object::Kind::Clip || stage_.find(serial_of(clip))) return clip;
     Clip* c = clip_of(clip);
     return c ? object_of(*c) : clip;
+}
+
+size_t StageScripts::memory_bytes() {
+    size_t n = stage_.memory_bytes();
+    for (const auto& [serial, field] : fields_)
+        n += sizeof field + field.content.text.capacity() * sizeof(char32_t) +
+             field.content.formats.capacity() * sizeof(player::CharFormat);
+    return n;
 }
 
 void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
@@ -403,7 +411,7 @@ void StageScripts::key_event(int code, bool down) {
 void StageScripts::trace(const std::string& line) {
     // The log shows a carriage return (text fields' line end) as a line break.
     if (line.find('\r') == std::string::npos) {
-        stage_.trace_lines.push_back(line);
+        stage_.add_trace(line);
         return;
     }
     std::string out;
@@ -411,7 +419,7 @@ void StageScripts::trace(const std::string& line) {
         if (line[i] != '\r') out.push_back(line[i]);
         else if (i + 1 >= line.size() || line[i + 1] != '\n') out.push_back('\n');
     }
-    stage_.trace_lines.push_back(out);
+    stage_.add_trace(std::move(out));
 }
 
 void StageScripts::url_request(const std::string& url, const std::string& target, int method) {
@@ -427,7 +435,7 @@ void StageScripts::url_request(const std::string& url, const std::string& target
     if ((window == "blank" || window == "_blank") && scheme != "fscommand:") r.target = "_blank";
     r.method = method == 1 ? "GET" : method == 2 ? "POST" : "";
     r.trace_lines = stage_.trace_lines.size();
-    stage_.url_requests.push_back(std::move(r));
+    stage_.add_request(std::move(r));
 }
 
 void StageScripts::fetch_request(const std::string& url, const std::string& method, const std::string& mime,
@@ -439,7 +447,7 @@ void StageScripts::fetch_request(const std::string& url, const std::string& meth
     r.mime = mime;
     r.body = body;
     r.trace_lines = stage_.trace_lines.size();
-    stage_.url_requests.push_back(std::move(r));
+    stage_.add_request(std::move(r));
 }
 
 bool StageScripts::read_file(const std::string& name, std::string& out) {

@@ -66,6 +66,7 @@ public:
     void key_event(int code, bool down);
 
     Interp& interp() { return *interp_; }
+    const Interp& interp() const { return *interp_; }
     Object* object_of(player::Clip& c);
     void remember_path(const player::Clip& clip);
 
@@ -96,6 +97,7 @@ public:
     Value clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) override;
     bool clip_alive(Object* clip) override;
     Object* rebind(Object* clip) override;
+    size_t memory_bytes() override;
     const char* clip_type(Object* clip) override;
     bool key_is_down(int code) override { return input_->key_is_down(code); }
     int last_key_code() override { return input_->last_code(); }
