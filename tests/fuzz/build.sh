@@ -4,8 +4,8 @@
 #   tests/fuzz/build.sh [BUILD_DIR]          -> BUILD_DIR/fuzz_player (default build-fuzz)
 #   BUILD_DIR/fuzz_player -max_total_time=600 -rss_limit_mb=2048 CORPUS_DIR [SEEDS...]
 #
-# UBSan reports, ASan
-# faults, leaks, timeouts and out-of-memory each end the input as a finding.
+# UBSan reports, ASan faults, leaks, timeouts and out-of-memory each end the
+# input as a finding.
 # Seeds: any .swf files, read in place, e.g.
 #   -seed_inputs=$(find ../shared/swf-corpus -name test.swf | paste -sd,)
 set -euo pipefail
