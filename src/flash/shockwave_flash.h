@@ -46,6 +46,12 @@ public:
     bool Loop() const { return state_.Loop; }
     void Play();
 
+    // The show's way: input waiting for the thread (a key, a button, the
+    // mouse moved away) ends the movie's running scripts at once, so that
+    // the show can end; and a movie put loads once the window is up, so that
+    // long first-frame scripts do not keep it from showing.
+    void EndScriptsOnInput(bool on) { end_scripts_on_input_ = on; }
+
     // Whether the last Movie put gave a playable movie.
     bool MovieLoaded() const { return player_ != nullptr; }
     // The state as it would be stored now.
@@ -62,6 +68,8 @@ protected:
 private:
     void SetQuality(MovieQuality quality) override;
     void LoadMovie();
+    void LoadMovieNow();
+    bool InputWaiting();
     void Schedule();
     void ResizeSurface();
     void RenderFrame();
@@ -74,6 +82,8 @@ private:
     FramePacer pacer_;
     bool timer_running_ = false;
     UINT timer_ms_ = 0;  // the running timer's period
+    bool end_scripts_on_input_ = false;
+    POINT cursor_at_tick_{};  // where the mouse was at the last tick
 
     // The frame surface: a top-down 32-bit DIB section the player draws
     // into, copied to the window with one BitBlt.

@@ -4,11 +4,15 @@
 #include "swf/player.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace flash {
 namespace {
 
 constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT kLoadMovieMessage = WM_APP + 1;
+// A mouse moved this far (pixels) since the last tick is input that ends the show.
+constexpr int kMouseMoveThatCounts = 5;
 // A movie file larger than this is not read (a 32-bit process has little
 // address space to spare).
 constexpr LONGLONG kMaxMovieBytes = 256LL << 20;
@@ -120,13 +124,34 @@ void TShockwaveFlash::SetLoop(bool loop) {
 void TShockwaveFlash::Play() { SetPlaying(true); }
 
 void TShockwaveFlash::LoadMovie() {
+    if (end_scripts_on_input_ && hwnd_) {
+        player_.reset();
+        PostMessage(hwnd_, kLoadMovieMessage, 0, 0);
+        return;
+    }
+    LoadMovieNow();
+}
+
+bool TShockwaveFlash::InputWaiting() {
+    if (HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0) return true;
+    POINT now{};
+    return GetCursorPos(&now) && (std::abs(now.x - cursor_at_tick_.x) > kMouseMoveThatCounts ||
+                                  std::abs(now.y - cursor_at_tick_.y) > kMouseMoveThatCounts);
+}
+
+void TShockwaveFlash::LoadMovieNow() {
     player_.reset();
     std::vector<uint8_t> bytes;
     // A movie that cannot be read or parsed leaves the control showing its
     // background, as an empty control does.
     if (!state_.Movie.empty() && ReadWholeFile(state_.Movie, bytes)) {
         std::string error;
-        player_ = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(state_.Movie));
+        swf::PlayerLimits limits;
+        if (end_scripts_on_input_) {
+            GetCursorPos(&cursor_at_tick_);
+            limits.interrupted = [this] { return InputWaiting(); };
+        }
+        player_ = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(state_.Movie), limits);
     }
     if (player_) {
         player_->set_loop(state_.Loop);
@@ -162,10 +187,12 @@ void TShockwaveFlash::Schedule() {
 void TShockwaveFlash::Tick() {
     if (!player_) return;
     int due = pacer_.FramesDue(NowMs());
-    for (int i = 0; i < due; ++i) player_->advance();
+    if (end_scripts_on_input_) GetCursorPos(&cursor_at_tick_);
+    for (int i = 0; i < due && !(end_scripts_on_input_ && i > 0 && InputWaiting()); ++i) player_->advance();
     // Requests for addresses are the host's to act on; the show and the
-    // dialog open none from the movie.
+    // dialog open none from the movie. Nobody reads its trace output.
     player_->take_url_requests();
+    player_->take_trace_output();
     if (due > 0) RenderFrame();
     Schedule();
 }
@@ -246,6 +273,9 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SHOWWINDOW:
             if (wp) Schedule();
             break;
+        case kLoadMovieMessage:
+            LoadMovieNow();
+            return 0;
         case WM_MOUSEMOVE:
             if (player_) player_->mouse_move(short(LOWORD(lp)), short(HIWORD(lp)));
             return 0;

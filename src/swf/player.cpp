@@ -2,13 +2,13 @@
 #include "swf/player.h"
 
 #include <cmath>
-#include <fstream>
 #include <new>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/parse.h"
+#include "swf/io/file.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
@@ -215,11 +215,7 @@ public:
     void set_clipboard(const std::string& text) override { stage_.scripts().input().set_clipboard(text); }
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
 
-    std::vector<UrlRequest> take_url_requests() override {
-        auto out = std::move(stage_.url_requests);
-        stage_.url_requests.clear();
-        return out;
-    }
+    std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
     std::vector<std::string> take_trace_output() override { return stage_.take_trace(); }
 
 private:
@@ -370,17 +366,9 @@ FileReader Player::files_beside(const std::string& movie_path) {
     std::string folder = slash == std::string::npos ? "" : movie_path.substr(0, slash + 1);
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
         if (!avm1::local_file_name(name)) return false;
-        std::ifstream in(folder + name, std::ios::binary);
-        if (!in) return false;
-        // Scripts' data files are small; a huge one is not read whole.
+        // Scripts' data files are small; a huge one is not read at all.
         constexpr size_t kMaxBytes = 64u << 20;
-        out.clear();
-        char buf[65536];
-        while (in && out.size() < kMaxBytes) {
-            in.read(buf, sizeof buf);
-            out.insert(out.end(), buf, buf + in.gcount());
-        }
-        return out.size() < kMaxBytes;
+        return io::read_regular_file(folder + name, kMaxBytes, out);
     };
 }
 

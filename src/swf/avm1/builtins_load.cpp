@@ -14,17 +14,49 @@
 
 namespace swf::avm1 {
 
+namespace {
+
+// A folder or file name Windows takes for a device, in any folder: CON, PRN,
+// AUX, NUL, COM1-9, LPT1-9 (also COM¹-³, LPT¹-³), CONIN$, CONOUT$ and, on
+// Windows 9x, CLOCK$; in any case, with any extension and with blanks or
+// dots after the name.
+bool device_name(const std::string& part) {
+    std::string base = part.substr(0, part.find('.'));
+    while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* d : kPlain)
+        if (base == d) return true;
+    if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+    std::string digit = base.substr(3);
+    // The superscript digits in UTF-8 and in the ANSI code page.
+    static const char* const kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                          "\xC2\xB9", "\xC2\xB2", "\xC2\xB3", "\xB9", "\xB2", "\xB3"};
+    for (const char* d : kDigits)
+        if (digit == d) return true;
+    return false;
+}
+
+// "..", also as Windows reads "... " or ".. ": it drops blanks and dots at
+// the end of a name.
+bool parent_step(const std::string& part) {
+    return part.find("..") != std::string::npos && part.find_first_not_of(". ") == std::string::npos;
+}
+
+}  // namespace
+
 bool local_file_name(const std::string& url) {
     if (url.empty() || url.size() > 1024) return false;
     if (url[0] == '/' || url[0] == '\\') return false;
-    if (url.find(':') != std::string::npos) return false;  // schemes, drive letters
+    if (url.find(':') != std::string::npos) return false;  // schemes, drive letters, streams
     if (url.find('\0') != std::string::npos) return false;
-    // No step out of the folder, in either separator.
+    // No step out of the folder, in either separator, and no device in any step.
     size_t i = 0;
     while (i <= url.size()) {
         size_t j = url.find_first_of("/\\", i);
         if (j == std::string::npos) j = url.size();
-        if (url.compare(i, j - i, "..") == 0) return false;
+        std::string part = url.substr(i, j - i);
+        if (parent_step(part) || device_name(part)) return false;
         i = j + 1;
     }
     return true;

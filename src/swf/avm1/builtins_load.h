@@ -12,7 +12,7 @@ class Interp;
 struct Value;
 
 // A plain relative name inside the movie's folder: no URL scheme, no drive,
-// no absolute path, no "..".
+// no absolute path, no "..", no Windows device name (CON, COM1.txt, ...) as any step.
 bool local_file_name(const std::string& url);
 // Every byte but letters and digits as %XX (as escape() does).
 std::string url_escape(const std::string& s);

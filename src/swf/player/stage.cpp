@@ -55,7 +55,17 @@ std::vector<std::string> Stage::take_trace() {
 }
 
 void Stage::add_request(UrlRequest r) {
-    if (url_requests.size() < kMaxRequests) url_requests.push_back(std::move(r));
+    size_t bytes = r.url.size() + r.target.size() + r.body.size();
+    if (url_requests.size() >= kMaxRequests || request_bytes_ + bytes > kMaxRequestBytes) return;
+    request_bytes_ += bytes;
+    url_requests.push_back(std::move(r));
+}
+
+std::vector<UrlRequest> Stage::take_requests() {
+    request_bytes_ = 0;
+    auto out = std::move(url_requests);
+    url_requests.clear();
+    return out;
 }
 
 size_t Stage::memory_bytes() const {
@@ -65,8 +75,7 @@ size_t Stage::memory_bytes() const {
         if (c->drawing && !c->drawing->empty()) n += c->drawing->shape()->records.capacity() * sizeof(format::ShapeRecord);
         for (const format::TextRun& r : c->runs) n += sizeof r + r.glyphs.capacity() * sizeof(format::GlyphEntry);
     }
-    for (const UrlRequest& r : url_requests) n += sizeof r + r.url.capacity() + r.body.capacity();
-    return n + trace_bytes_;
+    return n + trace_bytes_ + request_bytes_ + url_requests.size() * sizeof(UrlRequest);
 }
 
 Stage::~Stage() {

@@ -180,10 +180,12 @@ public:
     std::vector<UrlRequest> url_requests;
     std::vector<std::string> trace_lines;
     // Both fill until the host takes them; past these bounds what comes is dropped.
-    static constexpr size_t kMaxTraceLines = 100000, kMaxTraceBytes = size_t(8) << 20, kMaxRequests = 10000;
+    static constexpr size_t kMaxTraceLines = 100000, kMaxTraceBytes = size_t(8) << 20;
+    static constexpr size_t kMaxRequests = 10000, kMaxRequestBytes = size_t(8) << 20;
     void add_trace(std::string line);
     std::vector<std::string> take_trace();
     void add_request(UrlRequest r);
+    std::vector<UrlRequest> take_requests();
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }
@@ -219,7 +221,7 @@ private:
     std::unique_ptr<Clip> root_;
     std::map<int, std::unique_ptr<Clip>> levels_;  // above level 0
     std::vector<std::shared_ptr<const format::Movie>> loaded_;  // movies loaded into clips and levels
-    size_t trace_bytes_ = 0;
+    size_t trace_bytes_ = 0, request_bytes_ = 0;
     bool sweep_due_ = false;  // a clip that may have shown one of them went
     uint64_t movies_dropped_ = 0;
     uint64_t next_serial_ = 1;
