@@ -48,8 +48,9 @@ public:
 
     // The show's way: input waiting for the thread (a key, a button, the
     // mouse moved away) ends the movie's running scripts at once, so that
-    // the show can end; and a movie put loads once the window is up, so that
-    // long first-frame scripts do not keep it from showing.
+    // the show can end; and a movie put loads once the window is up and in
+    // front, so that long first-frame scripts neither keep it from showing
+    // nor from getting the input.
     void EndScriptsOnInput(bool on) { end_scripts_on_input_ = on; }
 
     // Whether the last Movie put gave a playable movie.
@@ -84,6 +85,8 @@ private:
     UINT timer_ms_ = 0;  // the running timer's period
     bool end_scripts_on_input_ = false;
     POINT cursor_at_tick_{};  // where the mouse was at the last tick
+    uint64_t load_asked_ms_ = 0;  // when the show asked for its movie
+    uint64_t input_stopped_scripts_ms_ = 0;  // when waiting input last ended the scripts
 
     // The frame surface: a top-down 32-bit DIB section the player draws
     // into, copied to the window with one BitBlt.

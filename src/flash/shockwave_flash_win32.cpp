@@ -10,9 +10,15 @@ namespace flash {
 namespace {
 
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr UINT kLoadMovieMessage = WM_APP + 1;
+constexpr UINT_PTR kLoadTimer = 2;
+// In the show a movie loads once its window is in front (input reaches it
+// then), or after this long at most.
+constexpr uint64_t kMaxLoadWaitMs = 2000;
 // A mouse moved this far (pixels) since the last tick is input that ends the show.
 constexpr int kMouseMoveThatCounts = 5;
+// Frames wait this long after input stopped the scripts (the show's close
+// timer runs at 100 ms).
+constexpr uint64_t kPauseAfterInputMs = 300;
 // A movie file larger than this is not read (a 32-bit process has little
 // address space to spare).
 constexpr LONGLONG kMaxMovieBytes = 256LL << 20;
@@ -72,6 +78,7 @@ TShockwaveFlash::TShockwaveFlash(forms::TWinControl* parent, const std::vector<u
 
 TShockwaveFlash::~TShockwaveFlash() {
     if (hwnd_ && timer_running_) KillTimer(hwnd_, kFrameTimer);
+    if (hwnd_) KillTimer(hwnd_, kLoadTimer);
     if (surface_dc_) {
         SelectObject(surface_dc_, surface_old_);
         DeleteDC(surface_dc_);
@@ -126,17 +133,25 @@ void TShockwaveFlash::Play() { SetPlaying(true); }
 void TShockwaveFlash::LoadMovie() {
     if (end_scripts_on_input_ && hwnd_) {
         player_.reset();
-        PostMessage(hwnd_, kLoadMovieMessage, 0, 0);
+        load_asked_ms_ = NowMs();
+        SetTimer(hwnd_, kLoadTimer, USER_TIMER_MINIMUM, nullptr);
         return;
     }
     LoadMovieNow();
 }
 
 bool TShockwaveFlash::InputWaiting() {
-    if (HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0) return true;
-    POINT now{};
-    return GetCursorPos(&now) && (std::abs(now.x - cursor_at_tick_.x) > kMouseMoveThatCounts ||
-                                  std::abs(now.y - cursor_at_tick_.y) > kMouseMoveThatCounts);
+    bool waiting = HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0;
+    // With the cursor hidden a mouse moved far ends the show; with it shown
+    // the mouse is the movie's.
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    if (!waiting && GetCursorInfo(&cursor) && !(cursor.flags & CURSOR_SHOWING)) {
+        waiting = std::abs(cursor.ptScreenPos.x - cursor_at_tick_.x) > kMouseMoveThatCounts ||
+                  std::abs(cursor.ptScreenPos.y - cursor_at_tick_.y) > kMouseMoveThatCounts;
+    }
+    if (waiting) input_stopped_scripts_ms_ = NowMs();
+    return waiting;
 }
 
 void TShockwaveFlash::LoadMovieNow() {
@@ -186,6 +201,12 @@ void TShockwaveFlash::Schedule() {
 
 void TShockwaveFlash::Tick() {
     if (!player_) return;
+    // Input just stopped the movie's scripts: the show acts on it (it may be
+    // ending) before the next frame's scripts run.
+    if (input_stopped_scripts_ms_ && NowMs() - input_stopped_scripts_ms_ < kPauseAfterInputMs) {
+        Schedule();
+        return;
+    }
     int due = pacer_.FramesDue(NowMs());
     if (end_scripts_on_input_) GetCursorPos(&cursor_at_tick_);
     for (int i = 0; i < due && !(end_scripts_on_input_ && i > 0 && InputWaiting()); ++i) player_->advance();
@@ -266,6 +287,13 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
                 Tick();
                 return 0;
             }
+            if (wp == kLoadTimer) {
+                if (GetForegroundWindow() == GetAncestor(hwnd_, GA_ROOT) || NowMs() - load_asked_ms_ > kMaxLoadWaitMs) {
+                    KillTimer(hwnd_, kLoadTimer);
+                    LoadMovieNow();
+                }
+                return 0;
+            }
             break;
         case WM_SIZE:
             if (surface_ && (LOWORD(lp) != surface_w_ || HIWORD(lp) != surface_h_)) RenderFrame();
@@ -273,9 +301,7 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SHOWWINDOW:
             if (wp) Schedule();
             break;
-        case kLoadMovieMessage:
-            LoadMovieNow();
-            return 0;
+
         case WM_MOUSEMOVE:
             if (player_) player_->mouse_move(short(LOWORD(lp)), short(HIWORD(lp)));
             return 0;

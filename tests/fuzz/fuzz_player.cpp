@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     swf::PlayerLimits limits;
-    limits.script_seconds = 0.05;
+    limits.script_seconds = 0.005;
     limits.memory_bytes = 64u << 20;
     auto player = swf::Player::load(std::vector<uint8_t>(data, data + size), error, {}, limits);
     if (!player) return 0;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -740,6 +743,125 @@ TEST(Show, SoundModeSetsTheVolumeAndTheEndPutsItBack) {
         EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_EQ(MixerStandIn::Log(), std::string(c.duringShow) + "V=40000,40000;M=0;");
         WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
+    }
+}
+
+// ---- hostile movies ---------------------------------------------------------------
+
+namespace hostile {
+
+sw::PushValue S(std::string s) { return sw::PushValue::str(std::move(s)); }
+sw::PushValue I(int32_t v) { return sw::PushValue::integer32(v); }
+
+// A 640 x 360 movie, every frame of which runs `script`.
+sw::Bytes EveryFrame(const sw::Actions& script, int frames = 2) {
+    sw::Movie m;
+    m.version = 8;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = 12;
+    m.tags.push_back(sw::setBackgroundColor({40, 90, 160}));
+    for (int i = 0; i < frames; ++i) {
+        m.tags.push_back(sw::doAction(script));
+        m.tags.push_back(sw::showFrame());
+    }
+    return sw::encodeMovie(m);
+}
+
+// call(1) on the frame itself: nesting without end.
+sw::Bytes CallsItself() { return EveryFrame(sw::Actions().push(S("1")).op("Call"), 1); }
+
+// Loads of every spelling of a Windows device, by LoadVars and as movies into a level.
+sw::Bytes LoadsDevices() {
+    sw::Actions a;
+    for (const char* name : {"COM1", "aux", "CON.txt", "lpt1 ", "nul.", "CONIN$", "sub/COM2.dat", "PRN"}) {
+        a.push({S("lv"), I(0), S("LoadVars")}).op("NewObject").op("SetVariable");
+        a.push(S(name)).push(I(1)).push(S("lv")).op("GetVariable").push(S("load")).op("CallMethod").op("Pop");
+        a.getURL(name, "_level1");
+    }
+    return EveryFrame(a);
+}
+
+// s = 32 letters; while (true) { s = s + s; a.push(s) }
+sw::Bytes TakesMemory() {
+    sw::Actions a;
+    a.push({S("a"), I(0)}).op("InitArray").op("SetVariable");
+    a.push({S("s"), S(std::string(32, 'm'))}).op("SetVariable").label("top");
+    a.push(S("s")).push(S("s")).op("GetVariable").push(S("s")).op("GetVariable").op("Add2").op("SetVariable");
+    a.push(S("s")).op("GetVariable").push(I(1)).push(S("a")).op("GetVariable").push(S("push")).op("CallMethod")
+        .op("Pop");
+    a.jump("top");
+    return EveryFrame(a);
+}
+
+// while (true) {} in every frame, the first one too.
+sw::Bytes NeverEnds() { return EveryFrame(sw::Actions().label("top").jump("top")); }
+
+// trace(s) of 128 KB, every frame.
+sw::Bytes TracesALot() {
+    sw::Actions a;
+    a.push({S("s"), S(std::string(32, 't'))}).op("SetVariable");
+    for (int i = 0; i < 12; ++i)
+        a.push(S("s")).push(S("s")).op("GetVariable").push(S("s")).op("GetVariable").op("Add2").op("SetVariable");
+    a.push(S("s")).op("GetVariable").op("Trace");
+    return EveryFrame(a);
+}
+
+// What the process has committed for itself, in MB.
+double PrivateMegabytes(DWORD pid, bool peak) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!h) return -1;
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    BOOL ok = K32GetProcessMemoryInfo(h, &pmc, sizeof pmc);
+    CloseHandle(h);
+    if (!ok) return -1;
+    return double(peak ? pmc.PeakPagefileUsage : pmc.PagefileUsage) / (1 << 20);
+}
+
+// The most the show may hold: the movie's budget (256 MB) and the saver's own.
+constexpr double kMaxShowMegabytes = 600;
+// A key ends the show in this time, whatever the movie runs.
+constexpr DWORD kEndsAfterKeyMs = 500;
+
+}  // namespace hostile
+
+// Movies that nest without end, open devices, take memory, never end their
+// scripts or trace without pause: the show comes up, stays within its memory,
+// shows no message box, and a key ends it at once with exit code 0.
+TEST(Show, HostileMoviesCannotHoldTheShow) {
+    using namespace hostile;
+    struct Case {
+        const char* name;
+        sw::Bytes movie;
+    } cases[] = {
+        {"call-itself", CallsItself()}, {"devices", LoadsDevices()}, {"memory", TakesMemory()},
+        {"never-ends", NeverEnds()},    {"traces", TracesALot()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show show(std::string("hostile-") + c.name, DataLines(), /*withMovie=*/false);
+        WriteMovie(show.folder(), c.movie);
+        ASSERT_TRUE(show.Up());
+        // Let the movie do its worst for a while.
+        const double early = PrivateMegabytes(show.saver().ProcessId(), false);
+        ASSERT_TRUE(show.StaysUp(3000));
+        const double late = PrivateMegabytes(show.saver().ProcessId(), false);
+        const double peak = PrivateMegabytes(show.saver().ProcessId(), true);
+        std::printf("[ figures  ] %s: %.0f MB after the window came up, %.0f MB 3 s later, peak %.0f MB\n", c.name,
+                    early, late, peak);
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, kMaxShowMegabytes);
+        EXPECT_FALSE(show.saver().WaitForMessageBox(0)) << show.saver().DescribeWindowsSeen();
+
+        const DWORD pressed = GetTickCount();
+        PressKey('A');
+        const bool gone = show.saver().WaitUntil(kEndsAfterInputMs, [&] { return !IsWindowVisible(show.hwnd()); });
+        const DWORD took = GetTickCount() - pressed;
+        std::printf("[ figures  ] %s: the show window went %lu ms after the key\n", c.name, took);
+        EXPECT_TRUE(gone || !show.saver().Running());
+        EXPECT_LE(took, kEndsAfterKeyMs);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        for (const WindowInfo& w : show.saver().VisibleWindowsSeen()) EXPECT_NE(w.ClassName, "#32770") << ToString(w);
     }
 }
 
