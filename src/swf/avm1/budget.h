@@ -30,7 +30,7 @@ struct Limits {
     size_t max_stack = 1 << 20;   // values on one frame's stack
     // Bytes of the thread's stack scripts may use (nesting, calls). Sanitizer
     // builds have frames several times larger: the same depth needs more.
-    size_t max_native_stack = kSanitized ? 3 << 20 : 384 << 10;
+    size_t max_native_stack = kSanitized ? 6 << 20 : 384 << 10;
     // Bytes the movie may hold (its objects, strings, bitmaps, drawings,
     // text); past it the movie halts for good.
     size_t memory_bytes = size_t(256) << 20;
