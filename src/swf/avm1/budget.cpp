@@ -17,7 +17,8 @@ double now_seconds() {
 constexpr uint32_t kStepsPerClockRead = 8;
 constexpr double kInterruptPollSeconds = 0.005;
 // The memory walk runs this often while scripts run, and whenever this many
-// bytes were made since the last one.
+// bytes were made since the last one (or a quarter of what the last one
+// found, so that walking a large heap stays a small share of the work).
 constexpr double kMeasureSeconds = 0.1;
 constexpr size_t kMeasureEveryBytes = size_t(8) << 20;
 // Anything this large is worth a look at the clock on its own.
@@ -39,8 +40,11 @@ void ScriptBudget::stop() {
 void ScriptBudget::enter(int depth) {
     if (halted_) throw ScriptAbort{};
     if (depth == 0) {
+        // The frame's earlier scripts took all its time: no more of them.
+        if (frame_used_ > limits_.script_seconds) throw ScriptAbort{};
         stack_base_ = stack_here();
         start_ = now_seconds();
+        running_ = true;
         next_poll_ = start_ + kInterruptPollSeconds;
         stopped_ = false;
         steps_ = 0;
@@ -58,6 +62,12 @@ void ScriptBudget::enter(int depth) {
     check_stack();
 }
 
+void ScriptBudget::leave_outermost() {
+    if (running_) frame_used_ += now_seconds() - start_;
+    running_ = false;
+    stopped_ = false;
+}
+
 void ScriptBudget::check_stack() const {
     uintptr_t here = stack_here();
     if (stack_base_ > here && stack_base_ - here > limits_.max_native_stack) throw ScriptAbort{};
@@ -69,7 +79,7 @@ void ScriptBudget::step() {
 }
 
 void ScriptBudget::poll(double now) {
-    if (now - start_ > limits_.script_seconds) stop();
+    if (now - start_ + frame_used_ > limits_.script_seconds) stop();
     if (now >= next_poll_) {
         next_poll_ = now + kInterruptPollSeconds;
         if (limits_.interrupted && limits_.interrupted()) {
@@ -77,17 +87,20 @@ void ScriptBudget::poll(double now) {
             stop();
         }
     }
-    if (now >= next_measure_ || (made_ && made_() - made_at_measure_ >= kMeasureEveryBytes)) measure_now();
+    if (now >= next_measure_ || (now >= earliest_measure_ && made_ && made_() - made_at_measure_ >= measure_every()))
+        measure_now();
     if (halted_) stop();
 }
 
 void ScriptBudget::charge(size_t bytes, bool in_script) {
     charged_ += bytes;
-    if (charged_ >= kMeasureEveryBytes) measure_now();
+    if (charged_ >= measure_every() && now_seconds() >= earliest_measure_) measure_now();
     if (!in_script) return;
     if (halted_) stop();
     if (bytes >= kLargeCharge) poll(now_seconds());
 }
+
+size_t ScriptBudget::measure_every() const { return std::max(kMeasureEveryBytes, last_held_ / 4); }
 
 void ScriptBudget::measure_now() {
     charged_ = 0;
@@ -95,9 +108,12 @@ void ScriptBudget::measure_now() {
     if (!measure_) return;
     double before = now_seconds();
     size_t held = measure_();
+    last_held_ = held;
     double after = now_seconds();
-    // A large heap takes a while to walk: walk it less often then.
+    // A large heap takes a while to walk: walk it less often then, also
+    // when a script makes many bytes (the same long string copied over and over).
     next_measure_ = after + std::max(kMeasureSeconds, 20 * (after - before));
+    earliest_measure_ = after + 4 * (after - before);
     if (held > limits_.memory_bytes) {
         halted_ = true;
         halt_reason_ = "The movie uses more memory than it may (" + std::to_string(held >> 20) + " MB).";

@@ -55,7 +55,9 @@ public:
     // Throws ScriptAbort when the run may not start.
     void enter(int depth);
     // After an outermost run: a stop by time or interrupt ends with it.
-    void leave_outermost() { stopped_ = false; }
+    void leave_outermost();
+    // A new frame of the host's: its scripts together get the time limit.
+    void new_frame() { frame_used_ = 0; }
     // Every action: the clock and the interrupt, by real time.
     void step();
     // Deep nesting inside one run (with, try blocks).
@@ -77,6 +79,7 @@ private:
     [[noreturn]] void stop();
     void poll(double now);
     void measure_now();
+    size_t measure_every() const;
 
     Limits limits_;
     std::function<size_t()> measure_;
@@ -84,10 +87,14 @@ private:
     size_t made_at_measure_ = 0;
     uintptr_t stack_base_ = 0;
     double start_ = 0;
+    double frame_used_ = 0;  // seconds the frame's finished runs took
+    bool running_ = false;
     double next_poll_ = 0;
     double next_measure_ = 0;
+    double earliest_measure_ = 0;
     uint32_t steps_ = 0;
     size_t charged_ = 0;
+    size_t last_held_ = 0;
     bool stopped_ = false;
     bool interrupted_ = false;
     bool halted_ = false;

@@ -516,10 +516,14 @@ void Interp::report_uncaught(const Value& v) {
 // ---- frames and calls -------------------------------------------------------------
 
 namespace {
+// One level of nesting; leaving the outermost one ends the budget's run.
 struct DepthGuard {
     int& d;
-    explicit DepthGuard(int& d) : d(d) { ++d; }
-    ~DepthGuard() { --d; }
+    ScriptBudget& budget;
+    DepthGuard(int& d, ScriptBudget& budget) : d(d), budget(budget) { ++d; }
+    ~DepthGuard() {
+        if (--d == 0) budget.leave_outermost();
+    }
 };
 template <class T>
 struct Restore {
@@ -589,7 +593,7 @@ void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip,
     Restore<Frame*> rf(frame_);
     frame_ = &f;
     try {
-        DepthGuard g(depth_);
+        DepthGuard g(depth_, budget_);
         // A jump out of the block ends it, unless it lands back in the
         // bytes before the entry: it runs on from there.
         for (size_t from = entry;;) {
@@ -617,7 +621,7 @@ Value Interp::call(const Value& fn, const Value& self, std::vector<Value>& args)
 Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>& args, Object* new_target,
                               Object* home) {
     if (!enter_run()) return {};
-    DepthGuard g(depth_);
+    DepthGuard g(depth_, budget_);
     if (fn->native) return fn->native(*this, self, args);
     if (!fn->code) return {};
     // A function body runs by the rules of its own movie, and never by the

@@ -142,6 +142,8 @@ public:
     void run_intervals();
     // A new frame of the host's: the stack the last frame's blocks shared empties.
     void frame_done();
+    // A host's frame begins: its scripts together get the time limit.
+    void frame_starts() { budget_.new_frame(); }
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
 

@@ -185,6 +185,24 @@ TEST(HostileMovies, TheTimeLimitHoldsWhenEachActionIsSlow) {
     EXPECT_EQ(p->take_trace_output(), Lines{"alive"});
 }
 
+TEST(HostileMovies, AFrameOfManyEndlessBlocksGetsOneTimeLimitInAll) {
+    // 200 blocks on frame 1, each tracing and then looping for ever: the
+    // frame's scripts share the limit, so the first one takes it all.
+    swf::PlayerLimits limits;
+    limits.script_seconds = 0.1;
+    w::Actions block;
+    block.push(S("block")).op("Trace").label("top").jump("top");
+    std::vector<w::Tag> tags;
+    for (int i = 0; i < 200; ++i) tags.push_back(w::doAction(block));
+    tags.push_back(w::showFrame());
+    tags.push_back(w::doAction(say("next frame")));
+    tags.push_back(w::showFrame());
+    auto p = load_limited(tags, limits);
+    EXPECT_EQ(p->take_trace_output(), Lines{"block"});
+    p->advance();
+    EXPECT_EQ(p->take_trace_output(), Lines{"next frame"});
+}
+
 // Scripts that take memory without end, each in another form.
 std::vector<Nesting> flood_cases() {
     std::vector<Nesting> cases;
