@@ -806,6 +806,21 @@ sw::Bytes TracesALot() {
     return EveryFrame(a);
 }
 
+// One shape of three million edges, a hundred kilobytes compressed.
+sw::Bytes HugeShape() {
+    sw::Shape s;
+    s.styles.fills.push_back(sw::FillStyle::solid({200, 0, 0}));
+    s.fill1(1).moveTo(0, 0);
+    for (int i = 0; i < 3000000; ++i) s.lineTo((i * 37) % 12800, (i * 91) % 7200);
+    sw::Movie m;
+    m.version = 8;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = 12;
+    m.compressed = true;
+    m.tags = {sw::defineShape(1, s, 3), sw::placeObject(1, 1, sw::Matrix{}), sw::showFrame()};
+    return sw::encodeMovie(m);
+}
+
 // What the process has committed for itself, in MB.
 double PrivateMegabytes(DWORD pid, bool peak) {
     HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
@@ -835,7 +850,7 @@ TEST(Show, HostileMoviesCannotHoldTheShow) {
         sw::Bytes movie;
     } cases[] = {
         {"call-itself", CallsItself()}, {"devices", LoadsDevices()}, {"memory", TakesMemory()},
-        {"never-ends", NeverEnds()},    {"traces", TracesALot()},
+        {"never-ends", NeverEnds()},    {"traces", TracesALot()},   {"huge-shape", HugeShape()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,4 +156,26 @@ TEST(JpegTables, TablesThatDefineTooManyCodesAreRefusedBeforeDecoding) {
     }
 }
 
+TEST(ShapeFloods, AShapeOfMillionsOfEdgesIsRefusedAndTheMovieGoesOn) {
+    // A few kilobytes of compressed file stand for 1.5 million edges, more
+    // than a movie may keep; a shape of 100 000 edges is still drawn.
+    for (int edges : {100000, 1500000}) {
+        SCOPED_TRACE(edges);
+        w::Shape s;
+        s.styles.fills.push_back(w::FillStyle::solid({200, 0, 0}));
+        s.fill1(1).moveTo(0, 0);
+        for (int i = 0; i < edges; ++i) s.lineTo((i * 37) % 2000, (i * 91) % 2000);
+        w::Bytes bytes = movie_bytes({w::defineShape(1, s, 3), place(1, 1), w::showFrame()}, 8, true);
+        std::string error;
+        auto m = parse(bytes, error);
+        ASSERT_TRUE(m) << error;
+        EXPECT_EQ(m->dictionary.count(1), edges < 1000000 ? 1u : 0u);
+        auto p = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error);
+        ASSERT_TRUE(p) << error;
+        std::vector<uint32_t> pixels(16 * 16);
+        p->render(pixels.data(), 16, 16, 64, swf::Quality::Low);
+        p->advance();
+    }
+}
+
 }  // namespace
