@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "input_events.h"
@@ -36,26 +37,45 @@ int print_trace(const std::string& dir) {
     CorpusTest t = read_corpus_test(dir, dir);
     std::string bytes = read_file(dir + "/test.swf"), error;
     const std::string swf = dir + "/test.swf";
-    auto player =
-        swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, swf::Player::files_beside(swf));
+    // With log_fetch every file the movie reads is part of the log.
+    auto reads = std::make_shared<std::vector<std::string>>();
+    swf::FileReader beside = swf::Player::files_beside(swf), files = beside;
+    if (t.log_fetch)
+        files = [beside, reads](const std::string& name, std::vector<uint8_t>& out) {
+            reads->push_back(name);
+            return beside(name, out);
+        };
+    auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, files);
     if (!player) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    RequestLog log;
+    std::vector<std::string> lines;
+    auto take_output = [&] {
+        if (!t.log_fetch) {
+            for (std::string& l : player->take_trace_output()) lines.push_back(std::move(l));
+            return;
+        }
+        log.add(player->take_trace_output(), player->take_url_requests(), *reads);
+        reads->clear();
+    };
     // input.json's mouse positions are in the viewport's pixels.
     if (t.viewport_width > 0) player->set_view_size(t.viewport_width, t.viewport_height);
+    take_output();
     // Events apply at once; a "Wait" is a frame step.
     swfrender::InputPlayback input(swfrender::read_input_events(read_file(dir + "/input.json")));
     int steps = 0;
-    while (input.play_to_wait(*player)) {
-        if (steps < t.frames - 1) {
-            player->advance();
-            ++steps;
-        }
-    }
-    for (; steps < t.frames - 1; ++steps) player->advance();
-    std::vector<std::string> lines = player->take_trace_output();
-    if (t.log_fetch) lines = with_requests(lines, player->take_url_requests());
+    auto step = [&] {
+        player->advance();
+        ++steps;
+        take_output();
+    };
+    while (input.play_to_wait(*player))
+        if (steps < t.frames - 1) step();
+    while (steps < t.frames - 1) step();
+    take_output();
+    if (t.log_fetch) lines = log.lines();
     for (const std::string& l : lines) std::printf("%s\n", l.c_str());
     return 0;
 }

@@ -250,6 +250,25 @@ TEST(RequestLog, RequestsFallWhereTheyWereAsked) {
               lines({"one", "two", "three", "Navigator::fetch:", "  URL: c", "  Method: GET"}));
 }
 
+TEST(RequestLog, FilesReadWithoutAFetchAreFetchesToo) {
+    auto lines = [](std::initializer_list<const char*> l) { return std::vector<std::string>(l.begin(), l.end()); };
+    RequestLog log;
+    // A load that asked first and reads a step later is logged once, where it asked.
+    log.add({"start"}, {fetch("vars.txt?a=1", "GET", "", "", 1)}, {});
+    log.add({"loaded"}, {}, {"vars.txt"});
+    // A child movie read at once, with no request: a GET at the end of its step.
+    log.add({"before", "after"}, {}, {"child.swf"});
+    // A second read of a file asked for once is a second fetch.
+    log.add({}, {}, {"vars.txt"});
+    // A name that only starts like an asked URL is not that URL.
+    log.add({}, {fetch("data.xml2", "GET")}, {"data.xml"});
+    EXPECT_EQ(log.lines(), lines({"start", "Navigator::fetch:", "  URL: vars.txt?a=1", "  Method: GET", "loaded",
+                                  "before", "after", "Navigator::fetch:", "  URL: child.swf", "  Method: GET",
+                                  "Navigator::fetch:", "  URL: vars.txt", "  Method: GET", "Navigator::fetch:",
+                                  "  URL: data.xml2", "  Method: GET", "Navigator::fetch:", "  URL: data.xml",
+                                  "  Method: GET"}));
+}
+
 TEST(PassingList, ReadAndWrite) {
     std::vector<std::string> bad;
     PassingList list = parse_passing_list(
