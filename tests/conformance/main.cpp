@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,8 +105,10 @@ std::vector<Result> run_all(const std::vector<Job>& jobs, const Options& o, cons
         pool.emplace_back([&] {
             for (size_t i; (i = next++) < jobs.size();) {
                 const Job& job = jobs[i];
+                auto start = std::chrono::steady_clock::now();
                 results[i] = job.kind == "picture" ? run_picture_test(*job.test, o.swfrender, o.timeout_s)
                                                    : run_trace_test(*job.test, self, o.timeout_s);
+                results[i].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
         });
     for (auto& th : pool) th.join();
@@ -190,6 +193,16 @@ int main(int argc, char** argv) {
     if (ignored) out << ignored << " tests ignored (ignore = true)\n";
     std::string report = out.str() + "\n";
     for (const std::string& f : failures) report += f + "\n";
+    // The slowest tests: what bounds the run's time.
+    std::vector<size_t> by_time(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) by_time[i] = i;
+    std::sort(by_time.begin(), by_time.end(), [&](size_t a, size_t b) { return results[a].seconds > results[b].seconds; });
+    report += "\nslowest:\n";
+    for (size_t k = 0; k < std::min<size_t>(10, by_time.size()); ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "  %6.2f s ", results[by_time[k]].seconds);
+        report += line + jobs[by_time[k]].id().line() + "\n";
+    }
     if (o.show)
         for (const std::string& f : failures) out << f << "\n";
     if (!flaky.empty()) {
@@ -229,7 +242,12 @@ int main(int argc, char** argv) {
         if (!v.gains.empty()) {
             out << "\n" << v.gains.size() << (o.update ? " tests added to " : " tests pass but are not listed in ")
                 << o.passing << ":\n";
-            for (const ListedTest& t : v.gains) out << "  " << t.line() << "\n";
+            std::set<std::string> known_failures;
+            for (const Job& j : jobs)
+                if (j.test->known_failure) known_failures.insert(j.test->name);
+            for (const ListedTest& t : v.gains)
+                out << "  " << t.line() << (known_failures.count(t.name) ? " (a known failure of the peer player)" : "")
+                    << "\n";
             if (o.update) {
                 for (const ListedTest& t : v.gains) list.tests.insert(t);
                 std::ofstream(o.passing, std::ios::binary) << format_passing_list(list);
