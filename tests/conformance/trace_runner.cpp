@@ -1,6 +1,7 @@
 // Trace tests: the movie plays in a child (this program with --print-trace)
 // for the test's frames with its input events; the lines it traced, with the
-// requests it made for tests with log_fetch, must match output.txt.
+// requests it made for tests with log_fetch, must match output.txt. The last
+// frame is drawn too, so that a crash in the renderer shows on every movie.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ int print_trace(const std::string& dir) {
     while (steps < t.frames - 1) step();
     take_output();
     if (t.log_fetch) lines = log.lines();
+    // The last frame drawn once, unchecked: the renderer must not fail on
+    // any movie, not only on those with reference pictures.
+    int width = t.viewport_width > 0 ? t.viewport_width : std::clamp(player->stage_width_twips() / 20, 1, 1024);
+    int height = t.viewport_height > 0 ? t.viewport_height : std::clamp(player->stage_height_twips() / 20, 1, 1024);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    player->render(pixels.data(), width, height, width * 4,
+                   swf::quality_from_name(t.quality).value_or(swf::Quality::High));
     for (const std::string& l : lines) std::printf("%s\n", l.c_str());
     return 0;
 }
