@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
             }
         }
         if (!v.gains.empty()) {
-            out << "\n" << v.gains.size() << (o.update ? " tests added to " : " tests pass but are not listed in ")
+            bool writing = o.update && bad_lines.empty();
+            out << "\n" << v.gains.size() << (writing ? " tests added to " : " tests pass but are not listed in ")
                 << o.passing << ":\n";
             std::set<std::string> known_failures;
             for (const Job& j : jobs)
@@ -248,7 +249,9 @@ int main(int argc, char** argv) {
             for (const ListedTest& t : v.gains)
                 out << "  " << t.line() << (known_failures.count(t.name) ? " (a known failure of the peer player)" : "")
                     << "\n";
-            if (o.update) {
+            if (o.update && !bad_lines.empty()) {
+                out << "(not written: mend the lines above first)\n";
+            } else if (o.update) {
                 for (const ListedTest& t : v.gains) list.tests.insert(t);
                 std::ofstream(o.passing, std::ios::binary) << format_passing_list(list);
             } else {

@@ -27,11 +27,6 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-std::vector<std::string> without_trailing_blank_lines(std::vector<std::string> lines) {
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 }  // namespace
 
 int print_trace(const std::string& dir) {
@@ -98,8 +93,9 @@ Result run_trace_test(const CorpusTest& t, const std::string& self, int timeout_
     }
     // Null characters cannot be written in output.txt: the log leaves them out.
     std::erase(run.out, '\0');
-    std::vector<std::string> got = without_trailing_blank_lines(split_lines(run.out));
-    std::vector<std::string> want = without_trailing_blank_lines(split_lines(read_file((t.dir / "output.txt").string())));
+    // An empty trace line at the end counts like any other.
+    std::vector<std::string> got = split_lines(run.out);
+    std::vector<std::string> want = split_lines(read_file((t.dir / "output.txt").string()));
     std::string why;
     if (!traces_match(got, want, t.approximations, why)) return {Outcome::Failed, why};
     return {};
