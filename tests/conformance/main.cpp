@@ -4,7 +4,8 @@
 // holds the results against the list of tests that passed before.
 //
 //   conformance --corpus DIR --swfrender PATH [--passing FILE [--update]] [--repeat N]
-//               [--report FILE] [--filter TEXT] [--jobs N] [--timeout S] [--show]
+//               [--report FILE] [--filter TEXT] [--kind picture|trace] [--jobs N] [--timeout S] [--show]
+//   conformance --print-trace TEST_DIR    the trace lines one test's movie gives
 //
 // --passing: fail (exit 1), naming them, when listed tests do not pass; tests
 // that pass but are not listed are reported. --update adds those that passed
@@ -40,7 +41,7 @@ struct Job {
 };
 
 struct Options {
-    std::string corpus, swfrender, passing, report, filter;
+    std::string corpus, swfrender, passing, report, filter, kind;
     bool update = false, show = false;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int timeout_s = 20;
@@ -50,7 +51,9 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: conformance --corpus DIR --swfrender PATH [--passing FILE [--update]] [--repeat N]\n"
-                 "                   [--report FILE] [--filter TEXT] [--jobs N] [--timeout S] [--show]\n");
+                 "                   [--report FILE] [--filter TEXT] [--kind picture|trace] [--jobs N] [--timeout S]\n"
+                 "                   [--show]\n"
+                 "       conformance --print-trace TEST_DIR\n");
     return 2;
 }
 
@@ -72,6 +75,7 @@ bool parse_options(int argc, char** argv, Options& o) {
         else if (a == "--passing") o.passing = v;
         else if (a == "--report") o.report = v;
         else if (a == "--filter") o.filter = v;
+        else if (a == "--kind" && (v == "picture" || v == "trace")) o.kind = v;
         else if (a == "--jobs") o.jobs = std::max(1, std::atoi(v.c_str()));
         else if (a == "--timeout") o.timeout_s = std::max(1, std::atoi(v.c_str()));
         else if (a == "--repeat") o.repeat = std::clamp(std::atoi(v.c_str()), 1, 20);
@@ -163,8 +167,8 @@ int main(int argc, char** argv) {
             ++ignored;
             continue;
         }
-        if (!t.comparisons.empty()) jobs.push_back({&t, "picture"});
-        if (t.trace) jobs.push_back({&t, "trace"});
+        if (!t.comparisons.empty() && o.kind != "trace") jobs.push_back({&t, "picture"});
+        if (t.trace && o.kind != "picture") jobs.push_back({&t, "trace"});
     }
 
     // Each job's result in the first run; a test passes only when it passed in every run.
@@ -229,7 +233,7 @@ int main(int argc, char** argv) {
             failed = true;
         }
         // In a full run every listed test must still be in the corpus.
-        if (o.filter.empty()) {
+        if (o.filter.empty() && o.kind.empty()) {
             std::vector<ListedTest> missing;
             for (const ListedTest& t : list.tests)
                 if (!ran.count(t)) missing.push_back(t);
