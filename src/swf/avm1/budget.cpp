@@ -42,18 +42,18 @@ void ScriptBudget::enter(int depth) {
     if (depth == 0) {
         // The frame's earlier scripts took all its time: no more of them.
         if (frame_used_ > limits_.script_seconds) throw ScriptAbort{};
+        // Input that stopped the last script and is still waiting stops
+        // this one before it starts: queued blocks do not each run a while.
+        if (interrupted_) {
+            interrupted_ = limits_.interrupted && limits_.interrupted();
+            if (interrupted_) throw ScriptAbort{};
+        }
         stack_base_ = stack_here();
         start_ = now_seconds();
         running_ = true;
         next_poll_ = start_ + kInterruptPollSeconds;
         stopped_ = false;
         steps_ = 0;
-        // Input that stopped the last script and is still waiting stops
-        // this one before it starts: queued blocks do not each run a while.
-        if (interrupted_) {
-            interrupted_ = limits_.interrupted && limits_.interrupted();
-            if (interrupted_) stop();
-        }
         return;
     }
     if (stopped_) throw ScriptAbort{};

@@ -49,8 +49,6 @@ public:
     // made: a running count of bytes allocated (objects), read often.
     ScriptBudget(const Limits& limits, std::function<size_t()> measure, std::function<size_t()> made);
 
-    const Limits& limits() const { return limits_; }
-
     // Entering a run at `depth` (0: outermost, called from outside scripts).
     // Throws ScriptAbort when the run may not start.
     void enter(int depth);
@@ -72,8 +70,6 @@ public:
     const std::string& halt_reason() const { return halt_reason_; }
     // Stopped by time or interrupt until the outermost run ends.
     bool stopped() const { return stopped_; }
-    // The last interrupt the host asked for (reset by the next outermost run).
-    bool interrupted() const { return interrupted_; }
 
 private:
     [[noreturn]] void stop();
