@@ -11,6 +11,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <map>
 
 namespace e2e {
@@ -833,6 +835,29 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         dialog.saver().Pump(300);
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+// Hostile movies in the dialog's preview: it comes up, shows no message box,
+// stays within its memory and closes with exit code 0. (Scripts that never
+// end are the show's to end: the dialog gives them their time limit.)
+TEST(Dialog, HostileMoviesInThePreviewCannotHurtIt) {
+    constexpr double kMaxDialogMegabytes = 600;
+    for (const HostileMovie& c : HostileMovies()) {
+        if (c.endless_scripts) continue;
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("hostile-") + c.name, {.data = DataLines({{22, "True"}})});
+        ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(c.movie.begin(), c.movie.end())));
+        ASSERT_TRUE(dialog.Up());
+        dialog.saver().Pump(2000);
+        const double peak = PrivateMegabytes(dialog.saver().ProcessId(), true);
+        std::printf("[ figures  ] %s: the dialog peaked at %.0f MB\n", c.name, peak);
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, kMaxDialogMegabytes);
+        EXPECT_TRUE(dialog.Shows(kShockwaveFlash1));
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        for (const WindowInfo& w : dialog.saver().VisibleWindowsSeen()) EXPECT_NE(w.ClassName, "#32770") << ToString(w);
     }
 }
 

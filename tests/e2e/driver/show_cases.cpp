@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <psapi.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -750,89 +748,6 @@ TEST(Show, SoundModeSetsTheVolumeAndTheEndPutsItBack) {
 
 namespace hostile {
 
-sw::PushValue S(std::string s) { return sw::PushValue::str(std::move(s)); }
-sw::PushValue I(int32_t v) { return sw::PushValue::integer32(v); }
-
-// A 640 x 360 movie, every frame of which runs `script`.
-sw::Bytes EveryFrame(const sw::Actions& script, int frames = 2) {
-    sw::Movie m;
-    m.version = 8;
-    m.frameSize = {0, 640 * 20, 0, 360 * 20};
-    m.frameRate = 12;
-    m.tags.push_back(sw::setBackgroundColor({40, 90, 160}));
-    for (int i = 0; i < frames; ++i) {
-        m.tags.push_back(sw::doAction(script));
-        m.tags.push_back(sw::showFrame());
-    }
-    return sw::encodeMovie(m);
-}
-
-// call(1) on the frame itself: nesting without end.
-sw::Bytes CallsItself() { return EveryFrame(sw::Actions().push(S("1")).op("Call"), 1); }
-
-// Loads of every spelling of a Windows device, by LoadVars and as movies into a level.
-sw::Bytes LoadsDevices() {
-    sw::Actions a;
-    for (const char* name : {"COM1", "aux", "CON.txt", "lpt1 ", "nul.", "CONIN$", "sub/COM2.dat", "PRN"}) {
-        a.push({S("lv"), I(0), S("LoadVars")}).op("NewObject").op("SetVariable");
-        a.push(S(name)).push(I(1)).push(S("lv")).op("GetVariable").push(S("load")).op("CallMethod").op("Pop");
-        a.getURL(name, "_level1");
-    }
-    return EveryFrame(a);
-}
-
-// s = 32 letters; while (true) { s = s + s; a.push(s) }
-sw::Bytes TakesMemory() {
-    sw::Actions a;
-    a.push({S("a"), I(0)}).op("InitArray").op("SetVariable");
-    a.push({S("s"), S(std::string(32, 'm'))}).op("SetVariable").label("top");
-    a.push(S("s")).push(S("s")).op("GetVariable").push(S("s")).op("GetVariable").op("Add2").op("SetVariable");
-    a.push(S("s")).op("GetVariable").push(I(1)).push(S("a")).op("GetVariable").push(S("push")).op("CallMethod")
-        .op("Pop");
-    a.jump("top");
-    return EveryFrame(a);
-}
-
-// while (true) {} in every frame, the first one too.
-sw::Bytes NeverEnds() { return EveryFrame(sw::Actions().label("top").jump("top")); }
-
-// trace(s) of 128 KB, every frame.
-sw::Bytes TracesALot() {
-    sw::Actions a;
-    a.push({S("s"), S(std::string(32, 't'))}).op("SetVariable");
-    for (int i = 0; i < 12; ++i)
-        a.push(S("s")).push(S("s")).op("GetVariable").push(S("s")).op("GetVariable").op("Add2").op("SetVariable");
-    a.push(S("s")).op("GetVariable").op("Trace");
-    return EveryFrame(a);
-}
-
-// One shape of three million edges, a hundred kilobytes compressed.
-sw::Bytes HugeShape() {
-    sw::Shape s;
-    s.styles.fills.push_back(sw::FillStyle::solid({200, 0, 0}));
-    s.fill1(1).moveTo(0, 0);
-    for (int i = 0; i < 3000000; ++i) s.lineTo((i * 37) % 12800, (i * 91) % 7200);
-    sw::Movie m;
-    m.version = 8;
-    m.frameSize = {0, 640 * 20, 0, 360 * 20};
-    m.frameRate = 12;
-    m.compressed = true;
-    m.tags = {sw::defineShape(1, s, 3), sw::placeObject(1, 1, sw::Matrix{}), sw::showFrame()};
-    return sw::encodeMovie(m);
-}
-
-// What the process has committed for itself, in MB.
-double PrivateMegabytes(DWORD pid, bool peak) {
-    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-    if (!h) return -1;
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    BOOL ok = K32GetProcessMemoryInfo(h, &pmc, sizeof pmc);
-    CloseHandle(h);
-    if (!ok) return -1;
-    return double(peak ? pmc.PeakPagefileUsage : pmc.PagefileUsage) / (1 << 20);
-}
-
 // The most the show may hold: the movie's budget (256 MB) and the saver's own.
 constexpr double kMaxShowMegabytes = 600;
 // A key ends the show in this time, whatever the movie runs.
@@ -845,14 +760,7 @@ constexpr DWORD kEndsAfterKeyMs = 500;
 // shows no message box, and a key ends it at once with exit code 0.
 TEST(Show, HostileMoviesCannotHoldTheShow) {
     using namespace hostile;
-    struct Case {
-        const char* name;
-        sw::Bytes movie;
-    } cases[] = {
-        {"call-itself", CallsItself()}, {"devices", LoadsDevices()}, {"memory", TakesMemory()},
-        {"never-ends", NeverEnds()},    {"traces", TracesALot()},   {"huge-shape", HugeShape()},
-    };
-    for (const Case& c : cases) {
+    for (const HostileMovie& c : HostileMovies()) {
         SCOPED_TRACE(c.name);
         Show show(std::string("hostile-") + c.name, DataLines(), /*withMovie=*/false);
         WriteMovie(show.folder(), c.movie);
