@@ -119,6 +119,30 @@ std::vector<Nesting> nesting_cases() {
         cases.push_back({"clip event", a});
     }
     {
+        // AsBroadcaster.initialize(o); o.addListener(o);
+        // o.onX = function() { o.broadcastMessage("onX") }; o.broadcastMessage("onX")
+        w::Actions a = make_o();
+        get_o(a).push(I(1)).push(S("AsBroadcaster")).op("GetVariable").push(S("initialize")).op("CallMethod")
+            .op("Pop");
+        get_o(a).push(I(1));
+        get_o(a).push(S("addListener")).op("CallMethod").op("Pop");
+        w::Actions body;
+        body.push(S("onX")).push(I(1));
+        get_o(body).push(S("broadcastMessage")).op("CallMethod").op("Pop");
+        set_o_function(a, "onX", {}, body);
+        a.push(S("onX")).push(I(1));
+        get_o(a).push(S("broadcastMessage")).op("CallMethod").op("Pop");
+        cases.push_back({"listeners", a});
+    }
+    {
+        // f = function() { f() }; setInterval(f, 1)  -- runs from the next frame on
+        w::Actions a;
+        w::Actions body = w::Actions().push(I(0)).push(S("f")).op("CallFunction").op("Pop");
+        a.push(S("f")).defineFunction("", {}, body).op("SetVariable");
+        a.push(I(1)).push(S("f")).op("GetVariable").push(I(2)).push(S("setInterval")).op("CallFunction").op("Pop");
+        cases.push_back({"interval", a});
+    }
+    {
         // f = function() { call(1); }; f()  -- functions and frame calls mixed
         w::Actions a;
         w::Actions body = w::Actions().push(S("1")).op("Call");
@@ -140,6 +164,10 @@ TEST(HostileMovies, NestingWithoutEndStopsTheScriptAndThePlayerGoesOn) {
         Lines lines = p->take_trace_output();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "alive");
+        // Intervals and events run again on the frames after.
+        p->advance();
+        p->advance();
+        EXPECT_EQ(p->take_trace_output().back(), "alive");
         EXPECT_EQ(p->halt_reason(), "");
     }
 }
