@@ -88,17 +88,31 @@ public:
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
+        prepare_render(width, height);
+        renderer_.draw(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+                       background_rgba());
+    }
+
+    std::vector<render::PixelRect> render_changes(uint32_t* pixels, int width, int height, int stride_bytes,
+                                                  Quality quality) override {
+        if (!pixels || width <= 0 || height <= 0) return {};
+        prepare_render(width, height);
+        return renderer_.draw_changes(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+                                      quality, background_rgba());
+    }
+
+    void prepare_render(int width, int height) {
         // Characters of loaded movies that went may have left cached shapes.
         if (stage_.movies_dropped() != movies_dropped_) {
             movies_dropped_ = stage_.movies_dropped();
             renderer_.clear_cache();
         }
         set_view_size(width, height);
-        const format::Matrix& m = stage_to_pixels_;
-        uint32_t bg = background_rgb();
-        format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
-        render::Target target{pixels, width, height, stride_bytes};
-        renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+    }
+
+    format::RGBA background_rgba() const {
+        const uint32_t bg = background_rgb();
+        return {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
     }
 
     void mouse_move(int x, int y) override {

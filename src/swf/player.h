@@ -12,6 +12,7 @@
 #include "swf/input.h"
 #include "swf/player/display.h"
 #include "swf/quality.h"
+#include "swf/render_api.h"
 #include "swf/url_request.h"
 
 namespace swf {
@@ -69,6 +70,14 @@ public:
     // Draws the stage stretched to width x height (ExactFit) into a
     // premultiplied BGRA buffer; background first.
     virtual void render(uint32_t* bgra_premul, int width, int height, int stride_bytes, Quality quality) = 0;
+    // The same for a buffer that still holds the picture of the previous
+    // render_changes(): only what changed on the stage since is drawn, each
+    // pixel as render() would draw it. Returns the rectangles drawn, the ones
+    // the host has to show anew; none when nothing changed (then no pixel was
+    // written). Everything is drawn the first time, after render(), and when
+    // the buffer, its size, the quality or the background differ.
+    virtual std::vector<render::PixelRect> render_changes(uint32_t* bgra_premul, int width, int height,
+                                                          int stride_bytes, Quality quality) = 0;
 
     // Mouse in the pixel coordinates of the last render() (or of the stage at
     // 1 px = 20 twips before any render). Drives button states and actions.

@@ -18,6 +18,12 @@ struct Target {
     int stride_bytes = 0;
 };
 
+// Pixels [x0, x1) x [y0, y1) of a target.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
 // Fills the whole target with background (opaque), then draws the tree.
 // stage_to_pixels maps stage twips to target pixels (ExactFit: scale
 // width/stage_width_twips and height/stage_height_twips, then shift by the

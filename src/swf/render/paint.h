@@ -68,8 +68,10 @@ public:
 private:
     enum class Kind { Solid, Linear, Radial, Focal, Bitmap };
     void shade(int y, int x, int len, uint32_t* out) const;
+    // Pixels from anchor + skip on, stepped from the anchor pixel.
+    void shade_from(int y, int anchor, int skip, int len, uint32_t* out) const;
     bool opaque_paint() const { return kind_ == Kind::Solid ? (color_ >> 24) == 255 : opaque_; }
-    void shade_bitmap(int y, int x, int len, uint32_t* out) const;
+    void shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) const;
 
     Surface surface_;
     Mask mask_;
