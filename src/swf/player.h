@@ -74,8 +74,9 @@ public:
     // render_changes(): only what changed on the stage since is drawn, each
     // pixel as render() would draw it. Returns the rectangles drawn, the ones
     // the host has to show anew; none when nothing changed (then no pixel was
-    // written). Everything is drawn the first time, after render(), and when
-    // the buffer, its size, the quality or the background differ.
+    // written). Everything is drawn the first time, after a render() into the
+    // same buffer, and when the buffer, its size, the quality or the
+    // background differ.
     virtual std::vector<render::PixelRect> render_changes(uint32_t* bgra_premul, int width, int height,
                                                           int stride_bytes, Quality quality) = 0;
 

@@ -1453,7 +1453,7 @@ void Renderer::draw(const player::DisplayNode& root, const Target& target, const
                     Quality quality, format::RGBA background) {
     if (!valid(target)) return;
     Impl& m = *impl_;
-    m.seen.reset();
+    if (m.seen && m.seen_key.pixels == target.pixels) m.seen.reset();  // that picture is gone
     m.begin_frame(root, target, stage_to_pixels, quality, background);
     m.draw_area(root, {0, 0, target.width, target.height});
 }

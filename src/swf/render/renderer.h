@@ -32,8 +32,8 @@ public:
     // up to date: draws only where the tree differs from the one drawn then,
     // each pixel exactly as draw() would, and returns the rectangles drawn
     // (none when nothing changed: no pixel is written). Draws everything on
-    // the first call, after draw() or clear_cache(), and when the target,
-    // matrix, quality or background differ from last time.
+    // the first call, after a draw() into the same target or clear_cache(),
+    // and when the target, matrix, quality or background differ from last time.
     std::vector<PixelRect> draw_changes(const player::DisplayNode& root, const Target& target,
                                         const format::Matrix& stage_to_pixels, Quality quality,
                                         format::RGBA background);
