@@ -261,7 +261,7 @@ int run(int argc, char** argv) {
     // --time: the whole frame into `pixels`, the changes into `kept`.
     std::vector<uint32_t> kept(timing ? pixels.size() : 0);
     std::vector<double> whole_ms, changes_ms;
-    long long changed_pixels = 0;
+    long long changed_pixels = 0, changed_rects = 0;
     int unchanged = 0;
     auto ms_since = [](std::chrono::steady_clock::time_point t0) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -280,6 +280,7 @@ int run(int argc, char** argv) {
             const auto rects = player->render_changes(kept.data(), width, height, width * 4, quality);
             changes_ms.push_back(ms_since(t0));
             for (const auto& r : rects) changed_pixels += (long long)(r.x1 - r.x0) * (r.y1 - r.y0);
+            changed_rects += (long long)rects.size();
             unchanged += rects.empty();
             continue;
         }
@@ -294,9 +295,9 @@ int run(int argc, char** argv) {
         std::printf("%zu frames at %dx%d, quality %s\n", whole_ms.size(), width, height, quality_name.c_str());
         std::printf("whole frames:  %s\n", time_figures(whole_ms).c_str());
         std::printf("changes only:  %s\n", time_figures(changes_ms).c_str());
-        std::printf("changes drew %.1f%% of the pixels; %d frames had no change\n",
-                    100.0 * double(changed_pixels) / (double(width) * height * double(std::max<size_t>(1, changes_ms.size()))),
-                    unchanged);
+        const double n = double(std::max<size_t>(1, changes_ms.size()));
+        std::printf("changes drew %.1f%% of the pixels in %.1f rectangles a frame; %d frames had no change\n",
+                    100.0 * double(changed_pixels) / (double(width) * height * n), double(changed_rects) / n, unchanged);
     }
     if (tree) print_tree(player->display(), 0);
     std::fflush(stdout);

@@ -938,7 +938,7 @@ struct Renderer::Impl {
             case DisplayNode::Kind::Button:
             case DisplayNode::Kind::Bitmap:
                 // Drawn shapes change from frame to frame: compiled afresh, never cached.
-                if (node.drawing) {
+                if (node.drawing && !(&node.children == part_of && part_begin > 0)) {
                     scratch = compile_shape(*node.drawing);
                     // Its edges and styles live only as long as `scratch`:
                     // nothing of them may stay in the frame's caches.
@@ -959,7 +959,24 @@ struct Renderer::Impl {
     int target_stride = 0;
     void begin_frame(const player::DisplayNode& root, const Target& target, const format::Matrix& m, Quality q,
                      format::RGBA background);
-    void draw_area(const player::DisplayNode& root, const IntRect& area);
+    // Draws the area of `into` (the target unless given).
+    void draw_area(const player::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
+
+    // Only the root's children [part_begin, part_end) are drawn, its own
+    // drawing only with the first of them (part_of: the root's children).
+    const std::vector<DisplayNode>* part_of = nullptr;
+    size_t part_begin = 0, part_end = SIZE_MAX;
+
+    // The root's lowest children that have not changed for a while, drawn
+    // once into a picture of their own: areas that change above them start
+    // from a copy of it instead of drawing them again.
+    struct Backdrop {
+        std::vector<uint32_t> pixels;  // the target's size, rows of target_w
+        std::vector<uint64_t> instances;  // of the children drawn in it
+        uint64_t drawn_at = 0;         // frame number
+    } backdrop;
+    uint64_t frame_number = 0;
+    size_t backdrop_children(const DisplayNode& root) const;
 
     // The last frame drawn by draw_changes, and what it was drawn on.
     struct Seen;
@@ -1032,7 +1049,11 @@ struct Renderer::Impl {
             clip = active.back().prev_clip;
             active.pop_back();
         };
-        for (const DisplayNode& child : children) {
+        // The root's children may be drawn in two parts (see backdrop).
+        size_t begin = 0, end = children.size();
+        if (&children == part_of) begin = std::min(part_begin, end), end = std::min(part_end, end);
+        for (size_t index = begin; index < end; ++index) {
+            const DisplayNode& child = children[index];
             while (!active.empty() && child.depth > active.back().clip_depth) pop();
             if (child.clip_depth > 0) {
                 if (mask_target) continue;  // masks inside a mask: ignored
@@ -1115,13 +1136,14 @@ void Renderer::Impl::begin_frame(const player::DisplayNode& root, const Target& 
     filter_sy = std::hypot(stage.c, stage.d) * 20.0;
 }
 
-void Renderer::Impl::draw_area(const player::DisplayNode& root, const IntRect& area) {
+void Renderer::Impl::draw_area(const player::DisplayNode& root, const IntRect& area, uint32_t* into) {
     // The surface is the area alone: rows are cleared within it, and
     // nothing outside it is written.
-    surface.pixels = target_pixels + size_t(area.y0) * size_t(target_stride) + size_t(area.x0);
+    const int stride = into ? target_w : target_stride;
+    surface.pixels = (into ? into : target_pixels) + size_t(area.y0) * size_t(stride) + size_t(area.x0);
     surface.width = area.width();
     surface.height = area.height();
-    surface.stride = target_stride;
+    surface.stride = stride;
     surface.x0 = area.x0;
     surface.y0 = area.y0;
     pending.assign(size_t(area.height()), 0);
@@ -1134,7 +1156,7 @@ void Renderer::Impl::draw_area(const player::DisplayNode& root, const IntRect& a
         const int y1 = std::min(area.y1, y0 + band);
         // Rows are cleared when first drawn on (not at all when that first
         // layer covers them opaquely) or after the band.
-        std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
+        if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
         clip = {area.x0, y0, area.x1, y1};
         mask = nullptr;
         mask_target = nullptr;
@@ -1208,6 +1230,7 @@ struct Renderer::Impl::Seen {
     player::FieldFrame frame;
     IntRect own;   // what the node itself draws (not its children), device pixels
     IntRect area;  // what the node and its children can touch, filters included
+    uint64_t changed_at = 0;  // frame number of its last change
     std::vector<Seen> children;
 };
 
@@ -1324,6 +1347,7 @@ void Renderer::Impl::record(Seen& s, const DisplayNode& n, const Transform& pare
     s.runs = n.runs;
     s.frame = n.field_frame;
     s.own = own_footprint(n, s.t);
+    s.changed_at = frame_number;
     s.children.clear();
     if (nesting < 64) {
         s.children.resize(n.children.size());
@@ -1365,7 +1389,9 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
         if (i < old.size() && old[i].depth == c.depth && old[i].instance == c.instance) {
             masks_moved |= old[i].clip_depth != c.clip_depth;
             cs = std::move(old[i++]);
+            const size_t before_child = into.size();
             compare(cs, c, t, cx, nesting + 1, into);
+            if (into.size() > before_child) cs.changed_at = frame_number;
         } else {
             record(cs, c, t, cx, nesting + 1);
             into.push_back(cs.area);
@@ -1385,6 +1411,30 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
         out.push_back(before);
         out.push_back(s.area);
     }
+    if (!inner.empty() || masks_moved) s.changed_at = frame_number;
+}
+
+// How many of the root's lowest children the backdrop holds: those calm for
+// a few frames, never splitting a mask from what it masks. None while
+// script masks are about (a mask above may change what one below shows).
+size_t Renderer::Impl::backdrop_children(const DisplayNode& root) const {
+    constexpr uint64_t kCalmFrames = 4;
+    if (!seen || !script_masks.empty() || seen->children.size() != root.children.size()) return 0;
+    size_t n = 0;
+    int masked_to = -1;  // the highest depth a mask among the first n reaches
+    const std::vector<Seen>& kids = seen->children;
+    while (n < kids.size() && frame_number - kids[n].changed_at >= kCalmFrames) {
+        if (kids[n].clip_depth > 0) masked_to = std::max(masked_to, int(kids[n].clip_depth));
+        ++n;
+    }
+    while (n > 0 && n < kids.size() && int(kids[n].depth) <= masked_to) {
+        // Cut below the mask instead.
+        --n;
+        masked_to = -1;
+        for (size_t k = 0; k < n; ++k)
+            if (kids[k].clip_depth > 0) masked_to = std::max(masked_to, int(kids[k].clip_depth));
+    }
+    return n;
 }
 
 // The invalid areas as a few rectangles: the tiles they touch, joined into
@@ -1443,6 +1493,7 @@ void Renderer::clear_cache() {
     impl_->cache.clear();
     impl_->morphs.clear();
     impl_->seen.reset();  // its areas were measured with the shapes just dropped
+    impl_->backdrop.instances.clear();
 }
 
 static bool valid(const Target& target) {
@@ -1455,6 +1506,8 @@ void Renderer::draw(const player::DisplayNode& root, const Target& target, const
     Impl& m = *impl_;
     if (m.seen && m.seen_key.pixels == target.pixels) m.seen.reset();  // that picture is gone
     m.begin_frame(root, target, stage_to_pixels, quality, background);
+    m.part_of = nullptr;
+    m.part_begin = 0;
     m.draw_area(root, {0, 0, target.width, target.height});
 }
 
@@ -1467,19 +1520,53 @@ std::vector<PixelRect> Renderer::draw_changes(const player::DisplayNode& root, c
     const Impl::FrameKey key{target.pixels, target.width, target.height, target.stride_bytes,
                              to_transform(stage_to_pixels), quality, background};
     m.begin_frame(root, target, stage_to_pixels, quality, background);
+    ++m.frame_number;
     std::vector<IntRect> areas;
     if (!m.seen || !(m.seen_key == key)) {
         m.seen = std::make_unique<Impl::Seen>();
         m.seen_key = key;
         m.record(*m.seen, root, m.stage, ColorTransform{}, 0);
+        m.backdrop.instances.clear();
         areas.push_back({0, 0, target.width, target.height});
     } else {
         m.compare(*m.seen, root, m.stage, ColorTransform{}, 0, areas);
     }
-    for (const IntRect& r : m.tile_rects(areas)) {
+    const std::vector<IntRect> rects = m.tile_rects(areas);
+    if (rects.empty()) return drawn;
+    // The backdrop: kept while its children stay as they were, drawn anew
+    // when they change or more of them have calmed down.
+    const size_t calm = m.backdrop_children(root);
+    Impl::Backdrop& b = m.backdrop;
+    bool kept = calm > 0 && b.instances.size() <= calm;
+    for (size_t k = 0; kept && k < b.instances.size(); ++k)
+        kept = b.instances[k] == root.children[k].instance && m.seen->children[k].changed_at < b.drawn_at;
+    if (kept && b.instances.size() < calm && m.frame_number - b.drawn_at >= 30) kept = false;  // take in more
+    if (!kept && calm > 0) {
+        b.pixels.resize(size_t(target.width) * size_t(target.height));
+        b.instances.clear();
+        for (size_t k = 0; k < calm; ++k) b.instances.push_back(root.children[k].instance);
+        b.drawn_at = m.frame_number;
+        m.part_of = &root.children;
+        m.part_begin = 0;
+        m.part_end = calm;
+        m.draw_area(root, {0, 0, target.width, target.height}, b.pixels.data());
+    } else if (!kept) {
+        b.instances.clear();
+    }
+    const size_t below = b.instances.size();
+    m.part_of = below ? &root.children : nullptr;
+    m.part_begin = below;
+    m.part_end = SIZE_MAX;
+    for (const IntRect& r : rects) {
+        if (below)
+            for (int y = r.y0; y < r.y1; ++y)
+                std::memcpy(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
+                            b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), size_t(r.width()) * 4);
         m.draw_area(root, r);
         drawn.push_back({r.x0, r.y0, r.x1, r.y1});
     }
+    m.part_of = nullptr;
+    m.part_begin = 0;
     return drawn;
 }
 

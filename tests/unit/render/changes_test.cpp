@@ -164,6 +164,35 @@ TEST(DrawChanges, KeepsThePictureOfAWholeRedrawAndDrawsOnlyWhatChanged) {
     }
 }
 
+// Frame after frame: the lower objects keep still for a while (and are then
+// drawn once apart), then one of them moves, a mask among them moves, and
+// objects come and go; every frame must equal its whole redraw.
+TEST(DrawChanges, LongRunsWithStillLowerObjectsMatchWholeRedraws) {
+    Scene scene;
+    const RGBA white{255, 255, 255, 255};
+    format::Matrix m;
+    m.a = m.d = 1 / kTw;
+    Renderer r;
+    Canvas kept(kW, kH);
+    const Target target{kept.px.data(), kW, kH, kW * 4};
+    DisplayNode tree = scene.tree();
+    for (int frame = 0; frame < 40; ++frame) {
+        at_depth(tree, 7)->matrix.tx -= kTw;  // the top square always moves
+        if (frame == 12) at_depth(tree, 1)->cxform.mul[2] = 0.5;  // the background changes once
+        if (frame == 20) at_depth(tree, 5)->matrix.tx += 5 * kTw;  // the mask moves once
+        if (frame == 26) tree.children.erase(tree.children.begin() + 1);  // a lower square goes
+        if (frame == 33) {
+            DisplayNode again = scene.node(scene.square, 2, 40, 40);
+            again.instance = 77;
+            tree.children.insert(tree.children.begin() + 1, again);
+        }
+        r.draw_changes(tree, target, m, Quality::High, white);
+        const Canvas expected = whole(tree, white);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) ASSERT_EQ(kept.at(x, y), expected.at(x, y)) << "frame " << frame << " at " << x << "," << y;
+    }
+}
+
 TEST(DrawChanges, AnUnchangedTreeDrawsNothingAndWritesNoPixel) {
     Scene scene;
     format::Matrix m;

@@ -93,7 +93,7 @@ TEST(SwfrenderCommandLine, TimeWritesNoPicturesAndPrintsBothFigures) {
     EXPECT_NE(r.out.find("whole frames:  median"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("changes only:  median"), std::string::npos) << r.out;
     // Frames 4 to 6 show the square where frame 3 left it.
-    EXPECT_NE(r.out.find("3 frames had no change"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a frame; 3 frames had no change"), std::string::npos) << r.out;
 }
 
 }  // namespace
