@@ -1003,6 +1003,7 @@ struct Renderer::Impl {
     void compare(Seen& s, const DisplayNode& n, const Transform& parent, const ColorTransform& parent_cx, int nesting,
                  std::vector<IntRect>& out);
     std::vector<IntRect> tile_rects(const std::vector<IntRect>& areas) const;
+    std::vector<IntRect> join_areas(const std::vector<IntRect>& areas) const;
 
     // Draws a clip layer into a fresh mask, intersected with the mask in force.
     MaskBuffer* build_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
@@ -1485,6 +1486,36 @@ std::vector<IntRect> Renderer::Impl::tile_rects(const std::vector<IntRect>& area
     return rects;
 }
 
+// The invalid areas as few rectangles: each pass joins two where one box
+// round both costs little more than drawing them apart (every area drawn
+// walks the tree and sweeps the shapes it meets once more). Very many areas
+// are first gathered by tiles.
+std::vector<IntRect> Renderer::Impl::join_areas(const std::vector<IntRect>& areas) const {
+    const IntRect whole{0, 0, target_w, target_h};
+    std::vector<IntRect> rects;
+    for (const IntRect& a : areas) {
+        const IntRect r = intersect(a, whole);
+        if (!r.empty()) rects.push_back(r);
+    }
+    if (rects.size() > 96) rects = tile_rects(rects);
+    auto size = [](const IntRect& r) { return int64_t(r.width()) * r.height(); };
+    constexpr int64_t kAreaCost = 64 * 64;  // pixels an area more costs, about
+    for (bool joined = true; joined && rects.size() > 1;) {
+        joined = false;
+        for (size_t i = 0; i < rects.size() && !joined; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const IntRect u = unite(rects[i], rects[j]);
+                if (size(u) > size(rects[i]) + size(rects[j]) + kAreaCost) continue;
+                rects[i] = u;
+                rects[j] = rects.back();
+                rects.pop_back();
+                joined = true;
+                break;
+            }
+    }
+    return rects;
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
@@ -1531,7 +1562,7 @@ std::vector<PixelRect> Renderer::draw_changes(const player::DisplayNode& root, c
     } else {
         m.compare(*m.seen, root, m.stage, ColorTransform{}, 0, areas);
     }
-    const std::vector<IntRect> rects = m.tile_rects(areas);
+    const std::vector<IntRect> rects = m.join_areas(areas);
     if (rects.empty()) return drawn;
     // The backdrop: kept while its children stay as they were, drawn anew
     // when they change or more of them have calmed down.
