@@ -206,7 +206,11 @@ void TShockwaveFlash::RenderFrame() {
     ResizeSurface();
     present_stats::BeginFrame();
     std::vector<swf::render::PixelRect> changed;
-    if (player_) {
+    static const bool full_redraw = GetEnvironmentVariableA(kFullRedrawVariable, nullptr, 0) > 0;
+    if (player_ && full_redraw) {
+        player_->render(pixels_, surface_w_, surface_h_, surface_w_ * 4, ToPlayerQuality(quality_));
+        changed.push_back({0, 0, surface_w_, surface_h_});
+    } else if (player_) {
         // Only what changed is drawn and copied; a frame where nothing did
         // costs no GDI call at all.
         changed = player_->render_changes(pixels_, surface_w_, surface_h_, surface_w_ * 4, ToPlayerQuality(quality_));

@@ -1,20 +1,31 @@
 // mkshow --show DIR --settingsbox FILE
 // mkshow --bench-movie NAME FILE
+// mkshow --bench-shows DIR
 // Writes the sample show folder and the settings dialog's own movie, or one
-// of the bench's movies (typical, still, empty, crowd).
+// of the bench's movies (typical, still, empty, crowd), or a show folder for
+// each of them (DIR/typical/, ...: the sample show with that movie).
 #include "bench_movies.h"
 #include "sample_show_files.h"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
+bool writeFile(const std::string& path, const swfwriter::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) std::fprintf(stderr, "mkshow: cannot write %s\n", path.c_str());
+    return bool(out);
+}
+
 int usage() {
     std::fprintf(stderr, "usage: mkshow [--show DIR] [--settingsbox FILE]\n"
-                         "       mkshow --bench-movie typical|still|empty|crowd FILE\n");
+                         "       mkshow --bench-movie typical|still|empty|crowd FILE\n"
+                         "       mkshow --bench-shows DIR\n");
     return 2;
 }
 
@@ -27,14 +38,23 @@ int main(int argc, char** argv) {
         if (arg == "--bench-movie" && i + 2 < argc) {
             mkshow::BenchMovie kind;
             if (!mkshow::benchMovieNamed(argv[i + 1], kind)) return usage();
-            const swfwriter::Bytes bytes = mkshow::benchMovie(kind);
-            std::ofstream out(argv[i + 2], std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "mkshow: cannot write %s\n", argv[i + 2]);
+            if (!writeFile(argv[i + 2], mkshow::benchMovie(kind))) return 1;
+            i += 2;
+        } else if (arg == "--bench-shows" && i + 1 < argc) {
+            const std::string dir = argv[++i];
+            try {
+                for (const char* name : {"typical", "still", "empty", "crowd"}) {
+                    mkshow::BenchMovie kind;
+                    mkshow::benchMovieNamed(name, kind);
+                    const std::string show = dir + "/" + name;
+                    std::filesystem::create_directories(show);
+                    mkshow::writeSampleShow(show);
+                    if (!writeFile(show + "/Movie.swf", mkshow::benchMovie(kind))) return 1;
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "mkshow: %s\n", e.what());
                 return 1;
             }
-            i += 2;
         } else if ((arg == "--show" || arg == "--settingsbox") && i + 1 < argc) {
             (arg == "--show" ? showDir : settingsBox) = argv[++i];
         } else {
