@@ -55,6 +55,29 @@ inline int64_t floor_div(int64_t a, int64_t b) {
 
 inline double clamp_huge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
+// floor((n0 + k * step) / d) for k = 0, 1, 2, ... (d > 0), one division to
+// start and none per step: the crossings of an edge with successive row or
+// column boundaries (64-bit divisions are slow, in 32-bit code above all).
+struct FloorSteps {
+    int64_t q, r, dq, dr, d;
+    FloorSteps(int64_t n0, int64_t step, int64_t d_) : d(d_) {
+        q = floor_div(n0, d);
+        r = n0 - q * d;
+        dq = floor_div(step, d);
+        dr = step - dq * d;
+    }
+    int next() {
+        const int v = int(q);
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+        return v;
+    }
+};
+
 }  // namespace
 
 IntRect intersect(const IntRect& a, const IntRect& b) {
@@ -191,9 +214,10 @@ void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
             x = x_at(y);
         }
         const int last = std::min(ey1, window_.y1);
+        FloorSteps xs(dx * (int64_t((ey + 1) << kShift) - y0) + dy / 2, dx * kOne, dy);
         for (; ey < last && ey < ey1; ++ey) {
             int yb = (ey + 1) << kShift;
-            int xb = x_at(yb);
+            int xb = x0 + xs.next();
             scanline(ey, x, y - (ey << kShift), xb, kOne);
             x = xb;
             y = yb;
@@ -208,9 +232,10 @@ void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
             x = x_at(y);
         }
         const int first = std::max(ey1, window_.y0 - 1);
+        FloorSteps xs(dx * (int64_t(y0) - (ey << kShift)) + (-dy) / 2, dx * kOne, -dy);
         for (; ey > first; --ey) {
             int yb = ey << kShift;
-            int xb = x_at(yb);
+            int xb = x0 + xs.next();
             scanline(ey, x, y - (ey << kShift), xb, 0);
             x = xb;
             y = yb;
@@ -230,31 +255,33 @@ void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
         return;
     }
     const int64_t dx = x1 - x0, dy = fy1 - fy0;
-    auto y_at = [&](int64_t xb) {
-        int64_t num = dy * (xb - x0), den = dx;
-        if (den < 0) { num = -num; den = -den; }
-        return fy0 + int(floor_div(2 * num + den, 2 * den));
-    };
+    // The row position where the edge crosses column boundary xb is
+    // fy0 + floor((2 dy (xb - x0) + |dx|) / (2 |dx|)) (with the sign of dx
+    // folded in); successive boundaries step it by 2 dy kOne.
+    const int64_t sign = dx < 0 ? -1 : 1;
+    auto ys_from = [&](int64_t xb) { return FloorSteps(2 * sign * dy * (xb - x0) + sign * dx, 2 * dy * kOne, 2 * sign * dx); };
     if (dx > 0) {
         int xb = (ex0 + 1) << kShift;
-        int yb = y_at(xb);
+        FloorSteps ys = ys_from(xb);
+        int yb = fy0 + ys.next();
         add_cell(ex0, ey, yb - fy0, (fx0 + kOne) * (yb - fy0));
         int y = yb;
         for (int ex = ex0 + 1; ex < ex1; ++ex) {
             xb += kOne;
-            yb = y_at(xb);
+            yb = fy0 + ys.next();
             add_cell(ex, ey, yb - y, kOne * (yb - y));
             y = yb;
         }
         add_cell(ex1, ey, fy1 - y, fx1 * (fy1 - y));
     } else {
         int xb = ex0 << kShift;
-        int yb = y_at(xb);
+        FloorSteps ys = ys_from(xb);
+        int yb = fy0 + ys.next();
         add_cell(ex0, ey, yb - fy0, fx0 * (yb - fy0));
         int y = yb;
         for (int ex = ex0 - 1; ex > ex1; --ex) {
             xb -= kOne;
-            yb = y_at(xb);
+            yb = fy0 + ys.next();
             add_cell(ex, ey, yb - y, kOne * (yb - y));
             y = yb;
         }
