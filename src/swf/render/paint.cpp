@@ -127,8 +127,17 @@ void Painter::set_gradient(const format::FillStyle& fill, const GradientLut& lut
     inv_ = device_to_paint;
 }
 
+// Bitmap coordinates are 16.16 fixed point, stepped per pixel; positions
+// are clamped to a billion pixels so the sums stay far inside 64 bits.
+static int64_t bitmap_fixed(double d) {
+    if (!std::isfinite(d)) return 0;
+    return int64_t(std::llround(std::clamp(d, -1e9, 1e9) * 65536.0));
+}
+
 void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,
                          const Transform& device_to_paint) {
+    bitmap_du_ = bitmap_fixed(device_to_paint.a);
+    bitmap_dv_ = bitmap_fixed(device_to_paint.b);
     kind_ = Kind::Bitmap;
     bitmap_ = &bitmap;
     opaque_ = bitmap.opaque && cx.mul[3] >= 1.0 && cx.add[3] >= 0.0;
@@ -362,15 +371,9 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
     const int w = bm.width, h = bm.height;
     const uint32_t* pix = bm.pixels.data();
     const double px = anchor + 0.5, py = y + 0.5;
-    // Bitmap coordinates in 16.16 fixed point, stepped per pixel; positions
-    // are clamped to a billion pixels so the sums stay far inside 64 bits.
-    auto fixed = [](double d) {
-        if (!std::isfinite(d)) return int64_t(0);
-        return int64_t(std::llround(std::clamp(d, -1e9, 1e9) * 65536.0));
-    };
-    int64_t u = fixed(inv_.a * px + inv_.c * py + inv_.tx);
-    int64_t v = fixed(inv_.b * px + inv_.d * py + inv_.ty);
-    const int64_t du = fixed(inv_.a), dv = fixed(inv_.b);
+    int64_t u = bitmap_fixed(inv_.a * px + inv_.c * py + inv_.tx);
+    int64_t v = bitmap_fixed(inv_.b * px + inv_.d * py + inv_.ty);
+    const int64_t du = bitmap_du_, dv = bitmap_dv_;
     u += du * skip;
     v += dv * skip;
     auto wrap64 = [](int64_t a, int n) {

@@ -84,6 +84,7 @@ private:
     Transform inv_;
     const format::Bitmap* bitmap_ = nullptr;
     bool repeat_ = false, smooth_ = false;
+    int64_t bitmap_du_ = 0, bitmap_dv_ = 0;  // 16.16 steps along a row
     bool cx_identity_ = true;
     bool opaque_ = false;  // every shaded pixel has alpha 255
     bool additive_ = false;

@@ -55,6 +55,15 @@ inline int64_t floor_div(int64_t a, int64_t b) {
 
 inline double clamp_huge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
+// std::isfinite and std::lround without the library calls they become in
+// the 32-bit Windows build (the same results; lround32 for |v| < 2^31).
+inline bool finite(double v) { return v - v == 0; }
+inline int lround32(double v) {
+    const int t = int(v);
+    const double f = v - double(t);
+    return t + (f >= 0.5) - (f <= -0.5);
+}
+
 // floor((n0 + k * step) / d) for k = 0, 1, 2, ... (d > 0), one division to
 // start and none per step: the crossings of an edge with successive row or
 // column boundaries (64-bit divisions are slow, in 32-bit code above all).
@@ -133,7 +142,7 @@ void Rasterizer::add_cell(int x, int y, int cover, int area) {
 
 void Rasterizer::add_line(Point a, Point b) {
     if (clip_.empty()) return;
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    if (!finite(a.x) || !finite(a.y) || !finite(b.x) || !finite(b.y)) return;
     if (!antialias_) {
         // Vertices snap to 1/256 pixel, the sub-pixel grid of the GPU
         // rasterizers whose "low" pictures we match; it also sheds the
@@ -179,7 +188,7 @@ void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
         if (tr > 0.0 && tr < 1.0) ts[n++] = tr;
     }
     ts[n++] = 1.0;
-    auto fix = [](double v) { return int(std::lround(v)); };
+    auto fix = [](double v) { return lround32(v); };
     double px = std::clamp(ax, left, right), py = ay;
     for (int i = 1; i < n; ++i) {
         double t = ts[i];

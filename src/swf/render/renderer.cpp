@@ -28,8 +28,9 @@ using player::DisplayNode;
 Transform to_transform(const format::Matrix& m) { return Transform(m); }
 
 bool finite(const Transform& t) {
-    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-           std::isfinite(t.tx) && std::isfinite(t.ty);
+    // x - x is 0 exactly for finite x (std::isfinite is a library call in the 32-bit build).
+    return t.a - t.a == 0 && t.b - t.b == 0 && t.c - t.c == 0 && t.d - t.d == 0 && t.tx - t.tx == 0 &&
+           t.ty - t.ty == 0;
 }
 
 // Device bounds of a twips rectangle under t, as whole pixels.
