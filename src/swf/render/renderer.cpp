@@ -15,6 +15,7 @@
 #include "swf/render/filter.h"
 #include "swf/render/paint.h"
 #include "swf/render/rasterizer.h"
+#include "swf/render/simd.h"
 #include "swf/render/stroke.h"
 
 namespace swf::render {
@@ -1487,6 +1488,20 @@ std::vector<IntRect> Renderer::Impl::tile_rects(const std::vector<IntRect>& area
     return rects;
 }
 
+// A row of pixels copied; SSE2 where there is (the C library's copy under
+// Wine is slower than this loop).
+static void copy_pixels(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+#if SWF_RENDER_SSE2
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = simd::load4(src + i), b = simd::load4(src + i + 4);
+        simd::store4(dst + i, a);
+        simd::store4(dst + i + 4, b);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
 // The invalid areas as few rectangles: each pass joins two where one box
 // round both costs little more than drawing them apart (every area drawn
 // walks the tree and sweeps the shapes it meets once more). Very many areas
@@ -1592,8 +1607,8 @@ std::vector<PixelRect> Renderer::draw_changes(const player::DisplayNode& root, c
     for (const IntRect& r : rects) {
         if (below)
             for (int y = r.y0; y < r.y1; ++y)
-                std::memcpy(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
-                            b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), size_t(r.width()) * 4);
+                copy_pixels(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
+                            b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), r.width());
         m.draw_area(root, r);
         drawn.push_back({r.x0, r.y0, r.x1, r.y1});
     }
