@@ -381,7 +381,25 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
         return int(m < 0 ? m + n : m);
     };
     auto clamp64 = [](int64_t a, int n) { return int(a < 0 ? 0 : a >= n ? n - 1 : a); };
-    if (smooth_) {
+    // Positions that stay within 2^14 texels of the origin along the run fit
+    // 32 bits: the same steps in narrower (in 32-bit code far cheaper) integers.
+    auto narrow = [&](int64_t a, int64_t da) {
+        const int64_t end = a + da * (len - 1), lim = int64_t(1) << 30;
+        return a > -lim && a < lim && end > -lim && end < lim;
+    };
+    if (smooth_ && !repeat_ && narrow(u - 32768, du) && narrow(v - 32768, dv)) {
+        int32_t u32 = int32_t(u - 32768), v32 = int32_t(v - 32768);
+        const int32_t du32 = int32_t(du), dv32 = int32_t(dv);
+        auto clamp32 = [](int32_t a, int n) { return a < 0 ? 0 : a >= n ? n - 1 : a; };
+        for (int i = 0; i < len; ++i, u32 += du32, v32 += dv32) {
+            const int32_t iu = u32 >> 16, iv = v32 >> 16;
+            const uint32_t wx = uint32_t(u32 >> 8) & 255u, wy = uint32_t(v32 >> 8) & 255u;
+            const int x0 = clamp32(iu, w), x1 = clamp32(iu + 1, w);
+            const uint32_t* r0 = pix + size_t(clamp32(iv, h)) * size_t(w);
+            const uint32_t* r1 = pix + size_t(clamp32(iv + 1, h)) * size_t(w);
+            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+        }
+    } else if (smooth_) {
         u -= 32768;  // sample positions relative to texel centres
         v -= 32768;
         for (int i = 0; i < len; ++i, u += du, v += dv) {
