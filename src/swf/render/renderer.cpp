@@ -169,7 +169,7 @@ struct Renderer::Impl {
     EdgeList scratch_edges;
     bool cache_paths = true;  // false while drawing a shape that dies with the call
     EdgeList uncached_path;
-    // Gradient tables of the frame, by fill style and colour transform.
+    // Gradient tables by fill style and colour transform.
     struct LutKey {
         const format::FillStyle* fill;
         ColorTransform cx;
@@ -1129,7 +1129,11 @@ void Renderer::Impl::begin_frame(const player::DisplayNode& root, const Target& 
     aa = antialiased(q);
     stage = to_transform(m);
     stage_scale = std::sqrt(std::fabs(stage.determinant()));
-    forget_frame_paths();
+    // Device edges are the frame's own; gradient tables stay while their
+    // fill styles do (every cache of shapes that goes clears them).
+    paths.clear();
+    path_points = 0;
+    if (luts.size() > 4096) luts.clear();
     script_masks.clear();
     find_script_masks(root, stage, 0);
     filtered.clear();
