@@ -1221,7 +1221,8 @@ bool same_drawing(const DisplayNode& node, const std::shared_ptr<const format::S
 
 }  // namespace
 
-// One node as last drawn: what its pixels depend on, and the area it covered.
+// One node as last drawn: what its pixels depend on (every field of
+// DisplayNode that changes what is drawn), and the area it covered.
 struct Renderer::Impl::Seen {
     DisplayNode::Kind kind = DisplayNode::Kind::Root;
     uint16_t character_id = 0, depth = 0, ratio = 0, clip_depth = 0;
@@ -1273,24 +1274,21 @@ IntRect Renderer::Impl::runs_footprint(const std::vector<format::TextRun>& runs,
     IntRect r;
     CompiledShape scratch;
     for (const format::TextRun& run : runs) {
-        for (const format::GlyphEntry& g : run.glyphs) {
-            if (run.font) {
-                if (g.index >= run.font->glyphs.size()) continue;
-                const double scale = run.height / (run.font->em_square > 0 ? run.font->em_square : 1024);
+        if (!run.font) {
+            // Device-font glyphs: whatever way they are drawn, each stays
+            // within an em and a half of its pen position.
+            if (run.glyphs.empty()) continue;
+            double x0 = run.glyphs[0].x, x1 = x0;
+            for (const format::GlyphEntry& g : run.glyphs) x0 = std::min(x0, g.x), x1 = std::max(x1, g.x);
+            const double h = std::fabs(run.height);
+            r = unite(r, device_bounds(Rect{x0 - h, run.y - 1.5 * h, x1 + 2.5 * h, run.y + h}, t, 3.0));
+            continue;
+        }
+        const double scale = run.height / (run.font->em_square > 0 ? run.font->em_square : 1024);
+        for (const format::GlyphEntry& g : run.glyphs)
+            if (g.index < run.font->glyphs.size())
                 r = unite(r, shape_footprint(compiled(run.font->glyphs[g.index].shape, scratch),
                                              t * Transform{scale, 0, 0, scale, g.x, run.y}));
-                continue;
-            }
-            const DeviceGlyph* dg = device_glyph(g.code);
-            if (!dg || dg->points.empty()) continue;
-            const double scale = run.height / 1000.0;
-            const Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-            if (!finite(gt)) continue;
-            const double w = std::max(1.0, 90.0 * scale * std::sqrt(std::fabs(t.determinant())));
-            Rect box;
-            for (const DevicePoint& p : dg->points) box = unite(box, Rect{double(p.x), double(p.y), double(p.x) + 1e-9, double(p.y) + 1e-9});
-            r = unite(r, device_bounds(box, gt, w + 3.0));
-        }
     }
     return r;
 }
