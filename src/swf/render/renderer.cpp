@@ -1267,7 +1267,7 @@ bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transf
 
 IntRect Renderer::Impl::shape_footprint(const CompiledShape& shape, const Transform& t) const {
     if (!finite(t)) return {};
-    return grow(device_bounds(shape.bounds, t, 3.0), stroke_pad(shape, t));
+    return grow(device_bounds(shape.bounds, t, 2.0), stroke_pad(shape, t));  // the box draw_shape draws in
 }
 
 IntRect Renderer::Impl::runs_footprint(const std::vector<format::TextRun>& runs, const Transform& t) {
