@@ -201,6 +201,7 @@ public:
 
 private:
     friend struct Builtins;
+    friend struct ActionRun;
     void install_builtins();
     // Clip references compare by path.
     bool same_clip_path(Object* a, Object* b) const;

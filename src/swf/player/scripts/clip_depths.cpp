@@ -179,8 +179,8 @@ Value StageScripts::make_clip(Clip& c, NewClip how, Args& a) {
                 break;
             }
     if (k->kind == Kind::Sprite) {
-        fire(*k, 0x200, nullptr);
-        fire(*k, 0x1, "onLoad");
+        fire(*k, clip_event::Initialize, nullptr);
+        fire(*k, clip_event::Load, "onLoad");
     }
     return Value(o);
 }

@@ -8,12 +8,14 @@
 
 #include "swf/avm1/value.h"
 #include "swf/avm1/object.h"
+#include "swf/format/codes.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
 namespace swf::avm1 {
 
 using player::Clip;
+namespace clip_event = format::clip_event;
 using Kind = player::DisplayNode::Kind;
 
 // The serial of the clip a script object stands for (0: none).
