@@ -26,47 +26,6 @@ bool cstr(const uint8_t* p, size_t& i, size_t end, std::string& out) {
 
 }  // namespace
 
-size_t utf8_length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::vector<uint32_t> utf8_decode(const std::string& s) {
-    std::vector<uint32_t> out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        if (i + len > s.size()) len = 1, cp = c;
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
-std::string utf8_char(uint32_t cp) {
-    std::string o;
-    if (cp < 0x80) o += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        o += static_cast<char>(0xC0 | (cp >> 6));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        o += static_cast<char>(0xE0 | (cp >> 12));
-        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        o += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return o;
-}
-
 int compare_strings(const std::string& a, const std::string& b) {
     // By code point; a surrogate pair written as two 3-byte sequences counts
     // as the one character it stands for.
@@ -86,12 +45,6 @@ int compare_strings(const std::string& a, const std::string& b) {
     std::vector<uint32_t> x = joined(a), y = joined(b);
     if (x == y) return 0;
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end()) ? -1 : 1;
-}
-
-std::string utf8_encode(const std::vector<uint32_t>& cps, size_t from, size_t count) {
-    std::string o;
-    for (size_t i = from; i < cps.size() && count > 0; ++i, --count) o += utf8_char(cps[i]);
-    return o;
 }
 
 void Interp::enumerate(Frame& f, const Value& obj) {
