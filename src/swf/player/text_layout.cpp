@@ -7,6 +7,7 @@
 
 #include "swf/player/stage.h"
 #include "swf/player/text_field.h"
+#include "swf/io/xml_escape.h"
 
 namespace swf::player {
 
@@ -261,17 +262,6 @@ std::string fmt_number(double v) {
     return buf;
 }
 
-void escape_to(std::string& out, char32_t c) {
-    switch (c) {
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '&': out += "&amp;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&apos;"; break;
-    default: out += io::encode_utf8(std::u32string(1, c));
-    }
-}
-
 std::string open_font(const CharFormat& f) {
     char col[16];
     std::snprintf(col, sizeof col, "#%06X", f.color & 0xffffff);
@@ -327,7 +317,8 @@ void paragraph_html(std::string& out, const RichText& t, size_t s, size_t e, con
         if (f.italic) open += "<I>", close = "</I>" + close;
         if (f.underline) open += "<U>", close = "</U>" + close;
         out += open;
-        for (; k < j; ++k) escape_to(out, t.text[k]);
+        io::append_xml_escaped(out, io::encode_utf8(std::u32string_view(t.text).substr(k, j - k)));
+        k = j;
         out += close;
     }
     out += "</FONT>";
