@@ -1,6 +1,6 @@
 // The modes that the main block hands over to, and the application window
-// around them. The form layer, the show, the dialog and the preview implement
-// these; until they do, modes_placeholder_win32.cpp stands in.
+// around them. The form layer, the show, the dialog and the preview
+// implement these.
 //
 // Errors: an exception that escapes RunShowMode or RunConfigureMode (creating
 // the form failed) is reported by the main block with a message box and exit

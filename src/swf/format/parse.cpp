@@ -89,8 +89,6 @@ std::vector<Filter> read_filters(io::Reader& r) {
             case 3: size = 27; break;  // bevel
             case 4:
             case 7: {  // gradient glow / bevel: colours and ratios first
-                size_t pos = r.pos();
-                (void)pos;
                 unsigned n = r.u8();
                 f.data.push_back(static_cast<uint8_t>(n));
                 size = 5 * n + 19;

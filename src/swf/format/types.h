@@ -127,9 +127,10 @@ enum class BlendMode : uint8_t {
     HardLight = 14,
 };
 
-// A filter of PlaceObject3, read and kept but not interpreted yet: its type id
-// (0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow, 5 convolution,
-// 6 colour matrix, 7 gradient bevel) and its record bytes.
+// A filter of PlaceObject3 as the file has it, for the renderer to read
+// (src/swf/render/filter.cpp): its type id (0 drop shadow, 1 blur, 2 glow,
+// 3 bevel, 4 gradient glow, 5 convolution, 6 colour matrix, 7 gradient
+// bevel) and its record bytes.
 struct Filter {
     uint8_t type = 0;
     std::vector<uint8_t> data;

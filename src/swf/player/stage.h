@@ -14,7 +14,7 @@
 
 #include "swf/display/bitmap_source.h"
 #include "swf/format/movie.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/player/drawing.h"
 #include "swf/url_request.h"
 
@@ -23,6 +23,10 @@ class StageScripts;
 }
 
 namespace swf::player {
+
+// The display list the stage builds is the renderer's input, below both.
+using display::DisplayNode;
+using display::FieldFrame;
 
 // What a placement tag sets on a display object.
 struct PlaceState {
