@@ -248,6 +248,7 @@ struct ActionRun {
     Flow goto_frame2();
     Flow call_frame();
     Flow push_values();
+    bool push_typed(size_t& i);
     Flow stack_swap();
     Flow arithmetic();
     Flow swf4_compare();
@@ -575,69 +576,72 @@ Flow ActionRun::call_frame() {
 // Push: typed values one after another; a damaged one ends the list.
 Flow ActionRun::push_values() {
     size_t i = data;
-    while (i < next) {
-        uint8_t type = p[i++];
-        switch (type) {
-        case 0: {
-            std::string s;
-            if (!payload_string(i, s)) return Flow::Go;
-            if (I.version_ <= 5) s = ansi_to_utf8(s);
-            push(Value(std::move(s)));
-            break;
-        }
-        case 1: {
-            if (i + 4 > next) return Flow::Go;
-            float fl;
-            std::memcpy(&fl, p + i, 4);
-            i += 4;
-            push(Value(static_cast<double>(fl)));
-            break;
-        }
-        case 2: push(Value::null()); break;
-        case 3: push(Value()); break;
-        case 4:
-            if (i >= next) break;
-            if (Value* r = f.reg(p[i])) push(*r);
-            else push(Value());
-            ++i;
-            break;
-        case 5:
-            if (i >= next) break;
-            push(Value(p[i++] != 0));
-            break;
-        case 6: {
-            // A double with its two 32-bit halves swapped.
-            if (i + 8 > next) return Flow::Go;
-            uint8_t b[8];
-            std::memcpy(b, p + i + 4, 4);
-            std::memcpy(b + 4, p + i, 4);
-            double d;
-            std::memcpy(&d, b, 8);
-            i += 8;
-            push(Value(d));
-            break;
-        }
-        case 7: {
-            if (i + 4 > next) return Flow::Go;
-            int32_t v;
-            std::memcpy(&v, p + i, 4);
-            i += 4;
-            push(Value(static_cast<double>(v)));
-            break;
-        }
-        case 8: case 9: {
-            size_t w = type == 8 ? 1 : 2;
-            if (i + w > next) return Flow::Go;
-            size_t idx = type == 8 ? p[i] : rd16(p + i);
-            i += w;
-            if (f.pool && idx < f.pool->size()) push(Value((*f.pool)[idx]));
-            else push(Value());
-            break;
-        }
-        default: return Flow::Go;
-        }
+    while (i < next && push_typed(i)) {
     }
     return Flow::Go;
+}
+
+// The value at p[i] by its type byte; false when it is damaged or of no type.
+bool ActionRun::push_typed(size_t& i) {
+    uint8_t type = p[i++];
+    switch (type) {
+    case 0: {
+        std::string s;
+        if (!payload_string(i, s)) return false;
+        if (I.version_ <= 5) s = ansi_to_utf8(s);
+        push(Value(std::move(s)));
+        return true;
+    }
+    case 1: {
+        if (i + 4 > next) return false;
+        float fl;
+        std::memcpy(&fl, p + i, 4);
+        i += 4;
+        push(Value(static_cast<double>(fl)));
+        return true;
+    }
+    case 2: push(Value::null()); return true;
+    case 3: push(Value()); return true;
+    case 4: {
+        if (i >= next) return false;
+        Value* r = f.reg(p[i++]);
+        push(r ? *r : Value());
+        return true;
+    }
+    case 5:
+        if (i >= next) return false;
+        push(Value(p[i++] != 0));
+        return true;
+    case 6: {
+        // A double with its two 32-bit halves swapped.
+        if (i + 8 > next) return false;
+        uint8_t b[8];
+        std::memcpy(b, p + i + 4, 4);
+        std::memcpy(b + 4, p + i, 4);
+        double d;
+        std::memcpy(&d, b, 8);
+        i += 8;
+        push(Value(d));
+        return true;
+    }
+    case 7: {
+        if (i + 4 > next) return false;
+        int32_t v;
+        std::memcpy(&v, p + i, 4);
+        i += 4;
+        push(Value(static_cast<double>(v)));
+        return true;
+    }
+    case 8: case 9: {
+        size_t w = type == 8 ? 1 : 2;
+        if (i + w > next) return false;
+        size_t idx = type == 8 ? p[i] : rd16(p + i);
+        i += w;
+        push(f.pool && idx < f.pool->size() ? Value((*f.pool)[idx]) : Value());
+        return true;
+    }
+    default: return false;
+    }
 }
 
 Flow ActionRun::stack_swap() {
