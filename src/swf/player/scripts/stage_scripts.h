@@ -5,7 +5,7 @@
 // on the display lists. Its members live in files by subject:
 //   stage_scripts.cpp    objects of clips, paths, gotos, the engine's host calls
 //   natives.cpp          the declaration tables (one row per method or property)
-//   clip_events.cpp      placing and removing, clip events, ticks, mouse and keys
+//   clip_events.cpp      placing and removing, clip events, ticks, mouse, keys, dragging
 //   clip_properties.cpp  _x and the other properties, bounds, hit tests, masks, Color
 //   clip_depths.cpp      attachMovie, duplicates, depths, removal, bitmaps
 //   clip_drawing.cpp     the drawing methods
