@@ -201,7 +201,7 @@ public:
     }
 
 private:
-    avm1::StageInput& input() { return stage_.scripts().input(); }
+    scripts::StageInput& input() { return stage_.scripts().input(); }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
     bool content_hit(const Clip& c, const format::Matrix& m) {

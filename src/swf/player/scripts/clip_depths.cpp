@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -251,4 +253,4 @@ Value StageScripts::swap_depths(Clip& c, Args& a) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

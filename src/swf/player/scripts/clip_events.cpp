@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -275,4 +277,4 @@ void StageScripts::start_drag(Object* clip, std::vector<Value>& args) {
 
 void StageScripts::stop_drag() { drag_.stop(); }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -34,7 +34,14 @@ class Stage;
 struct Clip;
 }  // namespace swf::player
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using avm1::Host;
+using avm1::HostClass;
+using avm1::Interp;
+using avm1::Native;
+using avm1::Object;
+using avm1::Value;
 
 class StageScripts : public Host {
 public:
@@ -277,4 +284,4 @@ private:
     std::vector<std::pair<std::weak_ptr<const format::Movie>, size_t>> loaded_movies_;
 };
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -8,7 +8,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::CharFormat;
 using player::Clip;
@@ -811,4 +813,4 @@ std::span<const Native> StageScripts::text_field_natives() {
     return rows;
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts
