@@ -23,7 +23,7 @@
 #include "../conformance/toml.h"
 #include "input_events.h"
 #include "swf/player.h"
-#include "swf/render_api.h"
+#include "swf/render/renderer.h"
 
 namespace fs = std::filesystem;
 
@@ -80,8 +80,9 @@ Outcome check_movie(const fs::path& dir, int max_frames, double scale) {
         const std::vector<uint32_t> before = kept;
         const auto rects = player->render_changes(kept.data(), width, height, width * 4, q);
         const uint32_t bg = player->background_rgb();
-        swf::render::draw(player->display(), {whole.data(), width, height, width * 4}, stage_matrix(*player, width, height),
-                          q, {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255});
+        swf::render::Renderer fresh;  // no caches from earlier frames
+        fresh.draw(player->display(), {whole.data(), width, height, width * 4}, stage_matrix(*player, width, height), q,
+                   {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255});
         ++out.frames;
         out.pixels_total += (long long)width * height;
         for (const auto& rc : rects) out.pixels_drawn += (long long)(rc.x1 - rc.x0) * (rc.y1 - rc.y0);

@@ -24,7 +24,7 @@ namespace {
 
 using format::ColorTransform;
 using format::RGBA;
-using player::DisplayNode;
+using display::DisplayNode;
 
 Transform to_transform(const format::Matrix& m) { return Transform(m); }
 
@@ -803,7 +803,7 @@ struct Renderer::Impl {
 
     void draw_edit_text(const DisplayNode& node, const Transform& t, const ColorTransform& cx) {
         const format::EditText& et = *node.edit_text;
-        const player::FieldFrame& frame = node.field_frame;
+        const display::FieldFrame& frame = node.field_frame;
         auto rgb = [](uint32_t c) {
             return RGBA{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
         };
@@ -959,10 +959,10 @@ struct Renderer::Impl {
     // A frame: the state every area of it shares, then each area drawn.
     uint32_t* target_pixels = nullptr;
     int target_stride = 0;
-    void begin_frame(const player::DisplayNode& root, const Target& target, const format::Matrix& m, Quality q,
+    void begin_frame(const display::DisplayNode& root, const Target& target, const format::Matrix& m, Quality q,
                      format::RGBA background);
     // Draws the area of `into` (the target unless given).
-    void draw_area(const player::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
+    void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
 
     // Only the root's children [part_begin, part_end) are drawn, its own
     // drawing only with the first of them (part_of: the root's children).
@@ -1115,7 +1115,7 @@ void Renderer::Impl::draw_morph(const format::MorphShape& morph, uint16_t ratio,
     }
 }
 
-void Renderer::Impl::begin_frame(const player::DisplayNode& root, const Target& target, const format::Matrix& m,
+void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target& target, const format::Matrix& m,
                                  Quality q, format::RGBA background) {
     target_pixels = target.pixels;
     target_stride = target.stride_bytes / 4;
@@ -1143,7 +1143,7 @@ void Renderer::Impl::begin_frame(const player::DisplayNode& root, const Target& 
     filter_sy = std::hypot(stage.c, stage.d) * 20.0;
 }
 
-void Renderer::Impl::draw_area(const player::DisplayNode& root, const IntRect& area, uint32_t* into) {
+void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into) {
     // The surface is the area alone: rows are cleared within it, and
     // nothing outside it is written.
     const int stride = into ? target_w : target_stride;
@@ -1235,7 +1235,7 @@ struct Renderer::Impl::Seen {
     std::vector<format::Filter> filters;
     std::shared_ptr<const format::Shape> drawing;  // held, so that an edited drawing is a new one
     std::vector<format::TextRun> runs;
-    player::FieldFrame frame;
+    display::FieldFrame frame;
     IntRect own;   // what the node itself draws (not its children), device pixels
     IntRect area;  // what the node and its children can touch, filters included
     uint64_t changed_at = 0;  // frame number of its last change
@@ -1549,7 +1549,7 @@ static bool valid(const Target& target) {
     return target.pixels && target.width > 0 && target.height > 0 && target.stride_bytes >= target.width * 4;
 }
 
-void Renderer::draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
+void Renderer::draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
                     Quality quality, format::RGBA background) {
     if (!valid(target)) return;
     Impl& m = *impl_;
@@ -1560,7 +1560,7 @@ void Renderer::draw(const player::DisplayNode& root, const Target& target, const
     m.draw_area(root, {0, 0, target.width, target.height});
 }
 
-std::vector<PixelRect> Renderer::draw_changes(const player::DisplayNode& root, const Target& target,
+std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, const Target& target,
                                               const format::Matrix& stage_to_pixels, Quality quality,
                                               format::RGBA background) {
     std::vector<PixelRect> drawn;
@@ -1617,12 +1617,6 @@ std::vector<PixelRect> Renderer::draw_changes(const player::DisplayNode& root, c
     m.part_of = nullptr;
     m.part_begin = 0;
     return drawn;
-}
-
-void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
-          Quality quality, format::RGBA background) {
-    Renderer r;
-    r.draw(root, target, stage_to_pixels, quality, background);
 }
 
 }  // namespace swf::render

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "swf/format/types.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/quality.h"
 #include "swf/render_api.h"
 
@@ -25,7 +25,7 @@ public:
     // the stage's top-left corner to the origin). Keeps per-character caches
     // between calls; the characters must outlive the Renderer or clear_cache()
     // must be called before they go.
-    void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
+    void draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
               Quality quality, format::RGBA background);
 
     // Brings a target that holds the picture of the previous draw_changes()
@@ -34,7 +34,7 @@ public:
     // (none when nothing changed: no pixel is written). Draws everything on
     // the first call, after a draw() into the same target or clear_cache(),
     // and when the target, matrix, quality or background differ from last time.
-    std::vector<PixelRect> draw_changes(const player::DisplayNode& root, const Target& target,
+    std::vector<PixelRect> draw_changes(const display::DisplayNode& root, const Target& target,
                                         const format::Matrix& stage_to_pixels, Quality quality,
                                         format::RGBA background);
 
@@ -44,8 +44,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// swf::render::draw (render_api.h) is the one-shot form: it keeps no cache
-// between calls.
 
 }  // namespace swf::render
