@@ -9,6 +9,7 @@
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/parse.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/imports.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -317,6 +318,7 @@ private:
 std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
     auto movie = format::parse_movie(bytes, error);
     if (!movie) return nullptr;
+    player::bind_imports(*movie, "", files);
     return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
 }
 

@@ -192,6 +192,8 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    // Queues the init actions of a library an import of home's movie read.
+    void queue_library_init(Clip& home, const format::Movie& library, int nesting);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
