@@ -40,8 +40,9 @@ public:
     // into the level) before the next frame; an empty url unloads. loader: a
     // MovieClipLoader to tell how it went, or null. False: no such target.
     virtual bool load_movie(const std::string& url, Object* clip, int level, Object* loader) { return false; }
-    // A file in the movie's own folder (XML.load, LoadVars.load, ...). The
-    // engine passes only plain relative names; false when there is none.
+    // A file the movie loads (XML.load, LoadVars.load, ...) by the name it
+    // gave; the host reads only what the load path rule lets it. False when
+    // there is none.
     virtual bool read_file(const std::string& name, std::string& out) { return false; }
     // Length in ms of the sound exported under this linkage name; -1 when there is none.
     virtual double sound_duration_ms(const std::string& linkage) { return -1; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "swf/avm1/builtins_load.h"
 #include "swf/format/parse.h"
 
 namespace swf::player {
@@ -14,31 +15,30 @@ namespace {
 constexpr int kMaxImportNesting = 8;
 constexpr int kMaxLibraryReads = 64;
 
-// name resolved against the folder of `from` (both relative, '/' or '\').
-std::string beside(const std::string& from, const std::string& name) {
-    size_t slash = from.find_last_of("/\\");
-    return slash == std::string::npos ? name : from.substr(0, slash + 1) + name;
-}
-
 struct Binding {
     const ReadFile& files;
+    std::vector<std::string>& refused;
     std::vector<std::string> chain;  // the importers on the way to this movie
     int reads = 0;
 };
 
-void bind(format::Movie& movie, const std::string& url, Binding& b) {
+void bind_library_imports(format::Movie& movie, const std::string& url, Binding& b) {
     std::vector<std::string>& chain = b.chain;
     if (!b.files || static_cast<int>(chain.size()) > kMaxImportNesting) return;
     chain.push_back(url);
     for (format::Import& im : movie.imports) {
-        const std::string name = beside(url, im.url);
+        std::string name;
+        if (!avm1::local_file_name(im.url, &name, url)) {
+            b.refused.push_back(im.url);
+            continue;
+        }
         if (std::find(chain.begin(), chain.end(), name) != chain.end()) continue;
         std::vector<uint8_t> bytes;
         if (++b.reads > kMaxLibraryReads || !b.files(name, bytes)) continue;
         std::string error;
         std::unique_ptr<format::Movie> library = format::parse_movie(std::span<const uint8_t>(bytes), error);
         if (!library) continue;
-        bind(*library, name, b);
+        bind_library_imports(*library, name, b);
         im.library = std::shared_ptr<const format::Movie>(std::move(library));
         const format::Movie& lib = *im.library;
         for (const auto& [id, symbol] : im.assets) {
@@ -69,9 +69,10 @@ void collect(const format::Movie& movie, std::vector<const format::Movie*>& out)
 
 }  // namespace
 
-void bind_imports(format::Movie& movie, const std::string& url, const ReadFile& files) {
-    Binding b{files, {}, 0};
-    bind(movie, url, b);
+void bind_imports(format::Movie& movie, const std::string& url, const ReadFile& files,
+                  std::vector<std::string>& refused) {
+    Binding b{files, refused, {}, 0};
+    bind_library_imports(movie, url, b);
 }
 
 std::vector<const format::Movie*> libraries_of(const format::Movie& movie) {

@@ -15,13 +15,14 @@ namespace swf::player {
 // A file of the movie's folder by its relative name; false when there is none.
 using ReadFile = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
 
-// Binds every import of movie, whose own file is `url` (a name relative to
-// the folder that files reads; its folder is where the library names are
-// taken from). A library's own imports are bound first, a few levels deep;
+// Binds every import of movie, whose own file is `url` (a path in the
+// folder that files reads; library names are taken from its folder, by the
+// load path rule, and those it refuses are added to refused). A library's own imports are bound first, a few levels deep;
 // a library that imports a movie already on the way there binds nothing of
 // it. An unreadable or damaged library leaves the import unbound and the
 // movie plays without it. The movie's own definitions keep their ids.
-void bind_imports(format::Movie& movie, const std::string& url, const ReadFile& files);
+void bind_imports(format::Movie& movie, const std::string& url, const ReadFile& files,
+                  std::vector<std::string>& refused);
 
 // The library movies movie took characters from, movie's own imports first,
 // then theirs.

@@ -174,6 +174,8 @@ public:
 
     std::vector<UrlRequest> url_requests;
     std::vector<std::string> trace_lines;
+    // Files the movie asked for that the load path rule refused, as asked.
+    std::vector<std::string> refused_loads;
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }

@@ -113,7 +113,7 @@ enum : uint16_t {
     DefineButton2 = 34, DefineBitsJPEG3 = 35, DefineBitsLossless2 = 36, DefineEditText = 37,
     DefineSprite = 39, FrameLabel = 43, DefineMorphShape = 46, DefineFont2 = 48,
     ExportAssets = 56, ImportAssets = 57, DoInitAction = 59, DefineFontInfo2 = 62,
-    FileAttributes = 69, PlaceObject3 = 70, DefineFontAlignZones = 73, CSMTextSettings = 74,
+    FileAttributes = 69, PlaceObject3 = 70, ImportAssets2 = 71, DefineFontAlignZones = 73, CSMTextSettings = 74,
     DefineFont3 = 75, SymbolClass = 76, Metadata = 77, DefineScalingGrid = 78,
     DoABC = 82, DefineShape4 = 83, DefineMorphShape2 = 84, DefineSceneAndFrameLabelData = 86,
     DefineFontName = 88,
@@ -158,6 +158,10 @@ Tag removeObject2(uint16_t depth);
 Tag protect();
 Tag fileAttributes(uint32_t flags = 0);
 Tag exportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);
+// The characters another movie (url) exports under these names, taken under
+// these ids; ImportAssets2 with version2.
+Tag importAssets(std::string_view url, const std::vector<std::pair<uint16_t, std::string>>& assets,
+                 bool version2 = false);
 // Any tag with a body built elsewhere.
 Tag rawTag(uint16_t code, Bytes body, bool longHeader = false);
 

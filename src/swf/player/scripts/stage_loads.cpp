@@ -97,7 +97,8 @@ void StageScripts::tell_loader(Object* loader, const char* event, std::vector<Va
 
 std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string& url, bool& found) {
     std::string bytes;
-    found = local_file_name(url) && read_file(url, bytes);
+    std::string path;
+    found = read_file(url, bytes) && local_file_name(url, &path);
     if (!found) return nullptr;
     std::erase_if(loaded_movies_, [](const auto& m) { return m.first.expired(); });
     size_t alive = 0;
@@ -107,7 +108,7 @@ std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string&
     std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     std::shared_ptr<const format::Movie> movie;
     if (std::unique_ptr<format::Movie> parsed = format::parse_movie(file, error)) {
-        player::bind_imports(*parsed, url, stage_.files);
+        player::bind_imports(*parsed, path, stage_.files, stage_.refused_loads);
         movie = std::move(parsed);
     }
     size_t cost = bytes.size();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "swf/avm1/builtins_load.h"
 #include "swf/avm1/internal.h"
 #include "swf/player/shape_hit.h"
 #include "swf/player/hit_test.h"
@@ -68,6 +69,8 @@ bool covers(const Clip& c, double x, double y) { return player::clip_covers(c, x
 
 // Scripts place clips at depths up to 2130690044.
 constexpr int kMaxDepth = 2130690044 + 16384;
+// Refused loads kept until the host takes them.
+constexpr size_t kMaxRefusedLoads = 1024;
 // A script's depth (0 is the first above the timeline's) as the display
 // list's: numbers wrap to 32 bits as Flash's do; -1 when out of reach.
 int list_depth(double script_depth) {
@@ -443,8 +446,13 @@ void StageScripts::fetch_request(const std::string& url, const std::string& meth
 }
 
 bool StageScripts::read_file(const std::string& name, std::string& out) {
+    std::string path;
+    if (!local_file_name(name, &path)) {
+        if (stage_.refused_loads.size() < kMaxRefusedLoads) stage_.refused_loads.push_back(name);
+        return false;
+    }
     std::vector<uint8_t> bytes;
-    if (!stage_.files || !stage_.files(name, bytes)) return false;
+    if (!stage_.files || !stage_.files(path, bytes)) return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
