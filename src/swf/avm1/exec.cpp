@@ -1035,6 +1035,10 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
                     execute(f, t1, c1, sub, j);
                 }
             }
+            // A jump from the try or catch block onto the start of the finally
+            // block (a compiler's way past the catch block) ends the block
+            // as falling off its end does: the finally block runs once.
+            if (sub == 2 && j == c1) sub = 0;
             if (flags & 2) {
                 Value saved_ret = f.ret;
                 int fs = 0;
