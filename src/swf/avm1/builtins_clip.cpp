@@ -79,7 +79,8 @@ void Builtins::clips_and_host_objects() {
         if (!a.empty() && !a[0].is_undefined()) e->put("message", a[0]);
         return Value(e);
     };
-    ctor("Error", ep, make_error, make_error);
+    // Called as a function (without new) Error makes nothing.
+    ctor("Error", ep, [](Interp&, const Value&, Args&) -> Value { return {}; }, make_error);
     ep->put("name", Value("Error"), DontEnum);
     ep->put("message", Value("Error"), DontEnum);
     def(ep, "toString", [](Interp& I, const Value& self, Args&) -> Value { return I.get_member(self, "message"); });

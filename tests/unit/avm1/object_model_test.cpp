@@ -156,4 +156,26 @@ TEST(ObjectModel, PrintJobPageSizesAreReadOnlyAndItsMethodsComeWithSwf7) {
     }
 }
 
+TEST(ObjectModel, ClassesCalledWithoutNew) {
+    // typeof(C(arg)) for each class C, and typeof(new C(arg)).
+    struct Case {
+        const char* cls;
+        const char* called;
+        const char* constructed;
+    } cases[] = {
+        {"Error", "undefined", "object"},   {"Color", "undefined", "object"},  {"Array", "object", "object"},
+        {"Object", "object", "object"},     {"String", "string", "object"},    {"Number", "number", "object"},
+        {"Boolean", "boolean", "object"},   {"Date", "string", "object"},      {"XML", "undefined", "object"},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push({S("x"), I(1), S(c.cls)}).op("CallFunction").op("TypeOf").op("Trace");
+        a.push({S("x"), I(1), S(c.cls)}).op("NewObject").op("TypeOf").op("Trace");
+        for (int version : {6, 7, 8}) {
+            Engine e(version);
+            EXPECT_EQ(e.run(a), (Lines{c.called, c.constructed})) << c.cls << ", SWF " << version;
+        }
+    }
+}
+
 }  // namespace
