@@ -361,11 +361,12 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         }
         case 0x20: {
             // A clip goes by its path (another clip of its name placed lower
-            // wins), other objects by their toString; undefined and null end it.
+            // wins), any other value by its string: an empty one ends the
+            // target, others name one that may not be there (null is "null",
+            // undefined "undefined" from SWF 7 on).
             Value t = pop();
-            std::string s = t.is_nullish()                                        ? std::string()
-                            : t.is_object() && t.o->kind == Object::Kind::Clip ? host_.target_path(t.o, false)
-                                                                               : to_string(t);
+            std::string s = t.is_object() && t.o->kind == Object::Kind::Clip ? host_.target_path(t.o, false)
+                                                                             : to_string(t);
             f.target = s.empty() ? f.original_target : resolve_target(&f, s, f.original_target, false, true);
             break;
         }

@@ -132,4 +132,36 @@ TEST(TargetPaths, TellTargetOfAValueGoesByItsPath) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"lower", "/twin", "undefined"}));
 }
 
+TEST(TargetPaths, SetTarget2TakesAnyOtherValueByItsString) {
+    // SetTarget2(value), then GetProperty("", _target) and GetVariable("_target"):
+    // an empty string goes back to the script's own timeline, other strings
+    // name a target (here none is there) whose properties read undefined, while
+    // variables are still looked up from the script's timeline.
+    struct Case {
+        const char* what;
+        w::PushValue value;
+        int version;
+        const char* property;
+    } cases[] = {
+        {"null", N(), 5, "undefined"},           {"null", N(), 6, "undefined"},
+        {"null", N(), 7, "undefined"},           {"null", N(), 8, "undefined"},
+        {"undefined", U(), 5, "/"},              {"undefined", U(), 6, "/"},
+        {"undefined", U(), 7, "undefined"},      {"undefined", U(), 8, "undefined"},
+        {"empty", S(""), 6, "/"},                {"empty", S(""), 8, "/"},
+        {"a clip's name", S("a"), 6, "/a"},      {"a clip's name", S("a"), 8, "/a"},
+        {"no clip's name", S("none"), 6, "undefined"},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push(c.value).op("SetTarget2");
+        a.push({S(""), I(11)}).op("GetProperty").op("Trace");
+        a.push(S("_target")).op("GetVariable").op("Trace");
+        a.setTarget("");
+        auto p = run_on_clips(a, c.version);
+        p->advance();
+        const std::string via_variable = std::string(c.property) == "/a" ? "/a" : "/";
+        EXPECT_EQ(p->take_trace_output(), (Lines{c.property, via_variable})) << c.what << ", SWF " << c.version;
+    }
+}
+
 }  // namespace
