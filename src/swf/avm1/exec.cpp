@@ -794,12 +794,17 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
             std::string name = to_string(pop());
             std::vector<Value> args;
             pop_args(args);
-            Value fn = get_variable_in(f, name);
+            Object* holder = nullptr;
+            Value fn = get_variable_in(f, name, &holder);
             Value self;
             if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
-                // Plain calls get the timeline as this.
+                // Plain calls get the timeline as this, but a function found on
+                // an object a with block put in the scope chain is its method.
                 self = f.target ? Value(f.target) : Value();
                 if (f.target == nullptr && !f.self.is_undefined()) self = f.self;
+                if (holder && holder != global_ && holder->kind != Object::Kind::Activation &&
+                    holder->kind != Object::Kind::Clip)
+                    self = Value(holder);
                 push(call_with_home(static_cast<Function*>(fn.o), self, args, nullptr, nullptr));
             } else if (fn.is_object() && fn.o->handle == &kSuperMarker) {
                 push(call_super(fn.o, "", args));

@@ -912,13 +912,14 @@ bool Interp::has_property(Object* s, const std::string& name) {
     return lookup(s, name, nullptr) != nullptr;
 }
 
-bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out) {
+bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out, Object** holder) {
     for (size_t k = f.scope.size(); k-- > 0;) {
         Object* s = f.scope[k];
         if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
         if (!s) continue;
         if (has_property(s, name)) {
             out = get_member(Value(s), name);
+            if (holder) *holder = s;
             return true;
         }
     }
@@ -945,7 +946,8 @@ static size_t variable_separator(const std::string& path, int version) {
     return sep;
 }
 
-Value Interp::get_variable_in(Frame& f, const std::string& path) {
+Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder) {
+    if (holder) *holder = nullptr;
     if (path.empty()) return {};
     // The path is tried from each scope object in turn; the first that leads
     // to an object having the variable wins.
@@ -986,7 +988,7 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
         return l ? Value(l) : Value();
     }
     Value out;
-    if (find_in_scope(f, path, out)) return out;
+    if (find_in_scope(f, path, out, holder)) return out;
     return {};
 }
 

@@ -222,13 +222,15 @@ private:
     Object* resolve_swf4_target(Frame* f, const std::string& path, Object* base);
     // The frame's scope objects, innermost first (the timeline's slot as its target).
     std::vector<Object*> scope_objects(Frame& f);
-    bool find_in_scope(Frame& f, const std::string& name, Value& out);
+    // holder (when given) gets the scope object that has the variable.
+    bool find_in_scope(Frame& f, const std::string& name, Value& out, Object** holder = nullptr);
     bool has_property(Object* o, const std::string& name);
     Property* lookup(Object* o, const std::string& name, Object** holder);
     bool virtual_allowed(const Watch& w) const;
     Value call_getter(Object* holder, const std::string& name, const Value& self);
     bool run_watcher(Object* o, const std::string& name, Value& v);
-    Value get_variable_in(Frame& f, const std::string& path);
+    // holder (when given) gets the scope object a plain name was found in, or null.
+    Value get_variable_in(Frame& f, const std::string& path, Object** holder = nullptr);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);
     void check_time();
     void check_stack();

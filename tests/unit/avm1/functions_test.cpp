@@ -33,6 +33,49 @@ TEST(Functions, ThisIsTheReceiverOrTheTimeline) {
     EXPECT_EQ(e.run(a), (Lines{"obj", "the object", "_level0"}));
 }
 
+TEST(Functions, AFunctionFoundOnAWithObjectIsItsMethod) {
+    // name = "timeline"; function get_name() { return this.name }
+    // obj1 = {name: "obj1", get_name: get_name}; obj2 = {name: "obj2"}
+    w::Actions get_name;
+    get_name.push(S("this")).op("GetVariable").push(S("name")).op("GetMember").op("Return");
+    w::Actions setup;
+    setup.push({S("name"), S("timeline")}).op("SetVariable");
+    setup.defineFunction("get_name", {}, get_name);
+    setup.push(S("obj1")).push({S("name"), S("obj1"), S("get_name")}).push(S("get_name")).op("GetVariable");
+    setup.push(I(2)).op("InitObject").op("SetVariable");
+    setup.push(S("obj2")).push({S("name"), S("obj2"), I(1)}).op("InitObject").op("SetVariable");
+    auto call = [](const char* fn) { return w::Actions().push({I(0), S(fn)}).op("CallFunction").op("Trace"); };
+    auto with = [](const char* obj, const w::Actions& body) {
+        w::Actions a;
+        a.push(S(obj)).op("GetVariable").with(body);
+        return a;
+    };
+    // function in_method() { trace(get_name()) }, called as obj2.in_method()
+    w::Actions in_method = call("get_name");
+    w::Actions as_method;
+    as_method.push(S("obj2")).op("GetVariable").push(S("m")).defineFunction("", {}, in_method).op("SetMember");
+    as_method.push(I(0)).push(S("obj2")).op("GetVariable").push(S("m")).op("CallMethod").op("Pop");
+    struct Case {
+        const char* what;
+        w::Actions script;
+        const char* traced;
+    } cases[] = {
+        {"outside any with", call("get_name"), "timeline"},
+        {"on the with object", with("obj1", call("get_name")), "obj1"},
+        {"on the timeline, inside a with", with("obj2", call("get_name")), "timeline"},
+        {"on an outer with object", with("obj1", with("obj2", call("get_name"))), "obj1"},
+        {"from a method", as_method, "timeline"},
+    };
+    for (const Case& c : cases) {
+        for (int version : {5, 6, 7, 8}) {
+            Engine e(version);
+            w::Bytes code = setup.bytes(), script = c.script.withEnd();
+            code.insert(code.end(), script.begin(), script.end());
+            EXPECT_EQ(e.run_bytes(code), (Lines{c.traced})) << c.what << ", SWF " << version;
+        }
+    }
+}
+
 TEST(Functions, LocalsShadowTimelineVariablesAndVarStaysLocal) {
     // x = "timeline"; function f() { var x = "local"; trace(x); y = "set from f" }  f(); trace(x); trace(y)
     w::Actions body;

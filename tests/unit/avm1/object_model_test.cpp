@@ -131,6 +131,28 @@ TEST(ObjectModel, AsSetPropFlagsNamesAndHiding) {
     }
 }
 
+TEST(ObjectModel, EachVersionBitHidesFromItsVersions) {
+    // ASSetPropFlags(o, "a", bit); trace(o.a) in each version.
+    struct Case {
+        int bit;
+        int visible_from;  // and every later version; 0: all but SWF 6
+    } cases[] = {
+        {0x80, 6}, {0x100, 0}, {0x400, 7}, {0x1000, 8}, {0x2000, 9}, {0x4000, 10}, {0x500, 7},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        make_abc(a);
+        a.push({I(0), I(c.bit), S("a")}).push(S("o")).op("GetVariable").push({I(4), S("ASSetPropFlags")});
+        a.op("CallFunction").op("Pop");
+        a.push(S("o")).op("GetVariable").push(S("a")).op("GetMember").op("Trace");
+        for (int version = 5; version <= 10; ++version) {
+            const bool visible = c.visible_from ? version >= c.visible_from : version != 6;
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{visible ? "1" : "undefined"}) << "bit " << c.bit << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, SettingAVersionHiddenPropertyBringsItBack) {
     w::Actions a;
     make_abc(a);
