@@ -153,6 +153,35 @@ TEST(ObjectModel, EachVersionBitHidesFromItsVersions) {
     }
 }
 
+TEST(ObjectModel, DeviceMethodsComeWithTheirVersionAndDoNothing) {
+    // typeof(holder.method), and what calling it gives, in each version.
+    struct Case {
+        const char* holder;  // a path to the object
+        const char* method;
+        int since;
+        const char* result;
+    } cases[] = {
+        {"Accessibility", "isActive", 6, "false"},
+        {"Accessibility", "updateProperties", 6, "undefined"},
+        {"Camera.prototype", "setCursor", 6, "undefined"},
+        {"Microphone.prototype", "setGain", 6, "undefined"},
+        {"Video.prototype", "attachVideo", 6, "undefined"},
+        {"XMLSocket.prototype", "connect", 5, "false"},
+        {"XMLSocket.prototype", "close", 5, "undefined"},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push(S(c.holder)).op("GetVariable").push(S(c.method)).op("GetMember").op("TypeOf").op("Trace");
+        a.push(I(0)).push(S(c.holder)).op("GetVariable").push(S(c.method)).op("CallMethod").op("Trace");
+        for (int version = 5; version <= 8; ++version) {
+            Engine e(version);
+            const bool there = version >= c.since;
+            EXPECT_EQ(e.run(a), (Lines{there ? "function" : "undefined", there ? c.result : "undefined"}))
+                << c.holder << "." << c.method << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, SettingAVersionHiddenPropertyBringsItBack) {
     w::Actions a;
     make_abc(a);
