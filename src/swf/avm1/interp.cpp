@@ -966,7 +966,12 @@ Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder
     if (path.find('/') != std::string::npos)
         for (Object* s : scope_objects(f))
             if (Object* t = resolve_target(&f, path, s)) return Value(t);
-    if (version_ >= 7 ? path == "this" : iequals(path, "this")) {
+    // this, _root, _global and _parent: in any case before SWF 7, as written
+    // from then on.
+    auto is = [&](const std::string& name, const char* special) {
+        return version_ >= 7 ? name == special : iequals(name, special);
+    };
+    if (is(path, "this")) {
         // A function's `this` lives in its locals; preloaded into a register
         // (or suppressed) it is not a variable, and the timeline's shows through.
         Value out;
@@ -974,12 +979,12 @@ Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder
         if (!f.locals) return f.self;
         return f.target ? Value(f.target) : Value();
     }
-    if (iequals(path, "_root")) {
+    if (is(path, "_root")) {
         Object* r = host_.root_of(f.target);
         return r ? Value(r) : Value();
     }
-    if (iequals(path, "_global")) return Value(global_);
-    if (iequals(path, "_parent")) {
+    if (is(path, "_global")) return Value(global_);
+    if (is(path, "_parent")) {
         Object* p = f.target ? host_.parent(f.target) : nullptr;
         return p ? Value(p) : Value();
     }

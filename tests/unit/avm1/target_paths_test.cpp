@@ -164,4 +164,29 @@ TEST(TargetPaths, SetTarget2TakesAnyOtherValueByItsString) {
     }
 }
 
+TEST(TargetPaths, ThePlayersOwnNamesKeepTheirCaseFromSwf7) {
+    // typeof(name) for names the player resolves itself, written in another
+    // case: the same thing before SWF 7, a plain (unset) variable from then on.
+    struct Case {
+        const char* name;
+        const char* before_7;
+    } cases[] = {
+        {"_ROOT", "movieclip"}, {"_Root", "movieclip"}, {"_GLOBAL", "object"},
+        {"THIS", "movieclip"},  {"_PARENT", "movieclip"},
+    };
+    for (const Case& c : cases) {
+        // Read from inside clip a, whose _parent is the root.
+        w::Actions a;
+        a.setTarget("a");
+        a.push(S(c.name)).op("GetVariable").op("TypeOf").op("Trace");
+        a.setTarget("");
+        for (int version : {5, 6, 7, 8}) {
+            auto p = run_on_clips(a, version);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), (Lines{version < 7 ? c.before_7 : "undefined"}))
+                << c.name << ", SWF " << version;
+        }
+    }
+}
+
 }  // namespace
