@@ -323,15 +323,15 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         } else if (o->kind == Object::Kind::Clip) {
             int pi = clip_property_index(name);
             if (pi >= 0) return host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
-            if (name == "_parent") {
+            if (is_name(name, "_parent")) {
                 Object* p = host_.parent(o);
                 return p ? Value(p) : Value();
             }
-            if (name == "_root") {
+            if (is_name(name, "_root")) {
                 Object* r = host_.root_of(o);
                 return r ? Value(r) : Value();
             }
-            if (name == "_global") return Value(global_);
+            if (is_name(name, "_global")) return Value(global_);
             if (int n = level_property(name); n >= 0) {
                 Object* l = host_.level(n);
                 return l ? Value(l) : Value();
@@ -795,6 +795,10 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
 
 // ---- variables and paths ----------------------------------------------------------
 
+bool Interp::is_name(const std::string& name, const char* special) const {
+    return version_ >= 7 ? name == special : iequals(name, special);
+}
+
 Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base, bool first_element, bool warn) {
     // Slash paths ("/a/b", "../c", "a/b"), dot paths ("_root.a", "this.b")
     // and mixes ("a/b.c" is the child "b.c" of a: once a slash is seen a dot
@@ -835,9 +839,9 @@ Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base, 
         }
         i = j + 1;
         Value v;
-        if (first_element && name == "this") {
+        if (first_element && is_name(name, "this")) {
             v = f ? f->self : Value();
-        } else if (first_element && name == "_root") {
+        } else if (first_element && is_name(name, "_root")) {
             Object* r = host_.root_of(f && f->target ? f->target : cur);
             v = r ? Value(r) : Value();
         } else if (Object* c = cur->kind == Object::Kind::Clip ? host_.child(host_.rebind(cur), name) : nullptr) {
@@ -906,7 +910,7 @@ bool Interp::has_property(Object* s, const std::string& name) {
     }
     if (s->kind == Object::Kind::Clip) {
         if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
-        if (iequals(name, "_parent") || iequals(name, "_root") || iequals(name, "_global")) return true;
+        if (is_name(name, "_parent") || is_name(name, "_root") || is_name(name, "_global")) return true;
         if (level_property(name) >= 0 && host_.level(level_property(name))) return true;
     }
     return lookup(s, name, nullptr) != nullptr;
@@ -966,12 +970,7 @@ Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder
     if (path.find('/') != std::string::npos)
         for (Object* s : scope_objects(f))
             if (Object* t = resolve_target(&f, path, s)) return Value(t);
-    // this, _root, _global and _parent: in any case before SWF 7, as written
-    // from then on.
-    auto is = [&](const std::string& name, const char* special) {
-        return version_ >= 7 ? name == special : iequals(name, special);
-    };
-    if (is(path, "this")) {
+    if (is_name(path, "this")) {
         // A function's `this` lives in its locals; preloaded into a register
         // (or suppressed) it is not a variable, and the timeline's shows through.
         Value out;
@@ -979,12 +978,12 @@ Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder
         if (!f.locals) return f.self;
         return f.target ? Value(f.target) : Value();
     }
-    if (is(path, "_root")) {
+    if (is_name(path, "_root")) {
         Object* r = host_.root_of(f.target);
         return r ? Value(r) : Value();
     }
-    if (is(path, "_global")) return Value(global_);
-    if (is(path, "_parent")) {
+    if (is_name(path, "_global")) return Value(global_);
+    if (is_name(path, "_parent")) {
         Object* p = f.target ? host_.parent(f.target) : nullptr;
         return p ? Value(p) : Value();
     }

@@ -229,6 +229,9 @@ private:
     bool virtual_allowed(const Watch& w) const;
     Value call_getter(Object* holder, const std::string& name, const Value& self);
     bool run_watcher(Object* o, const std::string& name, Value& v);
+    // Whether name is one the player resolves itself (this, _root, _parent,
+    // _global): in any case before SWF 7, as written from then on.
+    bool is_name(const std::string& name, const char* special) const;
     // holder (when given) gets the scope object a plain name was found in, or null.
     Value get_variable_in(Frame& f, const std::string& path, Object** holder = nullptr);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);

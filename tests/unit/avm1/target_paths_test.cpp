@@ -174,6 +174,17 @@ TEST(TargetPaths, ThePlayersOwnNamesKeepTheirCaseFromSwf7) {
         {"_ROOT", "movieclip"}, {"_Root", "movieclip"}, {"_GLOBAL", "object"},
         {"THIS", "movieclip"},  {"_PARENT", "movieclip"},
     };
+    // Along paths too: typeof(eval(path)) of clip a by paths through the root.
+    for (const char* path : {"_ROOT.a", "/_ROOT/a", "_Root:a", "THIS.a"}) {
+        w::Actions a;
+        a.push(S(path)).op("GetVariable").op("TypeOf").op("Trace");
+        for (int version : {5, 6, 7, 8}) {
+            auto p = run_on_clips(a, version);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), (Lines{version < 7 ? "movieclip" : "undefined"}))
+                << path << ", SWF " << version;
+        }
+    }
     for (const Case& c : cases) {
         // Read from inside clip a, whose _parent is the root.
         w::Actions a;
