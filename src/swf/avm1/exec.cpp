@@ -765,31 +765,15 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
                     }
                 }
                 if (!ok) ok = obj.o->remove(name);
+            } else if (version_ <= 6) {
+                // Without an object, older movies delete the variable the
+                // name leads to, as Delete2 does.
+                ok = delete_variable(f, name);
             }
             push(Value(ok));
             break;
         }
-        case 0x3B: {
-            std::string name = to_string(pop());
-            bool ok = false;
-            size_t cut = name.find_last_of(".:/");
-            if (cut != std::string::npos && cut > 0) {
-                Value base = get_variable_in(f, name.substr(0, cut));
-                if (!base.is_object()) log_primitive_as_object(base);
-                push(Value(base.is_object() && base.o->remove(name.substr(cut + 1))));
-                break;
-            }
-            for (size_t k = f.scope.size(); k-- > 0 && !ok;) {
-                Object* s = f.scope[k];
-                if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;
-                if (s && s->find_own(name)) {
-                    ok = s->remove(name);
-                    break;
-                }
-            }
-            push(Value(ok));
-            break;
-        }
+        case 0x3B: push(Value(delete_variable(f, to_string(pop())))); break;
         case 0x3D: {
             std::string name = to_string(pop());
             std::vector<Value> args;
@@ -1070,6 +1054,21 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         }
         pc = next;
     }
+}
+
+bool Interp::delete_variable(Frame& f, const std::string& name) {
+    size_t cut = name.find_last_of(".:/");
+    if (cut != std::string::npos && cut > 0) {
+        Value base = get_variable_in(f, name.substr(0, cut));
+        if (!base.is_object()) log_primitive_as_object(base);
+        return base.is_object() && base.o->remove(name.substr(cut + 1));
+    }
+    for (size_t k = f.scope.size(); k-- > 0;) {
+        Object* s = f.scope[k];
+        if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;
+        if (s && s->find_own(name)) return s->remove(name);
+    }
+    return false;
 }
 
 }  // namespace swf::avm1

@@ -229,6 +229,9 @@ private:
     bool virtual_allowed(const Watch& w) const;
     Value call_getter(Object* holder, const std::string& name, const Value& self);
     bool run_watcher(Object* o, const std::string& name, Value& v);
+    // Delete2: the variable name leads to (a path's last step, or a plain
+    // name in the innermost scope object that has it); whether it went.
+    bool delete_variable(Frame& f, const std::string& name);
     // Whether name is one the player resolves itself (this, _root, _parent,
     // _global): in any case before SWF 7, as written from then on.
     bool is_name(const std::string& name, const char* special) const;

@@ -182,6 +182,36 @@ TEST(ObjectModel, DeviceMethodsComeWithTheirVersionAndDoNothing) {
     }
 }
 
+TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
+    // v = 5; p = {b: 5}; the case's delete; trace(its result); trace(v); trace(p.b)
+    struct Case {
+        const char* what;
+        void (*del)(w::Actions&);
+        Lines before_7, from_7;
+    } cases[] = {
+        {"a name alone", [](w::Actions& a) { a.push(S("v")).op("Delete"); }, {"true", "undefined", "5"},
+         {"false", "5", "5"}},
+        {"a path alone", [](w::Actions& a) { a.push(S("p.b")).op("Delete"); }, {"true", "5", "undefined"},
+         {"false", "5", "5"}},
+        {"an object and a name", [](w::Actions& a) { a.push(S("p")).op("GetVariable").push(S("b")).op("Delete"); },
+         {"true", "5", "undefined"}, {"true", "5", "undefined"}},
+        {"Delete2 of a name", [](w::Actions& a) { a.push(S("v")).op("Delete2"); }, {"true", "undefined", "5"},
+         {"true", "undefined", "5"}},
+    };
+    for (const Case& c : cases) {
+        for (int version : {5, 6, 7, 8}) {
+            w::Actions script;
+            script.push({S("v"), I(5)}).op("SetVariable");
+            script.push({S("p"), S("b"), I(5), I(1)}).op("InitObject").op("SetVariable");
+            c.del(script);
+            script.op("Trace").push(S("v")).op("GetVariable").op("Trace");
+            script.push(S("p")).op("GetVariable").push(S("b")).op("GetMember").op("Trace");
+            auto p = one_frame_player(script, version);
+            EXPECT_EQ(p->take_trace_output(), version < 7 ? c.before_7 : c.from_7) << c.what << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, SettingAVersionHiddenPropertyBringsItBack) {
     w::Actions a;
     make_abc(a);
