@@ -726,7 +726,9 @@ Value Interp::construct(Object* ctor, std::vector<Value>& args) {
             break;
         }
     if (!obj) obj = new_object();
-    obj->proto = proto.is_object() ? proto.o : object_proto_;
+    // A function without an object for its prototype (a native that is no
+    // class) makes an object with no prototype at all.
+    obj->proto = proto.is_object() ? proto.o : nullptr;
     obj->put("__constructor__", Value(ctor), DontEnum);
     if (version_ < 7) obj->put("constructor", Value(ctor), DontEnum);
     Value r = call_with_home(fn, Value(obj), args, obj, obj->proto);

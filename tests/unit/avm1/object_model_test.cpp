@@ -212,6 +212,43 @@ TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
     }
 }
 
+TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
+    // o = new holder[method](9) (the holder itself for an empty method);
+    // typeof(o), typeof(o.__proto__), typeof(o.toString), o instanceof Object
+    struct Case {
+        const char* what;
+        void (*holder)(w::Actions&);  // leaves it on the stack
+        const char* method;
+        Lines traced;
+    } cases[] = {
+        {"a script function", [](w::Actions& a) { a.push(S("F")).op("GetVariable"); }, "",
+         {"object", "object", "function", "true"}},
+        {"a script function whose prototype is a number",
+         [](w::Actions& a) {
+             a.push(S("F")).op("GetVariable").push({S("prototype"), I(5)}).op("SetMember");
+             a.push(S("F")).op("GetVariable");
+         },
+         "", {"object", "undefined", "undefined", "false"}},
+        {"a native that is no class", [](w::Actions& a) { a.push(S("Math")).op("GetVariable"); }, "cos",
+         {"object", "undefined", "undefined", "false"}},
+    };
+    for (const Case& c : cases) {
+        for (int version : {5, 6, 7, 8}) {
+            w::Actions a;
+            a.defineFunction("F", {}, w::Actions());
+            a.push(S("o")).push(I(9)).push(I(1));
+            c.holder(a);
+            a.push(S(c.method)).op("NewMethod").op("SetVariable");
+            a.push(S("o")).op("GetVariable").op("TypeOf").op("Trace");
+            a.push(S("o")).op("GetVariable").push(S("__proto__")).op("GetMember").op("TypeOf").op("Trace");
+            a.push(S("o")).op("GetVariable").push(S("toString")).op("GetMember").op("TypeOf").op("Trace");
+            a.push(S("o")).op("GetVariable").push(S("Object")).op("GetVariable").op("InstanceOf").op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), c.traced) << c.what << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, SettingAVersionHiddenPropertyBringsItBack) {
     w::Actions a;
     make_abc(a);
