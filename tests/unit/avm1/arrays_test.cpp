@@ -164,6 +164,16 @@ TEST(Globals, AsNativeMathAndTheBareGlobal) {
     EXPECT_EQ(e.run(a), (Lines{"3", "NaN", "true", "false"}));
 }
 
+TEST(Globals, UpdateAfterEventIsAFunctionThatDoesNothing) {
+    w::Actions a;
+    a.push(S("updateAfterEvent")).op("GetVariable").op("TypeOf").op("Trace");
+    a.push({I(0), S("updateAfterEvent")}).op("CallFunction").op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"function", "undefined"})) << "SWF " << version;
+    }
+}
+
 TEST(Globals, ThePackagesAreThereFromSwf8) {
     // typeof(flash); typeof(flash.geom.Point); typeof(_global.flash)
     w::Actions a;
