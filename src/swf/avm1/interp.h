@@ -202,6 +202,7 @@ public:
 
 private:
     friend struct Builtins;
+    friend struct ActionRun;
     void install_builtins();
     // Clip references compare by path.
     bool same_clip_path(Object* a, Object* b) const;
@@ -228,6 +229,7 @@ private:
     Property* lookup(Object* o, const std::string& name, Object** holder);
     bool virtual_allowed(const Watch& w) const;
     Value call_getter(Object* holder, const std::string& name, const Value& self);
+    bool clip_member(Object* clip, const std::string& name, const Value& self, Value& out);
     bool run_watcher(Object* o, const std::string& name, Value& v);
     // Delete2: the variable name leads to (a path's last step, or a plain
     // name in the innermost scope object that has it); whether it went.

@@ -16,7 +16,9 @@
 #include "swf/player/drawing.h"
 #include "swf/player/imports.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::Clip;
 using Kind = player::DisplayNode::Kind;
@@ -236,4 +238,4 @@ Value StageScripts::get_url(Clip& c, Args& a) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -333,4 +335,4 @@ void StageScripts::call_frame(Object* clip, const Value& frame) {
         for (const auto& a : c->timeline->frames[target].actions) run(*c, a);
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts
