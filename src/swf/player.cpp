@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
@@ -10,6 +11,7 @@
 #include "swf/format/codes.h"
 #include "swf/format/parse.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/imports.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -34,8 +36,10 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files) : movie_(movie), stage_(movie) {
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused)
+        : movie_(movie), stage_(movie) {
         stage_.files = std::move(files);
+        stage_.refused_loads = std::move(refused);
         stage_.start();
     }
 
@@ -208,6 +212,7 @@ public:
         stage_.url_requests.clear();
         return out;
     }
+    std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
     std::vector<std::string> take_trace_output() override {
         auto out = std::move(stage_.trace_lines);
         stage_.trace_lines.clear();
@@ -332,15 +337,19 @@ private:
 std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
     auto movie = format::parse_movie(bytes, error);
     if (!movie) return nullptr;
-    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
+    std::vector<std::string> refused;
+    player::bind_imports(*movie, "", files, refused);
+    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
+                                        std::move(refused));
 }
 
 FileReader Player::files_beside(const std::string& movie_path) {
     size_t slash = movie_path.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "" : movie_path.substr(0, slash + 1);
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
-        if (!avm1::local_file_name(name)) return false;
-        std::ifstream in(folder + name, std::ios::binary);
+        std::string path;
+        if (!avm1::local_file_name(name, &path)) return false;
+        std::ifstream in(folder + path, std::ios::binary);
         if (!in) return false;
         // Scripts' data files are small; a huge one is not read whole.
         constexpr size_t kMaxBytes = 64u << 20;

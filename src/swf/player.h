@@ -17,16 +17,17 @@
 
 namespace swf {
 
-// Files next to the movie that its scripts load (XML.load, LoadVars.load):
-// a plain relative name in, the bytes out; false when there is no such file.
+// Files of the movie's folder that it imports or loads (XML.load,
+// loadMovie, ...): a path in the folder ('/' between steps) in, the bytes
+// out; false when there is none.
 using FileReader = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
 
 class Player {
 public:
     virtual ~Player() = default;
 
-    // Reads the files in the folder of the movie at movie_path. Names that
-    // leave that folder (absolute, "..", URLs) find nothing.
+    // Reads the files in the folder of the movie at movie_path and its
+    // subfolders. Names the load path rule refuses find nothing.
     static FileReader files_beside(const std::string& movie_path);
 
     // Parses the whole movie (FWS or CWS). On failure returns null and sets
@@ -106,6 +107,9 @@ public:
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;
+    // Files the movie (or a movie it loaded) asked for outside its folder
+    // since the last call, as named: none of them was read.
+    virtual std::vector<std::string> take_refused_loads() = 0;
     // trace() output lines since the last call.
     virtual std::vector<std::string> take_trace_output() = 0;
 };

@@ -122,6 +122,7 @@ public:
     void set_view_size(int, int) override {}
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
+    std::vector<std::string> take_refused_loads() override { return {}; }
     std::vector<std::string> take_trace_output() override { return {}; }
 
 private:
