@@ -3,13 +3,16 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
 #include "swf/player/scripts/stage_scripts.h"
+#include "swf/format/codes.h"
 #include "swf/format/parse.h"
 #include "swf/io/file.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/imports.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -34,9 +37,11 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, const PlayerLimits& limits)
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused,
+               const PlayerLimits& limits)
         : movie_(movie), stage_(movie, stage_limits(limits)) {
         stage_.files = std::move(files);
+        stage_.refused_loads = std::move(refused);
         guarded([&] { stage_.start(); });
     }
 
@@ -107,21 +112,40 @@ public:
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
+        try {
+            prepare_render(width, height);
+            renderer_.draw(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+                           background_rgba());
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+        }
+    }
+
+    std::vector<render::PixelRect> render_changes(uint32_t* pixels, int width, int height, int stride_bytes,
+                                                  Quality quality) override {
+        if (!pixels || width <= 0 || height <= 0) return {};
+        try {
+            prepare_render(width, height);
+            return renderer_.draw_changes(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+                                          quality, background_rgba());
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+            return {};
+        }
+    }
+
+    void prepare_render(int width, int height) {
         // Characters of loaded movies that went may have left cached shapes.
         if (stage_.movies_dropped() != movies_dropped_) {
             movies_dropped_ = stage_.movies_dropped();
             renderer_.clear_cache();
         }
         set_view_size(width, height);
-        const format::Matrix& m = stage_to_pixels_;
-        uint32_t bg = background_rgb();
-        format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
-        render::Target target{pixels, width, height, stride_bytes};
-        try {
-            renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
-        } catch (const std::bad_alloc&) {
-            halt_reason_ = kOutOfMemory;
-        }
+    }
+
+    format::RGBA background_rgba() const {
+        const uint32_t bg = background_rgb();
+        return {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
     }
 
     void move_mouse(int x, int y) {
@@ -144,10 +168,10 @@ public:
         // A dragged clip follows first: the mouse is then over it.
         if (moved) stage_.scripts().pointer_moved(mouse_x_ / 20, mouse_y_ / 20);
         update_buttons();
-        clip_mouse_event(0x8);
+        clip_mouse_event(format::clip_event::MouseMove);
     }
 
-    // Clip events, clips' methods and Mouse listeners (mouseMove 0x8, mouseDown 0x10, mouseUp 0x20).
+    // Clip events, clips' methods and Mouse listeners.
     void clip_mouse_event(uint32_t flag) {
         stage_.scripts().mouse_event(flag, mouse_x_ / 20, mouse_y_ / 20);
         stage_.run_scripts();
@@ -161,7 +185,7 @@ public:
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
         update_buttons();
-        clip_mouse_event(0x10);
+        clip_mouse_event(format::clip_event::MouseDown);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
         Clip* under = pick_any(true);
@@ -179,7 +203,7 @@ public:
         input().flush();
         mouse_down_ = false;
         input().mouse_button(1, false);
-        clip_mouse_event(0x20);
+        clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
         if (Clip* b = stage_.find(was)) {
@@ -216,6 +240,7 @@ public:
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
 
     std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
+    std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
     std::vector<std::string> take_trace_output() override { return stage_.take_trace(); }
 
 private:
@@ -233,7 +258,7 @@ private:
         }
     }
 
-    avm1::StageInput& input() { return stage_.scripts().input(); }
+    scripts::StageInput& input() { return stage_.scripts().input(); }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
     bool content_hit(const Clip& c, const format::Matrix& m) {
@@ -353,8 +378,10 @@ std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& er
     try {
         auto movie = format::parse_movie(bytes, error);
         if (!movie) return nullptr;
+        std::vector<std::string> refused;
+        player::bind_imports(*movie, "", files, refused);
         return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
-                                            limits);
+                                            std::move(refused), limits);
     } catch (const std::bad_alloc&) {
         error = "the movie needs more memory than there is";
         return nullptr;
@@ -365,10 +392,11 @@ FileReader Player::files_beside(const std::string& movie_path) {
     size_t slash = movie_path.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "" : movie_path.substr(0, slash + 1);
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
-        if (!avm1::local_file_name(name)) return false;
+        std::string path;
+        if (!avm1::local_file_name(name, &path)) return false;
         // Scripts' data files are small; a huge one is not read at all.
         constexpr size_t kMaxBytes = 64u << 20;
-        return io::read_regular_file(folder + name, kMaxBytes, out);
+        return io::read_regular_file(folder + path, kMaxBytes, out);
     };
 }
 
