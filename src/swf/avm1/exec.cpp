@@ -763,7 +763,7 @@ Flow ActionRun::get_property() {
     double idx = I.to_number(pop());
     Value t = pop();
     Object* clip = target_of(t, true);
-    int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
+    int i = std::isnan(idx) ? -1 : to_bounded_int(idx);
     push(clip && i >= 0 && i < PropCount && I.host_.clip_alive(clip) ? I.host_.get_property(clip, i) : Value());
     return Flow::Go;
 }
@@ -772,7 +772,7 @@ Flow ActionRun::set_property() {
     Value v = pop();
     double idx = I.to_number(pop());
     Object* clip = target_of(pop(), true);
-    int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
+    int i = std::isnan(idx) ? -1 : to_bounded_int(idx);
     if (clip && i >= 0 && i < PropCount && I.host_.clip_alive(clip)) I.host_.set_property(clip, i, v);
     return Flow::Go;
 }

@@ -231,6 +231,18 @@ TEST(HostileMovies, AFrameOfManyEndlessBlocksGetsOneTimeLimitInAll) {
     EXPECT_EQ(p->take_trace_output(), Lines{"next frame"});
 }
 
+TEST(HostileMovies, PropertyIndexesFarOutOfRangeNameNoProperty) {
+    // getProperty("", 1e300), setProperty("", -1e300, 5), then _x as a check.
+    w::Actions a;
+    for (double idx : {1e300, -1e300, 2147483648.0}) {
+        a.push(S("")).push(D(idx)).op("GetProperty").op("Trace");
+        a.push(S("")).push(D(-idx)).push(I(5)).op("SetProperty");
+    }
+    a.push(S("")).push(I(0)).op("GetProperty").op("Trace");
+    auto p = load_limited({w::doAction(a), w::showFrame()}, {});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"undefined", "undefined", "undefined", "0"}));
+}
+
 // Scripts that take memory without end, each in another form.
 std::vector<Nesting> flood_cases() {
     std::vector<Nesting> cases;
