@@ -243,6 +243,17 @@ TEST(HostileMovies, PropertyIndexesFarOutOfRangeNameNoProperty) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"undefined", "undefined", "undefined", "0"}));
 }
 
+TEST(HostileMovies, DatesFarOutOfRangeHaveNoLocalTime) {
+    // trace(new Date(t).getHours()) for times past the range of dates.
+    w::Actions a;
+    for (double t : {5.278e19, -5.278e19, 8.64e15 + 1}) {
+        a.push(S("d")).push(D(t)).push(I(1)).push(S("Date")).op("NewObject").op("SetVariable");
+        a.push(I(0)).push(S("d")).op("GetVariable").push(S("getHours")).op("CallMethod").op("Trace");
+    }
+    auto p = load_limited({w::doAction(a), w::showFrame()}, {});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"NaN", "NaN", "NaN"}));
+}
+
 // Scripts that take memory without end, each in another form.
 std::vector<Nesting> flood_cases() {
     std::vector<Nesting> cases;
