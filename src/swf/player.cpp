@@ -188,6 +188,14 @@ public:
     void set_clipboard(const std::string& text) override { stage_.scripts().input().set_clipboard(text); }
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
 
+    void mix_audio(int16_t* stereo, size_t frames) override { stage_.sounds().mixer().mix(stereo, frames); }
+    std::optional<int> sound_frame() const override {
+        auto f = stage_.sounds().stream_frame(stage_.root());
+        if (!f) return std::nullopt;
+        return *f + 1;
+    }
+    void stop_sounds() override { stage_.sounds().stop_all(); }
+
     std::vector<UrlRequest> take_url_requests() override {
         auto out = std::move(stage_.url_requests);
         stage_.url_requests.clear();

@@ -278,7 +278,8 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         case 0x05: if (Object* t = timeline()) host_.step_frame(t, -1); break;
         case 0x06: if (Object* t = timeline()) host_.set_playing(t, true); break;
         case 0x07: if (Object* t = timeline()) host_.set_playing(t, false); break;
-        case 0x08: case 0x09: break;
+        case 0x08: break;
+        case 0x09: host_.stop_all_sounds(); break;
         case 0x81:
             if (Object* t = len >= 2 ? timeline() : nullptr)
                 host_.goto_frame(t, Value(static_cast<double>(rd16(p + data)) + 1), false);

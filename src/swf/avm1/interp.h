@@ -45,6 +45,8 @@ public:
     virtual bool read_file(const std::string& name, std::string& out) { return false; }
     // Length in ms of the sound exported under this linkage name; -1 when there is none.
     virtual double sound_duration_ms(const std::string& linkage) { return -1; }
+    // stopAllSounds: every sound stops (a timeline's stream goes on with its next block).
+    virtual void stop_all_sounds() {}
     // The pixels of the bitmap exported under this linkage name (premultiplied
     // 0xAARRGGBB, rows top down); false when there is none.
     virtual bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,

@@ -308,6 +308,30 @@ public:
                     frame_open = true;
                     break;
                 }
+                case 15:    // StartSound
+                case 89: {  // StartSound2
+                    StartSound st;
+                    if (code == 15) st.sound_id = body.u16();
+                    else st.class_name = body.cstring();
+                    ok = read_sound_style(body, st.style);
+                    if (ok) frame.tags.emplace_back(std::move(st));
+                    frame_open = true;
+                    break;
+                }
+                case 18:    // SoundStreamHead
+                case 45: {  // SoundStreamHead2
+                    StreamHead h;
+                    ok = read_stream_head(body, h);
+                    if (ok) timeline.stream = h;
+                    break;
+                }
+                case 19: {  // SoundStreamBlock
+                    auto b = body.bytes(body.remaining());
+                    ok = cx_.charge<uint8_t>(b.size());
+                    if (ok) frame.stream_block.assign(b.begin(), b.end());
+                    frame_open = true;
+                    break;
+                }
                 case 43:  // FrameLabel
                     frame.label = body.cstring();
                     ok = body.ok() || !frame.label.empty();
@@ -381,17 +405,8 @@ private:
                 return true;
             }
             case 39: return sprite(body, body_offset);
-            case 14: {  // DefineSound: what Sound.getDuration needs
-                SoundInfo info;
-                uint16_t id = body.u16();
-                uint8_t flags = body.u8();
-                static const unsigned rates[] = {5512, 11025, 22050, 44100};
-                info.format = flags >> 4;
-                info.rate = rates[(flags >> 2) & 3];
-                info.samples = body.u32();
-                if (body.ok()) cx_.movie.sounds[id] = info;
-                return body.ok();
-            }
+            case 14: return read_sound_tag(cx_, body);
+            case 17: return read_button_sound_tag(cx_, body);
             case 56: {  // ExportAssets
                 unsigned n = body.u16();
                 for (unsigned i = 0; i < n && body.ok(); ++i) {

@@ -248,8 +248,22 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             } else if (!tags_only && fs->index < frame.actions.size()) {
                 queue_actions(c, frame.actions[fs->index]);
             }
+        } else if (auto st = std::get_if<format::StartSound>(&tag)) {
+            // Sounds of frames a seek passes over stay silent.
+            if (!tags_only) start_sound(movie_of(c), *st);
         }
     }
+    if (!tags_only && c.frame == frame0) sounds_.frame_entered(c, frame0, movie_->header.frame_rate);
+}
+
+void Stage::start_sound(const format::Movie& movie, const format::StartSound& st) {
+    uint16_t id = st.sound_id;
+    if (!st.class_name.empty()) {
+        auto e = movie.exports.find(st.class_name);
+        if (e == movie.exports.end()) return;
+        id = e->second;
+    }
+    sounds_.start(movie, id, st.style);
 }
 
 void Stage::queue_actions(Clip& c, const format::ActionBlock& block, QueueLevel level) {
@@ -503,6 +517,7 @@ void Stage::tick() {
     scripts_->tick_done();
     run_scripts();
     drop_parked();
+    sounds_.check_streams([this](uint64_t serial) -> const Clip* { return find(serial); });
     // Nothing runs from a movie dropped here: its blocks are no longer queued
     // and the clips parked for their unload handlers have gone.
     if (sweep_due_) sweep_movies();
@@ -533,6 +548,16 @@ void Stage::run_scripts() {
 
 void Stage::set_button_state(Clip& c, int state) {
     if (!c.button || c.button_state == state) return;
+    // Transitions with a sound: OverUpToIdle, IdleToOverUp, OverUpToOverDown, OverDownToOverUp.
+    const format::Movie& movie = movie_of(c);
+    if (auto bs = movie.button_sounds.find(c.button->id); bs != movie.button_sounds.end() && c.button_state >= 0) {
+        int slot = c.button_state == 1 && state == 0 ? 0 : c.button_state == 0 && state == 1 ? 1
+                 : c.button_state == 1 && state == 2 ? 2 : c.button_state == 2 && state == 1 ? 3 : -1;
+        if (slot >= 0 && bs->second.on[size_t(slot)]) {
+            const auto& st = *bs->second.on[size_t(slot)];
+            sounds_.start(movie, st.sound_id, st.style);
+        }
+    }
     c.button_state = state;
     for (auto& [d, child] : c.children) destroy_tree(*child);
     c.children.clear();

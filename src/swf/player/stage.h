@@ -15,6 +15,7 @@
 #include "swf/format/movie.h"
 #include "swf/player/display.h"
 #include "swf/player/drawing.h"
+#include "swf/player/sounds.h"
 #include "swf/url_request.h"
 
 namespace swf::avm1 {
@@ -182,6 +183,9 @@ public:
 
     // The script engine running this stage's actions and clip events.
     avm1::StageScripts& scripts() { return *scripts_; }
+    // Event and stream sounds, and the mixer they play through.
+    StageSounds& sounds() { return sounds_; }
+    const StageSounds& sounds() const { return sounds_; }
 
 private:
     friend class avm1::StageScripts;
@@ -192,6 +196,7 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    void start_sound(const format::Movie& movie, const format::StartSound& st);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
@@ -223,6 +228,7 @@ private:
     std::deque<Pending> queue_[3];
     std::vector<uint64_t> parked_;  // removed clips waiting for their unload handlers
     size_t queued() const { return queue_[0].size() + queue_[1].size() + queue_[2].size(); }
+    StageSounds sounds_;
     std::unique_ptr<avm1::StageScripts> scripts_;
     format::ActionBlock empty_block_;
 };

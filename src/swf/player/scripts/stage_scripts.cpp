@@ -460,6 +460,8 @@ double StageScripts::sound_duration_ms(const std::string& linkage) {
     return -1;
 }
 
+void StageScripts::stop_all_sounds() { stage_.sounds().stop_all(); }
+
 bool StageScripts::exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
                                    std::vector<uint32_t>& pixels) {
     const format::Movie& m = stage_.movie();

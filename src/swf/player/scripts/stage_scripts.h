@@ -79,6 +79,7 @@ public:
     Object* level(int n) override;
     double timer_ms() override;
     double sound_duration_ms(const std::string& linkage) override;
+    void stop_all_sounds() override;
     bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
                          std::vector<uint32_t>& pixels) override;
     bool read_file(const std::string& name, std::string& out) override;

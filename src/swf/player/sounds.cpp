@@ -1,0 +1,118 @@
+#include "swf/player/sounds.h"
+
+#include <cmath>
+#include <functional>
+
+#include "swf/player/stage.h"
+
+namespace swf::player {
+
+uint64_t StageSounds::sound_tag(const format::Movie& movie, uint16_t id) {
+    return (uint64_t(reinterpret_cast<uintptr_t>(&movie)) << 16) | id;
+}
+
+std::shared_ptr<const sound::Pcm> StageSounds::pcm(const format::Movie& movie, uint16_t id) {
+    uint64_t tag = sound_tag(movie, id);
+    if (auto it = decoded_.find(tag); it != decoded_.end()) return it->second;
+    auto s = movie.sounds.find(id);
+    std::shared_ptr<sound::Pcm> out;
+    if (s != movie.sounds.end()) {
+        out = std::make_shared<sound::Pcm>();
+        if (!sound::decode_sound(s->second, *out) || out->samples.empty()) out.reset();
+    }
+    decoded_[tag] = out;
+    return out;
+}
+
+uint32_t StageSounds::start(const format::Movie& movie, uint16_t id, const format::SoundStyle& style,
+                            uint64_t owner) {
+    const uint64_t tag = sound_tag(movie, id);
+    if (style.stop) {
+        mixer_.stop_tag(tag);
+        return 0;
+    }
+    if (style.no_multiple && mixer_.playing_tag(tag)) return 0;
+    auto p = pcm(movie, id);
+    if (!p) return 0;
+    sound::VoiceStart v;
+    v.pcm = p;
+    // In and out points count 44.1 kHz samples whatever the sound's rate.
+    auto to_source = [&](uint32_t pos44) { return uint32_t(uint64_t(pos44) * p->rate / sound::kOutputRate); };
+    if (style.in_point) v.in_point = to_source(*style.in_point);
+    if (style.out_point) v.out_point = to_source(*style.out_point);
+    v.loops = std::max<int>(1, style.loops);
+    v.envelope = style.envelope;
+    v.owner = owner;
+    v.tag = tag;
+    return mixer_.start(std::move(v));
+}
+
+void StageSounds::feed(Stream& s, int frame0) {
+    if (frame0 < 0 || frame0 >= int(s.timeline->frames.size())) return;
+    const auto& block = s.timeline->frames[size_t(frame0)].stream_block;
+    if (block.empty()) return;
+    std::vector<int16_t> pcm;
+    s.decoder->block(block, pcm);
+    if (!s.voice) s.voice = mixer_.start_stream(s.decoder->rate(), s.decoder->channels(), 0, 0);
+    if (s.voice) mixer_.feed(s.voice, pcm.data(), pcm.size());
+}
+
+void StageSounds::frame_entered(const Clip& c, int frame0, double fps) {
+    if (!c.timeline || !c.timeline->stream) return;
+    auto it = streams_.find(c.serial);
+    if (it != streams_.end() && it->second.next_frame == frame0 && it->second.timeline == c.timeline) {
+        // The sound leads by a block: the next frame's is fed now.
+        it->second.next_frame = frame0 + 1;
+        feed(it->second, frame0 + 1);
+        return;
+    }
+    if (it != streams_.end()) {
+        mixer_.stop(it->second.voice);
+        streams_.erase(it);
+    }
+    if (frame0 < 0 || frame0 >= int(c.timeline->frames.size()) ||
+        c.timeline->frames[size_t(frame0)].stream_block.empty())
+        return;
+    const format::StreamHead& head = *c.timeline->stream;
+    if (!sound::can_decode(head.stream.codec)) return;
+    Stream s;
+    s.decoder = std::make_unique<sound::StreamDecoder>(head);
+    s.timeline = c.timeline;
+    s.start_frame = frame0;
+    s.next_frame = frame0 + 1;
+    feed(s, frame0);
+    feed(s, frame0 + 1);
+    if (!s.voice) return;
+    s.samples_per_frame = fps > 0 ? s.decoder->rate() / fps : 0;
+    if (head.stream.rate == 5512 && s.decoder->rate() == 5512) s.samples_per_frame = 5512.5 / fps;
+    streams_.emplace(c.serial, std::move(s));
+}
+
+void StageSounds::check_streams(const std::function<const Clip*(uint64_t)>& find) {
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        const Clip* c = find(it->first);
+        bool over = !mixer_.playing(it->second.voice) ||
+                    (mixer_.stream_queued(it->second.voice) == 0 &&
+                     it->second.next_frame >= int(it->second.timeline->frames.size()));
+        if (!c || c->unloading || !c->playing || c->timeline != it->second.timeline || over) {
+            mixer_.stop(it->second.voice);
+            it = streams_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::optional<int> StageSounds::stream_frame(const Clip& c) const {
+    auto it = streams_.find(c.serial);
+    if (it == streams_.end() || it->second.samples_per_frame <= 0) return std::nullopt;
+    uint64_t played = mixer_.stream_played(it->second.voice);
+    return it->second.start_frame + int(double(played) / it->second.samples_per_frame);
+}
+
+void StageSounds::stop_all() {
+    mixer_.stop_all();
+    streams_.clear();
+}
+
+}  // namespace swf::player

@@ -1,0 +1,61 @@
+// The sounds of a stage: event sounds that frames, buttons and scripts start,
+// and the stream sound of each timeline, kept in step with its frames. They
+// play through one mixer that the host pulls from (an audio thread may).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "swf/format/movie.h"
+#include "swf/sound/decoders.h"
+#include "swf/sound/mixer.h"
+
+namespace swf::player {
+
+struct Clip;
+
+class StageSounds {
+public:
+    sound::Mixer& mixer() { return mixer_; }
+    const sound::Mixer& mixer() const { return mixer_; }
+
+    // The decoded PCM of a DefineSound (decoded once; null when its codec is not decoded).
+    std::shared_ptr<const sound::Pcm> pcm(const format::Movie& movie, uint16_t id);
+    // A voice's identity for a movie's sound, shared by every voice of it.
+    static uint64_t sound_tag(const format::Movie& movie, uint16_t id);
+
+    // A StartSound or button sound: starts, or with the stop flag stops, the
+    // sound's voices. owner: whose gains it follows (0 the movie's own).
+    // Returns the voice started (0 none).
+    uint32_t start(const format::Movie& movie, uint16_t id, const format::SoundStyle& style, uint64_t owner = 0);
+
+    // A timeline entered a frame (not one passed over by a seek): its stream
+    // goes on, or starts anew where the frame is not the one that follows.
+    void frame_entered(const Clip& c, int frame0, double fps);
+    // Streams of clips that went or stopped playing stop.
+    void check_streams(const std::function<const Clip*(uint64_t)>& find);
+    // While the clip's stream plays: the frame (0-based) its sound has reached.
+    std::optional<int> stream_frame(const Clip& c) const;
+
+    void stop_all();
+
+private:
+    struct Stream {
+        std::unique_ptr<sound::StreamDecoder> decoder;
+        uint32_t voice = 0;
+        int start_frame = 0;
+        int next_frame = 0;  // the frame that continues it
+        double samples_per_frame = 0;
+        const format::Timeline* timeline = nullptr;
+    };
+    void feed(Stream& s, int frame0);
+
+    sound::Mixer mixer_;
+    std::map<uint64_t, std::shared_ptr<const sound::Pcm>> decoded_;
+    std::map<uint64_t, Stream> streams_;  // by clip serial
+};
+
+}  // namespace swf::player
