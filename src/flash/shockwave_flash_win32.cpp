@@ -67,6 +67,7 @@ TShockwaveFlash::TShockwaveFlash(forms::TWinControl* parent, const std::vector<u
 }
 
 TShockwaveFlash::~TShockwaveFlash() {
+    audio_.Stop();
     if (hwnd_ && timer_running_) KillTimer(hwnd_, kFrameTimer);
     if (surface_dc_) {
         SelectObject(surface_dc_, surface_old_);
@@ -99,6 +100,7 @@ void TShockwaveFlash::SetPlaying(bool playing) {
         player_->play();
     } else {
         player_->stop();
+        player_->stop_sounds();
     }
 }
 
@@ -120,6 +122,7 @@ void TShockwaveFlash::SetLoop(bool loop) {
 void TShockwaveFlash::Play() { SetPlaying(true); }
 
 void TShockwaveFlash::LoadMovie() {
+    audio_.Stop();
     player_.reset();
     std::vector<uint8_t> bytes;
     // A movie that cannot be read or parsed leaves the control showing its
@@ -133,6 +136,7 @@ void TShockwaveFlash::LoadMovie() {
         if (background_ >= 0) player_->set_background(background_);
         if (!state_.Playing) player_->stop();
         pacer_.Start(player_->frame_rate(), NowMs());
+        audio_.Start(player_.get());
     }
     RenderFrame();
     Schedule();
@@ -162,6 +166,11 @@ void TShockwaveFlash::Schedule() {
 void TShockwaveFlash::Tick() {
     if (!player_) return;
     int due = pacer_.FramesDue(NowMs());
+    // A stream sound's clock leads: the timeline keeps up with the frame its
+    // sound has reached, dropping or holding frames (only while a device
+    // plays it; without one the clock alone paces the movie).
+    if (auto sound_frame = audio_.Running() ? player_->sound_frame() : std::nullopt)
+        due = std::clamp(*sound_frame - player_->current_frame(), 0, FramePacer::kMaxCatchUp);
     for (int i = 0; i < due; ++i) player_->advance();
     // Requests for addresses are the host's to act on; the show and the
     // dialog open none from the movie.

@@ -1,6 +1,8 @@
 // The full-screen show seen from outside: its window, what it draws, which
 // input ends it, what it refuses, what it opens at the end.
 #include "bench.h"
+#include "sound.h"
+#include "sound_monitor.h"
 #include "swf/player.h"
 #include "swfwriter.h"
 
@@ -741,6 +743,69 @@ TEST(Show, SoundModeSetsTheVolumeAndTheEndPutsItBack) {
         EXPECT_EQ(MixerStandIn::Log(), std::string(c.duringShow) + "V=40000,40000;M=0;");
         WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
     }
+}
+
+// ---- sound -----------------------------------------------------------------------
+
+// One frame that starts a 1 s 440 Hz tone (exactly 440 periods) looping
+// for the rest of the show.
+sw::Bytes ToneMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = 12;
+    sw::SoundInfo loop;
+    loop.loops = 1000;
+    m.tags = {sw::setBackgroundColor({0, 0, 64}),
+              sw::definePcmSound(1, sw::sineTone(440, 44100, 44100, 16000), false, sw::sound_rate::k44),
+              sw::startSound(1, loop), sw::showFrame()};
+    return sw::encodeMovie(m);
+}
+
+// The show's tone through Windows: the volume the show sets is what is
+// heard (Wine's mixer volume is the process's own, which the saver's waveOut
+// plays through), sound mode 0 is silence, and the sound ends with the show.
+TEST(Show, ToneIsHeardAtTheShowsVolumeAndEndsWithTheShow) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    ASSERT_GT(MixerDeviceCount(), 0u);
+    struct Case {
+        const char* name;
+        const char* soundMode;
+        const char* iniVolume;
+    };
+    const Case cases[] = {{"full", "2", "65535"}, {"quarter", "2", "16384"}, {"muted", "0", "65535"}};
+    std::map<std::string, double> level;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaverIni ini;
+        WritePrivateProfileStringA("Data", "Volume", c.iniVolume, ini.Name().c_str());
+        Show show(std::string("tone-") + c.name, DataLines({{24, c.soundMode}}), /*withMovie=*/false);
+        WriteMovie(show.folder(), ToneMovie());
+        ASSERT_TRUE(show.Up());
+        const auto heard = monitor.Left(monitor.Now(), SoundMonitor::FramesOf(1000));
+        ASSERT_EQ(heard.size(), SoundMonitor::FramesOf(1000));
+        level[c.name] = Rms(heard);
+        if (std::string(c.soundMode) != "0") {
+            EXPECT_NEAR(StrongestHz(heard, 50, 4000, 5), 440, 5);
+        }
+        const uint64_t ended = monitor.Now();
+        PressKey('S');
+        const auto after = monitor.Left(ended, SoundMonitor::FramesOf(1500));
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        if (level[c.name] > 1000) {
+            const double stopMs = EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate;
+            std::printf("[ sound ] %s: level %.0f, silent %.0f ms after the key\n", c.name, level[c.name], stopMs);
+            EXPECT_LT(stopMs, 200);
+        }
+        WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
+    }
+    // 65535 against 16384 is a quarter of the amplitude: 12 dB.
+    ASSERT_GT(level["quarter"], 0);
+    const double db = 20 * std::log10(level["full"] / level["quarter"]);
+    std::printf("[ sound ] full against quarter volume: %.1f dB\n", db);
+    EXPECT_NEAR(db, 12, 2);
+    EXPECT_GT(level["full"], 5000);
+    EXPECT_LT(level["muted"], 30);
 }
 
 }  // namespace
