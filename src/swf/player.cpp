@@ -137,7 +137,9 @@ public:
         input().mouse_button(1, true);
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
-        update_buttons();
+        // The shown states wait for pressed_ below: a press goes from over
+        // straight to down, as its sound says.
+        update_buttons(false);
         clip_mouse_event(0x10);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
@@ -270,7 +272,7 @@ private:
         return nullptr;
     }
 
-    void update_buttons() {
+    void update_buttons(bool refresh = true) {
         Clip* b = pick_any(false);
         uint64_t now = b ? b->serial : 0;
         // What the focus rolled over stays so until the mouse moves.
@@ -290,7 +292,7 @@ private:
                     mouse_event_on(*nb, kOutDownToOverDown, "onDragOver");
             }
         }
-        refresh_states();
+        if (refresh) refresh_states();
     }
 
     void refresh_states() {
