@@ -137,9 +137,11 @@ public:
         input().mouse_button(1, true);
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
-        // The shown states wait for pressed_ below: a press goes from over
-        // straight to down, as its sound says.
-        update_buttons(false);
+        // The states shown before pressed_ is known below pass silently: a
+        // press sounds as over to down.
+        stage_.quiet_button_states = true;
+        update_buttons();
+        stage_.quiet_button_states = false;
         clip_mouse_event(0x10);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
@@ -272,7 +274,7 @@ private:
         return nullptr;
     }
 
-    void update_buttons(bool refresh = true) {
+    void update_buttons() {
         Clip* b = pick_any(false);
         uint64_t now = b ? b->serial : 0;
         // What the focus rolled over stays so until the mouse moves.
@@ -292,7 +294,7 @@ private:
                     mouse_event_on(*nb, kOutDownToOverDown, "onDragOver");
             }
         }
-        if (refresh) refresh_states();
+        refresh_states();
     }
 
     void refresh_states() {

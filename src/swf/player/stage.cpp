@@ -550,9 +550,10 @@ void Stage::set_button_state(Clip& c, int state) {
     if (!c.button || c.button_state == state) return;
     // Transitions with a sound: OverUpToIdle, IdleToOverUp, OverUpToOverDown, OverDownToOverUp.
     const format::Movie& movie = movie_of(c);
-    if (auto bs = movie.button_sounds.find(c.button->id); bs != movie.button_sounds.end() && c.button_state >= 0) {
-        int slot = c.button_state == 1 && state == 0 ? 0 : c.button_state == 0 && state == 1 ? 1
-                 : c.button_state == 1 && state == 2 ? 2 : c.button_state == 2 && state == 1 ? 3 : -1;
+    auto bs = movie.button_sounds.find(c.button->id);
+    if (bs != movie.button_sounds.end() && c.button_state >= 0 && !quiet_button_states) {
+        int slot = state == 2 ? 2 : c.button_state == 1 && state == 0 ? 0 : c.button_state == 0 && state == 1 ? 1
+                 : c.button_state == 2 && state == 1 ? 3 : -1;
         if (slot >= 0 && bs->second.on[size_t(slot)]) {
             const auto& st = *bs->second.on[size_t(slot)];
             sounds_.start(movie, st.sound_id, st.style);

@@ -166,6 +166,7 @@ public:
     void remove_child(Clip& parent, int depth);
 
     bool loop = true;  // the root goes back to frame 1 after its last frame
+    bool quiet_button_states = false;  // button state changes play no sounds
 
     // Lookup by serial (null if the clip is gone).
     Clip* find(uint64_t serial) const;
