@@ -249,6 +249,10 @@ case "$cmd" in
         WORK="$BUILD/perf"
         lock_work
         start_bench
+        # The sound benchmark's MP3, made by the native one (./run bench runs it first).
+        if [[ -f "$BUILD/bench-stream.mp3" ]]; then
+            export SWFSAVER_E2E_BENCH_MP3="$(winpath "$BUILD/bench-stream.mp3")"
+        fi
         run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*' "$@" ||
             die "the performance run FAILED (log: $WORK/driver.log)"
         ;;
