@@ -32,6 +32,8 @@ public:
     // Silences the device at once and lets go of the player.
     void Stop();
     bool Running() const { return thread_ != nullptr; }
+    // Frames mixed but not played by the device yet.
+    int64_t LatencyFrames() const;
 
 private:
     static DWORD WINAPI ThreadMain(void* self);
@@ -42,6 +44,7 @@ private:
     HANDLE thread_ = nullptr;
     HANDLE wake_ = nullptr;
     volatile LONG quit_ = 0;
+    volatile LONG64 mixed_ = 0;  // frames handed to the device
     WAVEHDR headers_[kBuffers]{};
     std::vector<int16_t> samples_;
 };

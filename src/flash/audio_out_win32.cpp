@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
+
 #include "swf/player.h"
 #include "swf/sound/mixer.h"
 
@@ -36,6 +38,7 @@ bool AudioOut::Start(swf::Player* player) {
     }
     player_ = player;
     quit_ = 0;
+    mixed_ = 0;
     thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
     if (!thread_) {
         Stop();
@@ -67,6 +70,15 @@ void AudioOut::Stop() {
     player_ = nullptr;
 }
 
+int64_t AudioOut::LatencyFrames() const {
+    if (!device_) return 0;
+    MMTIME t{};
+    t.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(device_, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES) return 0;
+    const int64_t mixed = InterlockedCompareExchange64(const_cast<LONG64*>(&mixed_), 0, 0);
+    return std::max<int64_t>(0, mixed - int64_t(t.u.sample));
+}
+
 DWORD WINAPI AudioOut::ThreadMain(void* self) {
     static_cast<AudioOut*>(self)->Run();
     return 0;
@@ -78,6 +90,7 @@ void AudioOut::Run() {
         for (WAVEHDR& h : headers_) {
             if (quit_ || !(h.dwFlags & WHDR_DONE)) continue;
             player_->mix_audio(reinterpret_cast<int16_t*>(h.lpData), kBufferFrames);
+            InterlockedExchangeAdd64(&mixed_, kBufferFrames);
             h.dwFlags &= ~DWORD(WHDR_DONE);
             waveOutWrite(device_, &h, sizeof h);
         }

@@ -166,10 +166,10 @@ void TShockwaveFlash::Schedule() {
 void TShockwaveFlash::Tick() {
     if (!player_) return;
     int due = pacer_.FramesDue(NowMs());
-    // A stream sound's clock leads: the timeline keeps up with the frame its
-    // sound has reached, dropping or holding frames (only while a device
-    // plays it; without one the clock alone paces the movie).
-    if (auto sound_frame = audio_.Running() ? player_->sound_frame() : std::nullopt)
+    // A stream sound's clock leads: the timeline keeps up with the frame of
+    // its sound the device plays now, dropping or holding frames (only while
+    // a device plays it; without one the clock alone paces the movie).
+    if (auto sound_frame = audio_.Running() ? player_->sound_frame(audio_.LatencyFrames()) : std::nullopt)
         due = std::clamp(*sound_frame - player_->current_frame(), 0, FramePacer::kMaxCatchUp);
     for (int i = 0; i < due; ++i) player_->advance();
     // Requests for addresses are the host's to act on; the show and the

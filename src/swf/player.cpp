@@ -193,8 +193,8 @@ public:
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
 
     void mix_audio(int16_t* stereo, size_t frames) override { stage_.sounds().mixer().mix(stereo, frames); }
-    std::optional<int> sound_frame() const override {
-        auto f = stage_.sounds().stream_frame(stage_.root());
+    std::optional<int> sound_frame(int64_t latency) const override {
+        auto f = stage_.sounds().stream_frame(stage_.root(), latency);
         if (!f) return std::nullopt;
         return *f + 1;
     }

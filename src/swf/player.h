@@ -100,8 +100,9 @@ public:
     // another drives the movie.
     virtual void mix_audio(int16_t* stereo, size_t frames) = 0;
     // While the main timeline plays a stream sound: the frame (1-based) its
-    // sound has reached, which the timeline keeps up with.
-    virtual std::optional<int> sound_frame() const = 0;
+    // sound has reached, which the timeline keeps up with. latency: output
+    // samples mixed but not heard yet (the device's buffers).
+    virtual std::optional<int> sound_frame(int64_t latency = 0) const = 0;
     // Every sound stops at once (the host stops the movie or goes).
     virtual void stop_sounds() = 0;
 

@@ -57,13 +57,19 @@ void StageSounds::feed(Stream& s, int frame0) {
     if (s.voice) mixer_.feed(s.voice, pcm.data(), pcm.size());
 }
 
+// The sound leads: the blocks of the next frames are decoded before their
+// frames come, so that the device never waits for the timeline.
+void StageSounds::feed_ahead(Stream& s, int frame0) {
+    const int last = std::min(frame0 + s.lead, int(s.timeline->frames.size()) - 1);
+    for (; s.fed_until <= last; ++s.fed_until) feed(s, s.fed_until);
+}
+
 void StageSounds::frame_entered(const Clip& c, int frame0, double fps) {
     if (!c.timeline || !c.timeline->stream) return;
     auto it = streams_.find(c.serial);
     if (it != streams_.end() && it->second.next_frame == frame0 && it->second.timeline == c.timeline) {
-        // The sound leads by a block: the next frame's is fed now.
         it->second.next_frame = frame0 + 1;
-        feed(it->second, frame0 + 1);
+        feed_ahead(it->second, frame0);
         return;
     }
     if (it != streams_.end()) {
@@ -80,11 +86,12 @@ void StageSounds::frame_entered(const Clip& c, int frame0, double fps) {
     s.timeline = c.timeline;
     s.start_frame = frame0;
     s.next_frame = frame0 + 1;
-    feed(s, frame0);
-    feed(s, frame0 + 1);
+    s.fed_until = frame0;
+    s.lead = std::max(1, int(std::ceil(kStreamLeadSeconds * fps)));
+    feed_ahead(s, frame0);
     if (!s.voice) return;
-    s.samples_per_frame = fps > 0 ? s.decoder->rate() / fps : 0;
-    if (head.stream.rate == 5512 && s.decoder->rate() == 5512) s.samples_per_frame = 5512.5 / fps;
+    s.rate = s.decoder->rate() == 5512 ? 5512.5 : double(s.decoder->rate());
+    s.samples_per_frame = fps > 0 ? s.rate / fps : 0;
     streams_.emplace(c.serial, std::move(s));
 }
 
@@ -93,7 +100,7 @@ void StageSounds::check_streams(const std::function<const Clip*(uint64_t)>& find
         const Clip* c = find(it->first);
         bool over = !mixer_.playing(it->second.voice) ||
                     (mixer_.stream_queued(it->second.voice) == 0 &&
-                     it->second.next_frame >= int(it->second.timeline->frames.size()));
+                     it->second.fed_until >= int(it->second.timeline->frames.size()));
         if (!c || c->unloading || !c->playing || c->timeline != it->second.timeline || over) {
             mixer_.stop(it->second.voice);
             it = streams_.erase(it);
@@ -103,11 +110,12 @@ void StageSounds::check_streams(const std::function<const Clip*(uint64_t)>& find
     }
 }
 
-std::optional<int> StageSounds::stream_frame(const Clip& c) const {
+std::optional<int> StageSounds::stream_frame(const Clip& c, int64_t latency) const {
     auto it = streams_.find(c.serial);
     if (it == streams_.end() || it->second.samples_per_frame <= 0) return std::nullopt;
-    uint64_t played = mixer_.stream_played(it->second.voice);
-    return it->second.start_frame + int(double(played) / it->second.samples_per_frame);
+    double played = double(mixer_.stream_played(it->second.voice)) -
+                    double(std::max<int64_t>(latency, 0)) * it->second.rate / sound::kOutputRate;
+    return it->second.start_frame + int(std::max(0.0, played) / it->second.samples_per_frame);
 }
 
 void StageSounds::stop_all() {

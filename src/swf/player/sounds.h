@@ -37,8 +37,12 @@ public:
     void frame_entered(const Clip& c, int frame0, double fps);
     // Streams of clips that went or stopped playing stop.
     void check_streams(const std::function<const Clip*(uint64_t)>& find);
-    // While the clip's stream plays: the frame (0-based) its sound has reached.
-    std::optional<int> stream_frame(const Clip& c) const;
+    // While the clip's stream plays: the frame (0-based) its sound has
+    // reached, latency output samples (44.1 kHz) ago.
+    std::optional<int> stream_frame(const Clip& c, int64_t latency = 0) const;
+    // How far ahead of its timeline a stream is decoded: the audio device
+    // may take that much before it plays it.
+    static constexpr double kStreamLeadSeconds = 0.5;
 
     void stop_all();
 
@@ -48,10 +52,14 @@ private:
         uint32_t voice = 0;
         int start_frame = 0;
         int next_frame = 0;  // the frame that continues it
+        int fed_until = 0;   // the first frame whose block is not fed yet
+        int lead = 1;        // frames fed ahead of the timeline
+        double rate = 0;  // of the source samples
         double samples_per_frame = 0;
         const format::Timeline* timeline = nullptr;
     };
     void feed(Stream& s, int frame0);
+    void feed_ahead(Stream& s, int frame0);
 
     sound::Mixer mixer_;
     std::map<uint64_t, std::shared_ptr<const sound::Pcm>> decoded_;

@@ -808,5 +808,91 @@ TEST(Show, ToneIsHeardAtTheShowsVolumeAndEndsWithTheShow) {
     EXPECT_LT(level["muted"], 30);
 }
 
+// A stream-sound movie at 10 fps: frame k shows colour k % 10 and its
+// stream block is the tone 400 + 100 * (k % 10) Hz.
+constexpr int kStreamFps = 10, kStreamFrames = 260, kStreamSymbols = 10;
+uint32_t StreamColour(int symbol) { return uint32_t((symbol * 25) << 16 | (250 - symbol * 25) << 8 | (symbol % 2) * 200); }
+double StreamHz(int symbol) { return 400 + 100 * symbol; }
+
+sw::Bytes StreamMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = kStreamFps;
+    auto& t = m.tags;
+    const int perFrame = 44100 / kStreamFps;
+    t.push_back(sw::soundStreamHead({3, sw::sound_rate::k44, true, false}, uint16_t(perFrame)));
+    for (int k = 0; k < kStreamSymbols; ++k) {
+        uint32_t c = StreamColour(k);
+        t.push_back(sw::defineShape(uint16_t(1 + k),
+                                    sw::filledRect(0, 0, 640 * 20, 360 * 20,
+                                                   sw::FillStyle::solid({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255})),
+                                    3));
+    }
+    for (int f = 0; f < kStreamFrames; ++f) {
+        sw::Place p;
+        p.depth = 1;
+        p.character = uint16_t(1 + f % kStreamSymbols);
+        p.move = f > 0;
+        t.push_back(sw::placeObject2(p));
+        auto tone = sw::sineTone(StreamHz(f % kStreamSymbols), 44100, size_t(perFrame), 12000);
+        t.push_back(sw::soundStreamBlock(sw::pcmBytes(tone)));
+        t.push_back(sw::showFrame());
+    }
+    return sw::encodeMovie(m);
+}
+
+int NearestSymbol(uint32_t rgb) {
+    int best = 0, bestDistance = INT32_MAX;
+    for (int k = 0; k < kStreamSymbols; ++k) {
+        uint32_t c = StreamColour(k);
+        int d = 0;
+        for (int shift : {0, 8, 16}) d += std::abs(int((rgb >> shift) & 255) - int((c >> shift) & 255));
+        if (d < bestDistance) bestDistance = d, best = k;
+    }
+    return best;
+}
+
+// The picture on screen and the sound heard at the same moment belong to
+// the same frame, give or take one, for 20 s.
+TEST(Show, StreamSoundMovieStaysWithItsSound) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    SaverIni ini;
+    WritePrivateProfileStringA("Data", "Volume", "65535", ini.Name().c_str());
+    Show show("stream", DataLines({{24, "2"}}), /*withMovie=*/false);
+    WriteMovie(show.folder(), StreamMovie());
+    ASSERT_TRUE(show.Up());
+    struct Look {
+        int seen;
+        uint64_t at;
+    };
+    std::vector<Look> looks;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+        HDC screen = GetDC(nullptr);
+        COLORREF c = GetPixel(screen, ScreenWidth() / 2, ScreenHeight() / 2);
+        ReleaseDC(nullptr, screen);
+        looks.push_back({NearestSymbol(uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c)), monitor.Now()});
+        show.saver().Pump(700);
+    }
+    int worst = 0, compared = 0;
+    for (const Look& l : looks) {
+        const auto heard = monitor.Left(l.at - SoundMonitor::FramesOf(40), SoundMonitor::FramesOf(40));
+        if (Rms(heard) < 1000) continue;  // between loops or before the sound
+        double hz = StrongestHz(heard, 350, 1450, 25);
+        int symbol = int(std::lround((hz - 400) / 100));
+        int apart = (l.seen - symbol + kStreamSymbols) % kStreamSymbols;
+        apart = std::min(apart, kStreamSymbols - apart);
+        worst = std::max(worst, apart);
+        ++compared;
+        if (apart > 1) ADD_FAILURE() << "frame shown " << l.seen << " while " << hz << " Hz (" << symbol << ") was heard";
+    }
+    std::printf("[ sound ] stream: %d looks over 20 s, at most %d frame(s) apart\n", compared, worst);
+    EXPECT_GE(compared, 20);
+    PressKey('S');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
+}
+
 }  // namespace
 }  // namespace e2e

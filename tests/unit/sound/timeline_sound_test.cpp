@@ -115,6 +115,8 @@ TEST(StreamSound, StaysInStepWithTheFramesOverALongMovie) {
                                                   << s.back();
             // After its share, the sound has reached the next frame.
             ASSERT_EQ(p->sound_frame(), std::optional<int>(k + 1)) << k;
+            // What the device still holds has not been heard yet.
+            ASSERT_EQ(p->sound_frame(kFrameSamples), std::optional<int>(k)) << k;
         }
     }
 }
