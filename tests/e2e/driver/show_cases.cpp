@@ -747,20 +747,6 @@ TEST(Show, SoundModeSetsTheVolumeAndTheEndPutsItBack) {
 
 // ---- sound -----------------------------------------------------------------------
 
-// One frame that starts a 1 s 440 Hz tone (exactly 440 periods) looping
-// for the rest of the show.
-sw::Bytes ToneMovie() {
-    sw::Movie m;
-    m.frameSize = {0, 640 * 20, 0, 360 * 20};
-    m.frameRate = 12;
-    sw::SoundInfo loop;
-    loop.loops = 1000;
-    m.tags = {sw::setBackgroundColor({0, 0, 64}),
-              sw::definePcmSound(1, sw::sineTone(440, 44100, 44100, 16000), false, sw::sound_rate::k44),
-              sw::startSound(1, loop), sw::showFrame()};
-    return sw::encodeMovie(m);
-}
-
 // The show's tone through Windows: the volume the show sets is what is
 // heard (Wine's mixer volume is the process's own, which the saver's waveOut
 // plays through), sound mode 0 is silence, and the sound ends with the show.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sound.h"
+
 namespace e2e {
 
 SoundMonitor::SoundMonitor() {
@@ -30,6 +32,19 @@ std::vector<int16_t> SoundMonitor::Left(uint64_t from, uint64_t frames, DWORD ti
     CloseHandle(h);
     for (size_t i = 0; i + 1 < got / 2; i += 2) out.push_back(raw[i]);
     return out;
+}
+
+std::vector<uint8_t> ToneMovie() {
+    namespace sw = swfwriter;
+    sw::Movie m;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = 12;
+    sw::SoundInfo loop;
+    loop.loops = 1000;
+    m.tags = {sw::setBackgroundColor({0, 0, 64}),
+              sw::definePcmSound(1, sw::sineTone(440, 44100, 44100, 16000), false, sw::sound_rate::k44),
+              sw::startSound(1, loop), sw::showFrame()};
+    return sw::encodeMovie(m);
 }
 
 double Rms(const std::vector<int16_t>& s) {

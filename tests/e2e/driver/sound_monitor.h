@@ -27,6 +27,10 @@ private:
     std::string path_;
 };
 
+// A movie of one frame that starts a 1 s 440 Hz tone (exactly 440 periods)
+// looping for as long as it plays.
+std::vector<uint8_t> ToneMovie();
+
 double Rms(const std::vector<int16_t>& s);
 // The frequency in [fromHz, toHz] (stepHz apart) with the most power.
 double StrongestHz(const std::vector<int16_t>& s, double fromHz, double toHz, double stepHz);
