@@ -789,8 +789,23 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
             if (a.o) roots.push_back(a.o);
     }
     for (Object* o : pinned_) roots.push_back(o);
+    for (auto& [voice, o] : playing_sounds_) roots.push_back(o);
     if (registered_) roots.push_back(registered_);
     heap_.collect(roots);
+}
+
+void Interp::sound_started(uint32_t voice, Object* sound) {
+    if (voice && sound) playing_sounds_[voice] = sound;
+}
+
+void Interp::sounds_finished(const std::vector<uint32_t>& voices) {
+    for (uint32_t v : voices) {
+        auto it = playing_sounds_.find(v);
+        if (it == playing_sounds_.end()) continue;
+        Object* sound = it->second;
+        playing_sounds_.erase(it);
+        call_method_if_present(sound, "onSoundComplete");
+    }
 }
 
 // ---- variables and paths ----------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,6 +50,16 @@ public:
     virtual double sound_duration_ms(const std::string& linkage) { return -1; }
     // stopAllSounds: every sound stops (a timeline's stream goes on with its next block).
     virtual void stop_all_sounds() {}
+    // Sound objects' voices. owner: the clip whose sound transform applies
+    // (null: the movie's own). Voice ids are never 0; 0 is no voice.
+    virtual uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) { return 0; }
+    // Stops the owner's voices of that sound (empty linkage: all of the
+    // owner's; a null owner: of the whole movie).
+    virtual void sound_stop(Object* owner, const std::string& linkage) {}
+    // Milliseconds a voice has played; -1 once it is gone.
+    virtual double sound_position_ms(uint32_t voice) { return -1; }
+    // How the owner's voices reach the left and right outputs (1 = as is).
+    virtual void sound_transform(Object* owner, double ll, double lr, double rr, double rl) {}
     // The pixels of the bitmap exported under this linkage name (premultiplied
     // 0xAARRGGBB, rows top down); false when there is none.
     virtual bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
@@ -162,6 +173,11 @@ public:
     void run_intervals();
     // A new frame of the host's: the stack the last frame's blocks shared empties.
     void frame_done();
+    // A Sound object's voice plays: the object stays alive until it ends.
+    void sound_started(uint32_t voice, Object* sound);
+    // Voices that came to their end: their Sound objects hear onSoundComplete.
+    void sounds_finished(const std::vector<uint32_t>& voices);
+
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
 
@@ -252,6 +268,7 @@ private:
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     int next_interval_ = 1;

@@ -150,6 +150,10 @@ public:
     double timer_ms() override;
     double sound_duration_ms(const std::string& linkage) override;
     void stop_all_sounds() override;
+    uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) override;
+    void sound_stop(Object* owner, const std::string& linkage) override;
+    double sound_position_ms(uint32_t voice) override;
+    void sound_transform(Object* owner, double ll, double lr, double rr, double rl) override;
     bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
                          std::vector<uint32_t>& pixels) override;
     bool read_file(const std::string& name, std::string& out) override;
