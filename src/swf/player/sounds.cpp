@@ -118,6 +118,14 @@ std::optional<int> StageSounds::stream_frame(const Clip& c, int64_t latency) con
     return it->second.start_frame + int(std::max(0.0, played) / it->second.samples_per_frame);
 }
 
+void StageSounds::movie_gone(const format::Movie& movie) {
+    for (const auto& [id, sound] : movie.sounds) {
+        const uint64_t tag = sound_tag(movie, id);
+        mixer_.stop_tag(tag);
+        decoded_.erase(tag);
+    }
+}
+
 void StageSounds::stop_all() {
     mixer_.stop_all();
     streams_.clear();

@@ -45,6 +45,9 @@ public:
     static constexpr double kStreamLeadSeconds = 0.5;
 
     void stop_all();
+    // A loaded movie was let go: its sounds stop and their PCM goes (a later
+    // movie may come to the same address).
+    void movie_gone(const format::Movie& movie);
 
 private:
     struct Stream {

@@ -495,6 +495,7 @@ void Stage::sweep_movies() {
     std::erase_if(loaded_, [&](const std::shared_ptr<const format::Movie>& m) {
         if (shown.count(m.get())) return false;
         scripts_->movie_gone(*m);
+        sounds_.movie_gone(*m);
         ++movies_dropped_;
         return true;
     });
