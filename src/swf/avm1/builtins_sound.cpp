@@ -18,6 +18,8 @@ namespace {
 struct SoundData : NativeData {
     Value target;          // a clip, a clip path, or undefined (the whole movie)
     std::string linkage;   // of the attached sound
+    uint32_t loaded = 0;   // or the host's id of the one loadSound read
+    double bytes = -1;     // of the loaded file; -1 none
     double duration = -1;  // of the attached sound, ms; -1 none
     uint32_t voice = 0;    // the last voice start() began
     double position = 0;   // ms, where the last voice was when last asked
@@ -100,6 +102,23 @@ void push_gains(Interp& I, SoundSettingsMap& all) {
     }
 }
 
+// Starts the Sound's attached or loaded sound for its target.
+void start_sound(Interp& I, SoundSettingsMap& shared, const Value& self, double offset, double loops) {
+    SoundData* d = sound_data(self);
+    bool global = false;
+    Object* clip = sound_clip(I, *d, global);
+    if (!clip && !global) return;
+    settings_of(I, shared, clip, global);
+    push_gains(I, shared);
+    if (!(offset > 0)) offset = 0;
+    if (!(loops >= 1)) loops = 1;
+    const int n = int(std::min(loops, 65535.0));
+    d->voice = d->loaded ? I.host().sound_start_loaded(d->loaded, clip, offset, n)
+                         : I.host().sound_start(d->linkage, clip, offset, n);
+    d->position = offset * 1000;
+    I.sound_started(d->voice, self.o);
+}
+
 }  // namespace
 
 void Builtins::sound() {
@@ -129,6 +148,7 @@ void Builtins::sound() {
         double ms = I.host().sound_duration_ms(linkage);
         if (ms < 0) return {};
         d->linkage = linkage;
+        d->loaded = 0;
         d->duration = ms;
         d->position = 0;
         self.o->put("duration", Value(ms), DontEnum);
@@ -138,19 +158,10 @@ void Builtins::sound() {
     // start(secondOffset, loops): the attached sound from that far in, that many times.
     method("start", [shared](Interp& I, const Value& self, Args& a) -> Value {
         SoundData* d = sound_data(self);
-        if (!d || d->linkage.empty()) return {};
-        bool global = false;
-        Object* clip = sound_clip(I, *d, global);
-        if (!clip && !global) return {};
-        settings_of(I, *shared, clip, global);
-        push_gains(I, *shared);
+        if (!d || (d->linkage.empty() && !d->loaded)) return {};
         double offset = a.size() > 0 ? I.to_number(a[0]) : 0;
         double loops = a.size() > 1 ? I.to_number(a[1]) : 1;
-        if (!(offset > 0)) offset = 0;
-        if (!(loops >= 1)) loops = 1;
-        d->voice = I.host().sound_start(d->linkage, clip, offset, int(std::min(loops, 65535.0)));
-        d->position = offset * 1000;
-        I.sound_started(d->voice, self.o);
+        start_sound(I, *shared, self, offset, loops);
         return {};
     });
     // stop([name]): that sound, or every sound of the target (of the whole movie without one).
@@ -165,7 +176,48 @@ void Builtins::sound() {
     });
     for (const char* name : {"setDuration", "setPosition"})
         method(name, [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
-    method("loadSound", [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
+    // loadSound(url, isStreaming): an MP3 file beside the movie, read and
+    // decoded now; onID3 and onLoad come with the next frame. A streaming
+    // sound plays as it arrives, so at once.
+    method("loadSound", [shared](Interp& I, const Value& self, Args& a) -> Value {
+        SoundData* d = sound_data(self);
+        if (!d || a.empty()) return {};
+        Host::LoadedSound got = I.host().sound_load(I.to_string(a[0]));
+        d->linkage.clear();
+        d->loaded = got.id;
+        d->duration = got.id ? got.duration_ms : -1;
+        d->bytes = got.id ? double(got.bytes) : -1;
+        d->position = 0;
+        if (got.id) {
+            self.o->put("duration", Value(d->duration), DontEnum);
+            self.o->put("position", Value(0), DontEnum);
+        }
+        if (got.id3_found) {
+            // A plain record without a prototype (it converts to nothing):
+            // each frame by its id, a repeated frame as an array in file
+            // order, and the common ones also by name (the last of them).
+            Object* id3 = I.new_object();
+            id3->proto = nullptr;
+            static const std::pair<const char*, const char*> names[] = {
+                {"COMM", "comment"}, {"TALB", "album"}, {"TCON", "genre"}, {"TIT2", "songname"},
+                {"TPE1", "artist"},  {"TRCK", "track"}, {"TYER", "year"}};
+            std::map<std::string, std::vector<Value>> seen;
+            for (const auto& [frame, text] : got.id3) {
+                Value v(utf8_encode(std::vector<uint32_t>(text.begin(), text.end())));
+                auto& all = seen[frame];
+                all.push_back(v);
+                for (const auto& [f, name] : names)
+                    if (frame == f) id3->put(name, v);
+                id3->put(frame, all.size() == 1 ? v : Value(I.new_array(all)));
+            }
+            self.o->put("id3", Value(id3), DontEnum);
+            I.queue_sound_event(self.o, "onID3", {Value(true)});
+        }
+        I.queue_sound_event(self.o, "onLoad", {Value(got.id != 0)});
+        if (got.id && I.to_boolean(arg(a, 1)))
+            start_sound(I, *shared, self, 0, 1);
+        return {};
+    }, true);
     method("getDuration", [](Interp&, const Value& self, Args&) -> Value {
         SoundData* d = sound_data(self);
         return d && d->duration >= 0 ? Value(d->duration) : Value();
@@ -181,7 +233,10 @@ void Builtins::sound() {
         return Value(d->position);
     }, true);
     for (const char* name : {"getBytesLoaded", "getBytesTotal"})
-        method(name, [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
+        method(name, [](Interp&, const Value& self, Args&) -> Value {
+            SoundData* d = sound_data(self);
+            return d && d->bytes >= 0 ? Value(d->bytes) : Value();
+        }, true);
     for (auto [get, set, field] : {std::tuple{"getVolume", "setVolume", &SoundSettings::volume},
                                    std::tuple{"getPan", "setPan", &SoundSettings::pan}}) {
         method(get, [shared, field = field](Interp& I, const Value& self, Args&) -> Value {

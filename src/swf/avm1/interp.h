@@ -58,6 +58,17 @@ public:
     virtual void sound_stop(Object* owner, const std::string& linkage) {}
     // Milliseconds a voice has played; -1 once it is gone.
     virtual double sound_position_ms(uint32_t voice) { return -1; }
+    // loadSound: an MP3 file by the load rules, decoded; id 0 when it cannot
+    // be read or holds no sound. id3: its tag's frames (found: it had a tag).
+    struct LoadedSound {
+        uint32_t id = 0;
+        size_t bytes = 0;
+        double duration_ms = 0;
+        bool id3_found = false;
+        std::vector<std::pair<std::string, std::u32string>> id3;
+    };
+    virtual LoadedSound sound_load(const std::string& url) { return {}; }
+    virtual uint32_t sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) { return 0; }
     // How the owner's voices reach the left and right outputs (1 = as is).
     virtual void sound_transform(Object* owner, double ll, double lr, double rr, double rl) {}
     // The pixels of the bitmap exported under this linkage name (premultiplied
@@ -175,8 +186,11 @@ public:
     void frame_done();
     // A Sound object's voice plays: the object stays alive until it ends.
     void sound_started(uint32_t voice, Object* sound);
-    // Voices that came to their end: their Sound objects hear onSoundComplete.
+    // Voices that came to their end: their Sound objects hear
+    // onSoundComplete; then the Sound events queued since the last tick.
     void sounds_finished(const std::vector<uint32_t>& voices);
+    // A Sound event (onLoad, onID3) for the next tick.
+    void queue_sound_event(Object* sound, const char* method, std::vector<Value> args = {});
 
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
@@ -269,6 +283,12 @@ private:
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
+    struct SoundEvent {
+        Object* sound;
+        const char* method;
+        std::vector<Value> args;
+    };
+    std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     int next_interval_ = 1;

@@ -24,6 +24,18 @@ std::shared_ptr<const sound::Pcm> StageSounds::pcm(const format::Movie& movie, u
     return out;
 }
 
+uint32_t StageSounds::add_loaded(std::shared_ptr<const sound::Pcm> pcm) {
+    uint32_t id = uint32_t(loaded_.size() + 1);
+    loaded_[id] = std::move(pcm);
+    return id;
+}
+
+uint32_t StageSounds::start_loaded(uint32_t id, const format::SoundStyle& style, uint64_t owner) {
+    auto it = loaded_.find(id);
+    if (it == loaded_.end()) return 0;
+    return start_pcm(it->second, (uint64_t(1) << 63) | id, style, owner);
+}
+
 uint32_t StageSounds::start(const format::Movie& movie, uint16_t id, const format::SoundStyle& style,
                             uint64_t owner) {
     const uint64_t tag = sound_tag(movie, id);
@@ -32,7 +44,11 @@ uint32_t StageSounds::start(const format::Movie& movie, uint16_t id, const forma
         return 0;
     }
     if (style.no_multiple && mixer_.playing_tag(tag)) return 0;
-    auto p = pcm(movie, id);
+    return start_pcm(pcm(movie, id), tag, style, owner);
+}
+
+uint32_t StageSounds::start_pcm(std::shared_ptr<const sound::Pcm> p, uint64_t tag, const format::SoundStyle& style,
+                                uint64_t owner) {
     if (!p) return 0;
     sound::VoiceStart v;
     v.pcm = p;

@@ -27,6 +27,10 @@ public:
     // A voice's identity for a movie's sound, shared by every voice of it.
     static uint64_t sound_tag(const format::Movie& movie, uint16_t id);
 
+    // A sound a script loaded (decoded already); its id for start_loaded.
+    uint32_t add_loaded(std::shared_ptr<const sound::Pcm> pcm);
+    uint32_t start_loaded(uint32_t id, const format::SoundStyle& style, uint64_t owner);
+
     // A StartSound or button sound: starts, or with the stop flag stops, the
     // sound's voices. owner: whose gains it follows (0 the movie's own).
     // Returns the voice started (0 none).
@@ -61,12 +65,15 @@ private:
         double samples_per_frame = 0;
         const format::Timeline* timeline = nullptr;
     };
+    uint32_t start_pcm(std::shared_ptr<const sound::Pcm> pcm, uint64_t tag, const format::SoundStyle& style,
+                       uint64_t owner);
     void feed(Stream& s, int frame0);
     void feed_ahead(Stream& s, int frame0);
 
     sound::Mixer mixer_;
     std::map<uint64_t, std::shared_ptr<const sound::Pcm>> decoded_;
     std::map<uint64_t, Stream> streams_;  // by clip serial
+    std::map<uint32_t, std::shared_ptr<const sound::Pcm>> loaded_;
 };
 
 }  // namespace swf::player

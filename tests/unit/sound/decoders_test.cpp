@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
-#include "signal.h"
+#include "sound_measures.h"
 #include "sound.h"
 #include "swf/sound/decoders.h"
 #include "swf/sound/mp3_frames.h"
@@ -149,32 +147,7 @@ TEST(Mp3Frames, HeadersOfEveryMpegVersion) {
 }
 
 // lame encodes a tone; the MP3 path decodes it back near the source.
-class Mp3Decoding : public ::testing::Test {
-protected:
-    static std::vector<uint8_t> lame(const std::vector<int16_t>& pcm, unsigned rate, int channels, int kbps) {
-        auto dir = std::filesystem::temp_directory_path() / ("swf-mp3-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        auto raw = dir / "in.raw", mp3 = dir / "out.mp3";
-        {
-            std::ofstream f(raw, std::ios::binary);
-            auto b = w::pcmBytes(pcm);
-            f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        }
-        // -t: no Xing/LAME frame, as movies embed plain frames.
-        std::string cmd = "lame --quiet -r -s " + std::to_string(rate / 1000.0) + " --bitwidth 16 --signed --little-endian -m " +
-                          (channels == 2 ? "j" : "m") + " -b " + std::to_string(kbps) + " -t " + raw.string() + " " +
-                          mp3.string() + " 2>/dev/null";
-        std::vector<uint8_t> out;
-        if (std::system(cmd.c_str()) == 0) {
-            std::ifstream f(mp3, std::ios::binary);
-            out.assign(std::istreambuf_iterator<char>(f), {});
-        }
-        std::filesystem::remove_all(dir);
-        return out;
-    }
-};
-
-TEST_F(Mp3Decoding, DecodesMpeg1And2AndTwoPointFiveNearTheSource) {
+TEST(Mp3Decoding, DecodesMpeg1And2AndTwoPointFiveNearTheSource) {
     struct Case {
         unsigned rate;
         int channels, kbps;
@@ -184,7 +157,7 @@ TEST_F(Mp3Decoding, DecodesMpeg1And2AndTwoPointFiveNearTheSource) {
     for (const auto& c : cases) {
         const size_t frames = c.rate;  // one second
         auto tone = w::sineTone(440, c.rate, frames, 10000, c.channels);
-        auto mp3 = lame(tone, c.rate, c.channels, c.kbps);
+        auto mp3 = soundtest::lame(tone, c.rate, c.channels, c.kbps);
         if (mp3.empty()) GTEST_SKIP() << "lame is not installed";
         swf::sound::Pcm pcm;
         SoundInfo s = sound_of(2, c.rate, true, c.channels == 2, uint32_t(frames), mp3);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "signal.h"
+#include "sound_measures.h"
 #include "sound.h"
 #include "swf/sound/mixer.h"
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "sound_measures.h"
 #include "sound.h"
 #include "swf/movies.h"
 
@@ -165,6 +166,54 @@ TEST(SoundObject, PositionAndOnSoundComplete) {
     mix(*p, kFrames + 10);
     p->advance();
     EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"complete"}));
+}
+
+// loadSound reads an MP3 file beside the movie (none elsewhere), its ID3 tag
+// becomes id3, onID3 and onLoad follow in the frame, and start plays it.
+TEST(SoundObject, LoadSoundReadsAnMp3FileBesideTheMovie) {
+    auto mp3 = soundtest::lame(w::sineTone(440, 44100, 44100, 8000), 44100, 1, 64);
+    if (mp3.empty()) GTEST_SKIP() << "lame is not installed";
+    const std::vector<uint8_t> id3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 15, 'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'o', 'n', 'g'};
+    std::vector<uint8_t> file = id3;
+    file.insert(file.end(), mp3.begin(), mp3.end());
+    auto files = [&](const std::string& name, std::vector<uint8_t>& out) {
+        if (name != "music.mp3") return false;
+        out = file;
+        return true;
+    };
+    w::Actions a, loaded, tagged;
+    loaded.pushString("loaded").op(0x26);
+    tagged.pushString("s").op(0x1C).pushString("id3").op(0x4E).pushString("songname").op(0x4E).op(0x26);  // GetMember, Trace
+    new_sound(a, "s");
+    a.pushString("s").op(0x1C).pushString("onLoad").defineFunction("", {"ok"}, loaded).op(0x4F);
+    a.pushString("s").op(0x1C).pushString("onID3").defineFunction("", {}, tagged).op(0x4F);
+    call(a, "s", "loadSound", {S("music.mp3"), w::PushValue::boolean(false)});
+    trace_call(a, "s", "getDuration");
+    trace_call(a, "s", "getBytesTotal");
+    call(a, "s", "start");
+    new_sound(a, "t");
+    call(a, "t", "loadSound", {S("../music.mp3"), w::PushValue::boolean(true)});
+    trace_call(a, "t", "getBytesTotal");
+    a.op(0x07);
+    std::string error;
+    auto p = swf::Player::load(swftest::movie_bytes({w::doAction(a), w::showFrame(), w::showFrame()}), error, files);
+    ASSERT_TRUE(p) << error;
+    auto lines = p->take_trace_output();
+    ASSERT_EQ(lines.size(), 5u);
+    // A second of tone, and lame's delay and padding.
+    EXPECT_GE(std::stod(lines[0]), 1000);
+    EXPECT_LE(std::stod(lines[0]), 1100);
+    EXPECT_EQ(lines[1], std::to_string(file.size()));
+    EXPECT_EQ(lines[2], "undefined") << "a file outside the movie's folder is not read";
+    // The file is there at once: its events come with the frame that asked.
+    EXPECT_EQ(lines[3], "Song");
+    EXPECT_EQ(lines[4], "loaded");
+    // The tone plays from its start (lame's delay aside): 440 Hz at 8000.
+    std::vector<int16_t> out(2 * 8000);
+    p->mix_audio(out.data(), 8000);
+    int peak = 0;
+    for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 7000);
 }
 
 }  // namespace

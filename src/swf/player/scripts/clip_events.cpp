@@ -204,7 +204,7 @@ void StageScripts::tick_done() {
     interp_->run_intervals();
     std::vector<uint32_t> ended;
     for (const auto& f : stage_.sounds().mixer().take_finished()) ended.push_back(f.id);
-    if (!ended.empty()) interp_->sounds_finished(ended);
+    interp_->sounds_finished(ended);
     for (Clip* level : stage_.levels()) sync_texts(*level);
     if (interp_->heap().size() > std::max<size_t>(20000, last_heap_ * 2)) {
         std::vector<Object*> roots;

@@ -1,5 +1,7 @@
 #include "swf/player/scripts/stage_scripts.h"
 
+#include "swf/sound/id3.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -160,6 +162,32 @@ void StageScripts::sound_stop(Object* owner, const std::string& linkage) {
     } else {
         sounds.stop_all();
     }
+}
+
+Host::LoadedSound StageScripts::sound_load(const std::string& url) {
+    LoadedSound out;
+    std::vector<uint8_t> bytes;
+    if (!stage_.files || !stage_.files(url, bytes)) return out;
+    out.bytes = bytes.size();
+    sound::Id3 tags = sound::read_id3(bytes);
+    out.id3_found = tags.found;
+    out.id3 = std::move(tags.frames);
+    format::SoundInfo mp3;
+    mp3.fmt.codec = uint8_t(format::SoundCodec::Mp3);
+    mp3.data.assign(bytes.begin() + std::ptrdiff_t(tags.audio_begin), bytes.begin() + std::ptrdiff_t(tags.audio_end));
+    auto pcm = std::make_shared<sound::Pcm>();
+    if (!sound::decode_sound(mp3, *pcm) || pcm->samples.empty() || pcm->rate == 0) return out;
+    out.duration_ms = std::round(double(pcm->frames()) * 1000.0 / pcm->rate);
+    out.id = stage_.sounds().add_loaded(std::move(pcm));
+    return out;
+}
+
+uint32_t StageScripts::sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) {
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    format::SoundStyle style;
+    style.in_point = uint32_t(std::min(offset_s * sound::kOutputRate, 4e9));
+    style.loops = uint16_t(std::clamp(loops, 1, 65535));
+    return stage_.sounds().start_loaded(id, style, c ? c->serial : 0);
 }
 
 double StageScripts::sound_position_ms(uint32_t voice) {

@@ -153,6 +153,8 @@ public:
     uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) override;
     void sound_stop(Object* owner, const std::string& linkage) override;
     double sound_position_ms(uint32_t voice) override;
+    LoadedSound sound_load(const std::string& url) override;
+    uint32_t sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) override;
     void sound_transform(Object* owner, double ll, double lr, double rr, double rl) override;
     bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
                          std::vector<uint32_t>& pixels) override;

@@ -1,9 +1,18 @@
 // Measures on sample buffers for the sound tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "sound.h"
 
 namespace soundtest {
 
@@ -30,6 +39,29 @@ inline double snr_db(const std::vector<int16_t>& want, const std::vector<int16_t
         err += (a - b) * (a - b);
     }
     return err == 0 ? 200 : 10 * std::log10(sig / err);
+}
+
+// The MP3 lame makes of 16-bit PCM (without a Xing frame, as movies hold
+// plain frames); empty when lame is not installed.
+inline std::vector<uint8_t> lame(const std::vector<int16_t>& pcm, unsigned rate, int channels, int kbps) {
+    auto dir = std::filesystem::temp_directory_path() / ("swf-mp3-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto raw = dir / "in.raw", mp3 = dir / "out.mp3";
+    {
+        std::ofstream f(raw, std::ios::binary);
+        auto b = swfwriter::pcmBytes(pcm);
+        f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    std::string cmd = "lame --quiet -r -s " + std::to_string(rate / 1000.0) +
+                      " --bitwidth 16 --signed --little-endian -m " + (channels == 2 ? "j" : "m") + " -b " +
+                      std::to_string(kbps) + " -t " + raw.string() + " " + mp3.string() + " 2>/dev/null";
+    std::vector<uint8_t> out;
+    if (std::system(cmd.c_str()) == 0) {
+        std::ifstream f(mp3, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    std::filesystem::remove_all(dir);
+    return out;
 }
 
 }  // namespace soundtest
