@@ -143,9 +143,10 @@ void Builtins::sound() {
         if (!d || a.empty()) return {};
         // A sound for a clip needs the clip there now (a path names it anew each time).
         bool global = false;
-        if (!sound_clip(I, *d, global) && !global) return {};
+        Object* clip = sound_clip(I, *d, global);
+        if (!clip && !global) return {};
         std::string linkage = I.to_string(a[0]);
-        double ms = I.host().sound_duration_ms(linkage);
+        double ms = I.host().sound_duration_ms(linkage, clip);
         if (ms < 0) return {};
         d->linkage = linkage;
         d->loaded = 0;

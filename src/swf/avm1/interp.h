@@ -47,7 +47,8 @@ public:
     // engine passes only plain relative names; false when there is none.
     virtual bool read_file(const std::string& name, std::string& out) { return false; }
     // Length in ms of the sound exported under this linkage name; -1 when there is none.
-    virtual double sound_duration_ms(const std::string& linkage) { return -1; }
+    // owner: the clip a Sound targets (its movie's exports count; null the root movie's).
+    virtual double sound_duration_ms(const std::string& linkage, Object* owner) { return -1; }
     // stopAllSounds: every sound stops (a timeline's stream goes on with its next block).
     virtual void stop_all_sounds() {}
     // Sound objects' voices. owner: the clip whose sound transform applies

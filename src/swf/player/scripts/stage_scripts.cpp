@@ -130,8 +130,14 @@ static uint16_t exported_sound(const format::Movie& m, const std::string& linkag
     return 0;
 }
 
-double StageScripts::sound_duration_ms(const std::string& linkage) {
-    const format::Movie& m = stage_.movie();
+// The movie whose exports a Sound for owner sees.
+const format::Movie& StageScripts::sound_movie(Object* owner) {
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    return c ? stage_.movie_of(*c) : stage_.movie();
+}
+
+double StageScripts::sound_duration_ms(const std::string& linkage, Object* owner) {
+    const format::Movie& m = sound_movie(owner);
     uint16_t id = exported_sound(m, linkage);
     if (!id) return -1;
     const auto& s = m.sounds.at(id);
@@ -141,7 +147,7 @@ double StageScripts::sound_duration_ms(const std::string& linkage) {
 void StageScripts::stop_all_sounds() { stage_.sounds().stop_all(); }
 
 uint32_t StageScripts::sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) {
-    const format::Movie& m = stage_.movie();
+    const format::Movie& m = sound_movie(owner);
     uint16_t id = exported_sound(m, linkage);
     if (!id) return 0;
     Clip* c = owner ? clip_of(owner) : nullptr;
@@ -155,8 +161,8 @@ void StageScripts::sound_stop(Object* owner, const std::string& linkage) {
     auto& sounds = stage_.sounds();
     Clip* c = owner ? clip_of(owner) : nullptr;
     if (!linkage.empty()) {
-        if (uint16_t id = exported_sound(stage_.movie(), linkage))
-            sounds.mixer().stop_tag(player::StageSounds::sound_tag(stage_.movie(), id));
+        const format::Movie& m = sound_movie(owner);
+        if (uint16_t id = exported_sound(m, linkage)) sounds.mixer().stop_tag(player::StageSounds::sound_tag(m, id));
     } else if (c) {
         sounds.mixer().stop_owner(c->serial);
     } else {

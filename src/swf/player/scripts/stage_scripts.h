@@ -148,8 +148,9 @@ public:
     Object* root_of(Object* clip) override;
     Object* level(int n) override;
     double timer_ms() override;
-    double sound_duration_ms(const std::string& linkage) override;
+    double sound_duration_ms(const std::string& linkage, Object* owner) override;
     void stop_all_sounds() override;
+    const format::Movie& sound_movie(Object* owner);
     uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) override;
     void sound_stop(Object* owner, const std::string& linkage) override;
     double sound_position_ms(uint32_t voice) override;
