@@ -67,6 +67,7 @@ void StageSounds::feed(Stream& s, int frame0) {
     if (frame0 < 0 || frame0 >= int(s.timeline->frames.size())) return;
     const auto& block = s.timeline->frames[size_t(frame0)].stream_block;
     if (block.empty()) return;
+    s.last_block = frame0;
     std::vector<int16_t> pcm;
     s.decoder->block(block, pcm);
     if (!s.voice) s.voice = mixer_.start_stream(s.decoder->rate(), s.decoder->channels(), 0, 0);
@@ -114,9 +115,9 @@ void StageSounds::frame_entered(const Clip& c, int frame0, double fps) {
 void StageSounds::check_streams(const std::function<const Clip*(uint64_t)>& find) {
     for (auto it = streams_.begin(); it != streams_.end();) {
         const Clip* c = find(it->first);
+        // Over once its sound is out and no block lies ahead of the timeline.
         bool over = !mixer_.playing(it->second.voice) ||
-                    (mixer_.stream_queued(it->second.voice) == 0 &&
-                     it->second.fed_until >= int(it->second.timeline->frames.size()));
+                    (mixer_.stream_queued(it->second.voice) == 0 && it->second.last_block < it->second.next_frame);
         if (!c || c->unloading || !c->playing || c->timeline != it->second.timeline || over) {
             mixer_.stop(it->second.voice);
             it = streams_.erase(it);

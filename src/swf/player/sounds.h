@@ -60,6 +60,7 @@ private:
         int start_frame = 0;
         int next_frame = 0;  // the frame that continues it
         int fed_until = 0;   // the first frame whose block is not fed yet
+        int last_block = -1; // the last frame whose block was fed
         int lead = 1;        // frames fed ahead of the timeline
         double rate = 0;  // of the source samples
         double samples_per_frame = 0;

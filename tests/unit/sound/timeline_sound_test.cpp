@@ -136,6 +136,23 @@ TEST(StreamSound, RestartsWhereAGotoLandsAndStopsWithItsTimeline) {
     EXPECT_EQ(p->sound_frame(), std::nullopt);
 }
 
+TEST(StreamSound, EndsWithItsLastBlockThoughTheTimelineGoesOn) {
+    // 20 frames of stream, then 30 without: once its sound is out, the
+    // timeline is paced by the clock again (a host holding frames for the
+    // sound would wait for ever).
+    auto tags = stream_movie(20);
+    for (int k = 0; k < 30; ++k) tags.push_back(w::showFrame());
+    auto p = load_at(tags);
+    for (int k = 1; k <= 20; ++k) {
+        if (k > 1) p->advance();
+        frame_sound(*p);
+    }
+    p->advance();
+    EXPECT_TRUE(all_equal(frame_sound(*p), 0));
+    p->advance();
+    EXPECT_EQ(p->sound_frame(), std::nullopt);
+}
+
 TEST(StreamSound, LowerRatesFillTheirFrames) {
     // 11 kHz blocks of 1102.5 samples alternate 1102 and 1103: the stream
     // never runs dry between frames.
