@@ -57,8 +57,9 @@ struct AdpcmChannel {
 
 }  // namespace
 
-void decode_adpcm(std::span<const uint8_t> data, int channels, std::vector<int16_t>& out) {
+void decode_adpcm(std::span<const uint8_t> data, int channels, std::vector<int16_t>& out, size_t max_samples) {
     if (channels < 1 || channels > 2) return;
+    const size_t limit = out.size() + std::min(max_samples, (data.size() * 8 / 2 + 2) * size_t(channels));
     io::Reader r(data);
     const unsigned bits = r.ubits(2) + 2;
     const size_t total_bits = data.size() * 8;
@@ -66,7 +67,7 @@ void decode_adpcm(std::span<const uint8_t> data, int channels, std::vector<int16
     AdpcmChannel ch[2];
     // Packets of 4096 samples per channel: a 16-bit sample and a 6-bit index
     // each, then 4095 codes per channel, interleaved.
-    while (used + 22 * size_t(channels) <= total_bits) {
+    while (used + 22 * size_t(channels) <= total_bits && out.size() < limit) {
         for (int c = 0; c < channels; ++c) {
             ch[c].sample = r.sbits(16);
             ch[c].index = int(r.ubits(6));
@@ -78,6 +79,7 @@ void decode_adpcm(std::span<const uint8_t> data, int channels, std::vector<int16
             used += bits * size_t(channels);
         }
     }
+    if (out.size() > limit) out.resize(limit);
 }
 
 namespace {
@@ -88,7 +90,9 @@ bool decode_mp3(std::span<const uint8_t> data, int skip, uint32_t limit, Pcm& ou
     auto dec = make_mp3_decoder();
     if (!dec) return false;
     std::vector<int16_t> s;
-    dec->decode(data, s);
+    for (size_t at = 0; at < data.size() && s.size() < kMaxSoundSamples; at += 65536)
+        dec->decode(data.subspan(at, std::min<size_t>(65536, data.size() - at)), s);
+    if (s.size() > kMaxSoundSamples) s.resize(kMaxSoundSamples);
     if (dec->channels() <= 0 || dec->rate() == 0) return false;
     out.rate = dec->rate();
     out.channels = dec->channels();
@@ -109,7 +113,7 @@ bool decode_sound(const format::SoundInfo& sound, Pcm& out) {
     switch (SoundCodec(f.codec)) {
         case SoundCodec::PcmNative:
         case SoundCodec::PcmLittle: decode_pcm(sound.data, f.sixteen_bit, out.samples); break;
-        case SoundCodec::Adpcm: decode_adpcm(sound.data, f.channels(), out.samples); break;
+        case SoundCodec::Adpcm: decode_adpcm(sound.data, f.channels(), out.samples, kMaxSoundSamples); break;
         case SoundCodec::Mp3:
             if (!decode_mp3(sound.data, sound.mp3_seek, sound.samples, out)) {
                 out.samples.clear();

@@ -17,8 +17,15 @@ bool can_decode(uint8_t codec);
 
 // Appends uncompressed samples: 8-bit ones are unsigned, 16-bit little-endian.
 void decode_pcm(std::span<const uint8_t> data, bool sixteen_bit, std::vector<int16_t>& out);
-// Appends Flash ADPCM packets (one SoundStreamBlock or a whole DefineSound).
-void decode_adpcm(std::span<const uint8_t> data, int channels, std::vector<int16_t>& out);
+// Appends Flash ADPCM packets (one SoundStreamBlock or a whole DefineSound),
+// at most max_samples of them.
+void decode_adpcm(std::span<const uint8_t> data, int channels, std::vector<int16_t>& out,
+                  size_t max_samples = SIZE_MAX);
+
+// The most samples one sound decodes to (64 MiB of PCM, six minutes of
+// 44.1 kHz stereo): a few bytes of ADPCM or MP3 stand for many samples, and
+// a movie's claims are no limit.
+constexpr size_t kMaxSoundSamples = size_t(1) << 25;
 
 // A whole DefineSound; false (and out empty) when its codec is not decoded.
 bool decode_sound(const format::SoundInfo& sound, Pcm& out);

@@ -115,6 +115,16 @@ TEST(AdpcmDecoding, CodeSizesGiveTheIndexTablesSteps) {
     EXPECT_GE(reached[4], reached[5]);
 }
 
+TEST(AdpcmDecoding, StopsAtTheSampleLimit) {
+    // 2-bit codes stand for 8 samples a byte: the decoder stops where it is told.
+    auto bytes = w::encodeAdpcm(w::sineTone(440, 22050, 20000, 12000), 1, 2);
+    for (size_t limit : {size_t(0), size_t(1), size_t(5000), size_t(19999)}) {
+        std::vector<int16_t> out;
+        swf::sound::decode_adpcm(bytes, 1, out, limit);
+        EXPECT_EQ(out.size(), limit);
+    }
+}
+
 TEST(Mp3Frames, HeadersOfEveryMpegVersion) {
     struct Case {
         uint8_t b1, b2, b3;
