@@ -129,10 +129,7 @@ bool decode_sound(const format::SoundInfo& sound, Pcm& out) {
 }
 
 StreamDecoder::StreamDecoder(const format::StreamHead& head) : head_(head) {
-    if (head.stream.codec == uint8_t(SoundCodec::Mp3)) {
-        mp3_ = make_mp3_decoder();
-        skip_ = std::max<int>(head.latency_seek, 0);
-    }
+    if (head.stream.codec == uint8_t(SoundCodec::Mp3)) mp3_ = make_mp3_decoder();
 }
 
 unsigned StreamDecoder::rate() const { return mp3_ && mp3_->rate() ? mp3_->rate() : head_.stream.rate; }
@@ -146,8 +143,11 @@ void StreamDecoder::block(std::span<const uint8_t> data, std::vector<int16_t>& o
         case SoundCodec::PcmLittle: decode_pcm(data, head_.stream.sixteen_bit, out); break;
         case SoundCodec::Adpcm: decode_adpcm(data, head_.stream.channels(), out); break;
         case SoundCodec::Mp3: {
-            // SampleCount and SeekSamples, then frames.
+            // SampleCount and SeekSamples, then frames. The first block's
+            // seek (the latency, or where a restart lands) is skipped.
             if (!mp3_ || data.size() < 4) return;
+            if (first_block_) skip_ = std::max(0, int(int16_t(data[2] | data[3] << 8)));
+            first_block_ = false;
             size_t before = out.size();
             mp3_->decode(data.subspan(4), out);
             if (skip_ > 0 && mp3_->channels() > 0) {

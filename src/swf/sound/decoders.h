@@ -44,6 +44,7 @@ private:
     format::StreamHead head_;
     std::unique_ptr<Mp3Decoder> mp3_;
     int skip_ = 0;  // MP3 latency samples (per channel) still to drop
+    bool first_block_ = true;
 };
 
 }  // namespace swf::sound

@@ -2,7 +2,9 @@
 // stream blocks in step with the frames, stopAllSounds, button sounds.
 #include <gtest/gtest.h>
 
+#include "../../../bench/sound_load.h"
 #include "sound.h"
+#include "sound_measures.h"
 #include "swf/movies.h"
 
 namespace {
@@ -171,6 +173,28 @@ TEST(StreamSound, LowerRatesFillTheirFrames) {
         size_t quiet = size_t(std::count_if(s.begin() + (k == 1 ? 16 : 0), s.end(), [](int16_t v) { return std::abs(v - 5000) > 50; }));
         ASSERT_EQ(quiet, 0u) << "frame " << k;
     }
+}
+
+TEST(StreamSound, Mp3StreamsSkipTheirSeekAndPlayTheirSource) {
+    // lame's tone as a stream: the first block's seek (lame's delay) is
+    // skipped, so frame k's share of sound is the source's frame k.
+    auto tone = w::sineTone(440, 44100, 44100 * 3, 10000);
+    auto mp3 = soundtest::lame(tone, 44100, 1, 128);
+    if (mp3.empty()) GTEST_SKIP() << "lame is not installed";
+    w::Movie m;
+    m.frameSize = {0, 2000, 0, 2000};
+    m.frameRate = kFps;
+    m.tags = soundbench::Mp3StreamTags(mp3, kFps, 1105);
+    std::string error;
+    auto p = swf::Player::load(w::encodeMovie(m), error);
+    ASSERT_TRUE(p) << error;
+    std::vector<int16_t> heard;
+    for (int k = 1; k <= 25; ++k) {
+        if (k > 1) p->advance();
+        auto s = frame_sound(*p);
+        heard.insert(heard.end(), s.begin(), s.end());
+    }
+    EXPECT_GE(soundtest::snr_db(tone, heard, 2000, 2000, 100000), 20);
 }
 
 TEST(ButtonSound, TransitionsPlayTheirSounds) {
