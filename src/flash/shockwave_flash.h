@@ -74,6 +74,7 @@ private:
     std::unique_ptr<swf::Player> player_;
     AudioOut audio_;  // plays player_'s sound; stopped before player_ goes
     FramePacer pacer_;
+    SoundSync sound_sync_;
     bool timer_running_ = false;
     UINT timer_ms_ = 0;  // the running timer's period
 

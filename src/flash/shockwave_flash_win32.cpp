@@ -165,12 +165,13 @@ void TShockwaveFlash::Schedule() {
 
 void TShockwaveFlash::Tick() {
     if (!player_) return;
-    int due = pacer_.FramesDue(NowMs());
+    const uint64_t now = NowMs();
     // A stream sound's clock leads: the timeline keeps up with the frame of
-    // its sound the device plays now, dropping or holding frames (only while
-    // a device plays it; without one the clock alone paces the movie).
-    if (auto sound_frame = audio_.Running() ? player_->sound_frame(audio_.LatencyFrames()) : std::nullopt)
-        due = std::clamp(*sound_frame - player_->current_frame(), 0, FramePacer::kMaxCatchUp);
+    // its sound the device plays now (only while a device plays it; without
+    // one the clock alone paces the movie).
+    const int64_t latency = std::min(audio_.LatencyFrames(), kMaxAudioLatencyFrames);
+    const auto sound_frame = audio_.Running() ? player_->sound_frame(latency) : std::nullopt;
+    int due = sound_sync_.FramesDue(pacer_.FramesDue(now), sound_frame, player_->current_frame(), now);
     for (int i = 0; i < due; ++i) player_->advance();
     // Requests for addresses are the host's to act on; the show and the
     // dialog open none from the movie.

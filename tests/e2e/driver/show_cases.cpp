@@ -38,9 +38,12 @@ bool IsShowWindow(const WindowInfo& w) { return w.Caption == kShowCaption; }
 // window once it is up.
 class Show {
 public:
+    // movie: the folder's Movie.swf, written before the saver starts (a
+    // large one written afterwards may come too late for it).
     Show(const std::string& name, const std::vector<std::string>& lines, bool withMovie,
-         const std::string& program = "") {
+         const std::string& program = "", const std::vector<uint8_t>* movie = nullptr) {
         folder_ = MakeShowFolder(name, lines, withMovie);
+        if (movie) WriteTextFile(folder_ + "Movie.swf", std::string(movie->begin(), movie->end()));
         ini_.Write("Path", folder_);
         saver_ = std::make_unique<Saver>("/s", program);
     }
@@ -765,8 +768,8 @@ TEST(Show, ToneIsHeardAtTheShowsVolumeAndEndsWithTheShow) {
         SCOPED_TRACE(c.name);
         SaverIni ini;
         WritePrivateProfileStringA("Data", "Volume", c.iniVolume, ini.Name().c_str());
-        Show show(std::string("tone-") + c.name, DataLines({{24, c.soundMode}}), /*withMovie=*/false);
-        WriteMovie(show.folder(), ToneMovie());
+        const auto movie = ToneMovie();
+        Show show(std::string("tone-") + c.name, DataLines({{24, c.soundMode}}), /*withMovie=*/false, "", &movie);
         ASSERT_TRUE(show.Up());
         const auto heard = monitor.Left(monitor.Now(), SoundMonitor::FramesOf(1000));
         ASSERT_EQ(heard.size(), SoundMonitor::FramesOf(1000));
@@ -845,8 +848,8 @@ TEST(Show, StreamSoundMovieStaysWithItsSound) {
     if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
     SaverIni ini;
     WritePrivateProfileStringA("Data", "Volume", "65535", ini.Name().c_str());
-    Show show("stream", DataLines({{24, "2"}}), /*withMovie=*/false);
-    WriteMovie(show.folder(), StreamMovie());
+    const auto movie = StreamMovie();
+    Show show("stream", DataLines({{24, "2"}}), /*withMovie=*/false, "", &movie);
     ASSERT_TRUE(show.Up());
     struct Look {
         int seen;
@@ -874,6 +877,11 @@ TEST(Show, StreamSoundMovieStaysWithItsSound) {
         if (apart > 1) ADD_FAILURE() << "frame shown " << l.seen << " while " << hz << " Hz (" << symbol << ") was heard";
     }
     std::printf("[ sound ] stream: %d looks over 20 s, at most %d frame(s) apart\n", compared, worst);
+    if (compared < 20) {
+        for (const Look& l : looks)
+            std::printf("  shown %d, heard level %.0f\n", l.seen,
+                        Rms(monitor.Left(l.at - SoundMonitor::FramesOf(40), SoundMonitor::FramesOf(40))));
+    }
     EXPECT_GE(compared, 20);
     PressKey('S');
     EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
