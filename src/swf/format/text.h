@@ -60,6 +60,9 @@ struct GlyphEntry {
 struct TextRun {
     std::shared_ptr<const Font> font;  // null: device font (draw by code)
     uint16_t font_id = 0;
+    // Device-font runs: the font's name and style as the text's format gives them.
+    std::string device_font;
+    bool bold = false, italic = false;
     RGBA color;
     double height = 0;  // em height in twips: glyph scale = height / font->em_square
     double y = 0;       // baseline, twips

@@ -7,6 +7,7 @@
 
 #include "swf/player/stage.h"
 #include "swf/player/text_field.h"
+#include "swf/render/device_font.h"
 
 namespace swf::player {
 
@@ -396,15 +397,22 @@ struct Metrics {
     double ascent, descent;  // twips
 };
 
-Metrics metrics_of(const format::Font* font, double size_tw) {
+const render::DeviceFace& device_face_of(const CharFormat& f) { return render::device_face(f.font, f.bold, f.italic); }
+
+Metrics metrics_of(const format::Font* font, const CharFormat& f) {
+    const double size_tw = f.size * 20;
     if (font && font->has_layout && font->em_square > 0) {
         double s = size_tw / font->em_square;
         return {std::floor(font->ascent * s), std::floor(font->descent * s)};  // whole twips, as advances
     }
-    return {0.905 * size_tw, 0.212 * size_tw};
+    if (font) return {0.905 * size_tw, 0.212 * size_tw};
+    // The system's text metrics at the pixel size: whole pixels.
+    const render::DeviceFaceMetrics& m = device_face_of(f).metrics();
+    return {std::round(m.ascent * f.size) * 20, std::round(m.descent * f.size) * 20};
 }
 
-double advance_of(const format::Font* font, char32_t code, double size_tw) {
+double advance_of(const format::Font* font, char32_t code, const CharFormat& f) {
+    const double size_tw = f.size * 20;
     if (font) {
         int g = font->glyph_for_code(code);
         // Flash lays edit text out in whole twips: advances are truncated.
@@ -412,7 +420,17 @@ double advance_of(const format::Font* font, char32_t code, double size_tw) {
             return std::floor(font->glyphs[g].advance * size_tw / font->em_square);
         return 0.5 * size_tw;  // no layout table: an even pitch
     }
-    return code == ' ' ? 0.28 * size_tw : 0.56 * size_tw;
+    return std::floor(device_face_of(f).glyph(code).advance * size_tw);
+}
+
+// The pair kerning between two characters of one font and size, in twips.
+double kerning_of(const format::Font* font, char32_t left, char32_t right, const CharFormat& f) {
+    const double size_tw = f.size * 20;
+    if (!font) return std::floor(device_face_of(f).kerning(left, right) * size_tw);
+    if (!font->has_layout || font->em_square <= 0) return 0;
+    for (const format::KerningRecord& k : font->kerning)
+        if (k.code1 == left && k.code2 == right) return std::floor(k.adjustment * size_tw / font->em_square);
+    return 0;
 }
 
 }  // namespace
@@ -435,7 +453,14 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     auto adv = [&](size_t k) {
         const CharFormat& f = t.formats[k];
         if (missing(k)) return 0.0;
-        return advance_of(font_at(k), shown(k), f.size * 20) + f.letter_spacing * 20;
+        double a = advance_of(font_at(k), shown(k), f) + f.letter_spacing * 20;
+        // Kerning pairs count between characters of one font and size.
+        if (f.kerning && k + 1 < n && t.text[k + 1] != '\r' && font_at(k + 1) == font_at(k)) {
+            const CharFormat& next = t.formats[k + 1];
+            if (next.size == f.size && next.font == f.font && next.bold == f.bold && next.italic == f.italic)
+                a += kerning_of(font_at(k), shown(k), shown(k + 1), f);
+        }
+        return a;
     };
     // Lines: [start, end) ranges, broken at every '\r' (single-line fields too:
     // only typing and HTML paragraphs heed multiline) and by wrapping.
@@ -481,13 +506,13 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         size_t fk = a < n ? a : (n ? n - 1 : 0);
         double asc = 0, desc = 0, lead = 0;
         if (n == 0) {
-            Metrics m = metrics_of(g.font.get(), 12 * 20);
+            Metrics m = metrics_of(g.font.get(), CharFormat{});
             asc = m.ascent, desc = m.descent;
         }
         for (size_t k = a; k < std::max(b, a + 1) && k < n; ++k) {
             if (k >= b && k != fk) break;
             if (missing(k)) continue;
-            Metrics m = metrics_of(font_at(k), t.formats[k].size * 20);
+            Metrics m = metrics_of(font_at(k), t.formats[k]);
             asc = std::max(asc, m.ascent), desc = std::max(desc, m.descent);
             lead = std::max(lead, t.formats[k].leading * 20);
         }
@@ -508,10 +533,15 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             format::RGBA col{static_cast<uint8_t>(f.color >> 16), static_cast<uint8_t>(f.color >> 8),
                              static_cast<uint8_t>(f.color), 255};
             const format::Font* font = font_at(k);
-            if (run.glyphs.empty() || run.height != f.size * 20 || !(run.color == col) || run.font.get() != font) {
+            const bool same_device_face =
+                font || (run.device_font == f.font && run.bold == f.bold && run.italic == f.italic);
+            if (run.glyphs.empty() || run.height != f.size * 20 || !(run.color == col) || run.font.get() != font ||
+                !same_device_face) {
                 flush();
                 run.font = fonts[k];
                 run.font_id = font ? font->id : 0;
+                run.device_font = font ? std::string() : f.font;
+                run.bold = !font && f.bold, run.italic = !font && f.italic;
                 run.color = col;
                 run.height = f.size * 20;
                 run.y = y;
@@ -565,7 +595,7 @@ size_t char_at(const FieldLayout& layout, double x, double y) {
 
 std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw) {
     CharFormat base;
-    if (e.font) base.font = e.font->name;
+    if (e.font) base.font = e.font->name, base.bold = e.font->bold, base.italic = e.font->italic;
     base.size = e.font_height / 20.0;
     base.color = (uint32_t(e.color.r) << 16) | (uint32_t(e.color.g) << 8) | e.color.b;
     base.align = static_cast<int>(e.align);

@@ -738,26 +738,13 @@ struct Renderer::Impl {
     }
 
     void draw_device_text(const format::TextRun& run, const Transform& t, const ColorTransform& cx) {
+        const DeviceFace& face = device_face(run.device_font, run.bold, run.italic);
+        const double scale = run.height / kDeviceEm;
+        CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
-            const DeviceGlyph* dg = device_glyph(g.code);
-            if (!dg) continue;
-            // Device glyphs are drawn as strokes on a 1000-unit em.
-            const double scale = run.height / 1000.0;
-            Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-            if (!finite(gt)) continue;
-            const double w = std::max(1.0, 90.0 * scale * std::sqrt(std::fabs(t.determinant())));
-            StrokeStyle st;
-            st.width = w;
-            st.join = format::LineStyle::Join::Round;
-            ras.reset(clip, aa, FillRule::NonZero);
-            scratch_edges.clear();
-            for (const DeviceStroke& s : dg->strokes) {
-                poly.clear();
-                for (int i = 0; i < s.count; ++i) poly.push_back(gt.apply({double(s.points[i].x), double(s.points[i].y)}));
-                stroke_polyline(scratch_edges, poly.data(), poly.size(), st);
-            }
-            ras.add_lines(scratch_edges);
-            sweep([&](Painter& p) { p.set_solid(run.color, cx); });
+            const DeviceGlyph& dg = face.glyph(g.code);
+            if (!dg.has_outline) continue;
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
         }
     }
 
