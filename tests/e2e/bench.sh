@@ -141,6 +141,10 @@ start_wine() {
     # a managed window. Unmanaged windows hide at once.
     timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
         die "could not set the X11 driver's Managed value"
+    # Windows' core fonts are the Liberation fonts here, as in the native build.
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Arial"="Liberation Sans"\r\n"Times New Roman"="Liberation Serif"\r\n"Courier New"="Liberation Mono"\r\n' \
+        >"$WORK/fonts.reg"
+    timeout 60 wine regedit /S "$(winpath "$WORK/fonts.reg")" >/dev/null 2>&1 || die "could not map the core fonts"
     log "fresh prefix $WINEPREFIX in $((SECONDS - t0)) s (wineserver pid $WINESERVER_PID)"
 }
 
@@ -155,6 +159,12 @@ install_saver() {
     else
         log "no sample show at $SAMPLE_SHOW"
     fi
+    # The device text movie as the native build draws it, for the show to match.
+    local text_dir="$WINEPREFIX/drive_c/e2e/device-text"
+    mkdir -p "$text_dir"
+    "$BUILD/native/bin/mkshow" --device-text "$text_dir/Movie.swf" &&
+        "$BUILD/native/bin/swfrender" "$text_dir/Movie.swf" --frames 1 --out "$text_dir" >/dev/null &&
+        convert "$text_dir/frame-1.png" "BMP3:$text_dir/native.bmp" || log "no native picture of the device text movie"
     export SWFSAVER_E2E_SAVER='C:\windows\system32\SwfSaver.scr'
     export SWFSAVER_E2E_SAMPLE_SHOW='C:\e2e\sample-show\'
 }
