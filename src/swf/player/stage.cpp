@@ -159,7 +159,7 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
 
 void Stage::layout_text(Clip& c) {
     auto e = std::get<std::shared_ptr<const format::EditText>>(c.character);
-    c.runs = layout_edit_text(*e, e->initial_text);
+    c.runs = layout_edit_text(*e, e->initial_text, movie_of(c).dictionary);
     // The tag's border flag gives both a white background and a black border.
     c.field_frame = FieldFrame{e->border, e->border, 0xffffff, 0};
 }

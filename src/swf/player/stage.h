@@ -228,6 +228,7 @@ private:
 };
 
 // Lays out an edit text field's text into runs (in the field's coordinates).
-std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text);
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text,
+                                             const std::map<uint16_t, format::Character>& dictionary);
 
 }  // namespace swf::player

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,10 +69,16 @@ struct FieldGeometry {
     // Embedded fonts only: characters without an embedded font take no room and draw nothing.
     bool embedded = false;
     std::shared_ptr<const format::Font> font;  // the field's embedded font, when it draws with one
-    // An embedded font by the name a format gives (null: none, the field's own is used).
-    std::function<std::shared_ptr<const format::Font>(const std::string&)> font_named;
+    // The embedded font of the name and style a format gives (null: none).
+    // A style the movie has no face for is drawn with the regular face.
+    std::function<std::shared_ptr<const format::Font>(const std::string& name, bool bold, bool italic)> font_named;
     bool trim_aligned_spaces = false;  // SWF 8 on: right and centred lines' trailing spaces take no width
 };
+
+// The font with outlines of that name (letter case ignored) and style among
+// a movie's characters; null when there is none.
+std::shared_ptr<const format::Font> embedded_font(const std::map<uint16_t, format::Character>& dictionary,
+                                                  const std::string& name, bool bold, bool italic);
 
 // Lays the text out in the field: lines broken at paragraph ends and (when
 // wrapping) at spaces, glyphs placed with the fonts' advances.

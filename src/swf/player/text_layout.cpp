@@ -435,6 +435,16 @@ double kerning_of(const format::Font* font, char32_t left, char32_t right, const
 
 }  // namespace
 
+std::shared_ptr<const format::Font> embedded_font(const std::map<uint16_t, format::Character>& dictionary,
+                                                  const std::string& name, bool bold, bool italic) {
+    for (const auto& [id, ch] : dictionary)
+        if (auto font = std::get_if<std::shared_ptr<const format::Font>>(&ch))
+            if (*font && !(*font)->glyphs.empty() && (*font)->bold == bold && (*font)->italic == italic &&
+                lower((*font)->name) == lower(name))
+                return *font;
+    return nullptr;
+}
+
 FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     FieldLayout out;
     const double gutter = 40;  // 2 px inside the field's border
@@ -442,8 +452,16 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     // Each character's font: the one its format names, or the field's own.
     std::vector<std::shared_ptr<const format::Font>> fonts(n);
     for (size_t k = 0; k < n; ++k) {
-        if (k > 0 && t.formats[k].font == t.formats[k - 1].font) fonts[k] = fonts[k - 1];
-        else fonts[k] = g.font_named ? g.font_named(t.formats[k].font) : nullptr;
+        const CharFormat& f = t.formats[k];
+        const CharFormat* before = k > 0 ? &t.formats[k - 1] : nullptr;
+        if (before && f.font == before->font && f.bold == before->bold && f.italic == before->italic) {
+            fonts[k] = fonts[k - 1];
+            continue;
+        }
+        if (g.font_named) {
+            fonts[k] = g.font_named(f.font, f.bold, f.italic);
+            if (!fonts[k] && (f.bold || f.italic)) fonts[k] = g.font_named(f.font, false, false);
+        }
         if (!fonts[k]) fonts[k] = g.font;
         if (fonts[k] && fonts[k]->glyphs.empty()) fonts[k] = nullptr;
     }
@@ -593,7 +611,8 @@ size_t char_at(const FieldLayout& layout, double x, double y) {
     return std::string::npos;
 }
 
-std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw) {
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw,
+                                             const std::map<uint16_t, format::Character>& dictionary) {
     CharFormat base;
     if (e.font) base.font = e.font->name, base.bold = e.font->bold, base.italic = e.font->italic;
     base.size = e.font_height / 20.0;
@@ -611,7 +630,13 @@ std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const s
     FieldGeometry g;
     g.bounds = e.bounds;
     g.word_wrap = e.word_wrap, g.password = e.password;
-    if (e.use_outlines) g.font = e.font;
+    if (e.use_outlines) {
+        g.embedded = true;
+        g.font = e.font;
+        g.font_named = [&dictionary](const std::string& name, bool bold, bool italic) {
+            return embedded_font(dictionary, name, bold, italic);
+        };
+    }
     return layout_field(g, t).runs;
 }
 

@@ -112,11 +112,8 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
     if (f.embed_fonts) {
         g.font = d.font;
         const auto& dict = stage_.movie_of(c).dictionary;
-        g.font_named = [&dict](const std::string& name) -> std::shared_ptr<const format::Font> {
-            for (const auto& [id, ch] : dict)
-                if (auto font = std::get_if<std::shared_ptr<const format::Font>>(&ch))
-                    if (*font && (*font)->name == name && !(*font)->glyphs.empty()) return *font;
-            return nullptr;
+        g.font_named = [&dict](const std::string& name, bool bold, bool italic) {
+            return player::embedded_font(dict, name, bold, italic);
         };
     }
     g.bounds = d.bounds;
