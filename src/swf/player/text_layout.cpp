@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "swf/player/stage.h"
 #include "swf/player/text_field.h"
@@ -165,11 +166,27 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         out.text.push_back(c);
         out.formats.push_back(stack.back());
     };
-    auto end_paragraph = [&] {
+    auto end_paragraph = [&](const CharFormat& f) {
         if (!multiline) return;
         out.text.push_back(U'\r');
-        out.formats.push_back(stack.back());
+        out.formats.push_back(f);
         last_space = false;
+    };
+    // The FONT values the paragraph's end takes where a P or LI closes:
+    // those of the last FONT opened in the paragraph (empty or not).
+    std::optional<CharFormat> last_font;
+    // f: the format outside the closed tag; inside: the one it had, whose
+    // paragraph settings the paragraph keeps.
+    auto end_block = [&](CharFormat f, const CharFormat& inside) {
+        f.align = inside.align, f.left_margin = inside.left_margin, f.right_margin = inside.right_margin;
+        f.indent = inside.indent, f.leading = inside.leading, f.block_indent = inside.block_indent;
+        f.bullet = inside.bullet, f.tab_stops = inside.tab_stops;
+        if (last_font) {
+            f.font = last_font->font, f.size = last_font->size, f.color = last_font->color;
+            f.letter_spacing = last_font->letter_spacing, f.kerning = last_font->kerning;
+        }
+        end_paragraph(f);
+        last_font.reset();
     };
     auto close = [&](const std::string& name) {
         for (size_t k = open.size(); k-- > 0;)
@@ -179,7 +196,6 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 return;
             }
     };
-    bool in_paragraph = false;  // a P or LI is open whose end breaks the line
     for (size_t i = 0; i < h.size();) {
         char c = h[i];
         if (c == '<') {
@@ -190,28 +206,32 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             if (t.name.empty()) continue;
             if (t.name[0] == '/') {
                 std::string n = t.name.substr(1);
-                if ((n == "p" || n == "li") && in_paragraph) {
-                    end_paragraph();
-                    in_paragraph = false;
-                }
+                // Each closed LI ends a paragraph, an empty one too; a P
+                // does where it is the outermost one.
+                const bool was_open = std::find(open.begin(), open.end(), n) != open.end();
+                const CharFormat inside = stack.back();
                 close(n);
+                if (was_open && (n == "li" || (n == "p" && std::find(open.begin(), open.end(), "p") == open.end()))) {
+                    end_block(stack.back(), inside);
+                }
                 continue;
             }
             CharFormat f = stack.back();
             if (t.name == "br" || t.name == "sbr") {
-                end_paragraph();
+                end_paragraph(stack.back());
                 continue;
             }
             if (t.name == "p") {
-                if (in_paragraph && !out.text.empty() && out.text.back() != '\r') end_paragraph();
-                in_paragraph = true;
+                // A P inside a P is no paragraph of its own.
+                const bool nested = std::find(open.begin(), open.end(), "p") != open.end();
+                if (!nested) last_font.reset();
                 if (auto* a = t.attr("align")) {
                     std::string v = lower(*a);
                     f.align = v == "right" ? 1 : v == "center" ? 2 : v == "justify" ? 3 : v == "left" ? 0 : f.align;
                 }
             } else if (t.name == "li") {
-                if (in_paragraph && !out.text.empty() && out.text.back() != '\r') end_paragraph();
-                in_paragraph = true;
+                if (!out.text.empty() && out.text.back() != '\r') end_paragraph(stack.back());
+                last_font.reset();
                 f.bullet = true;
             } else if (t.name == "font") {
                 if (auto* a = t.attr("face")) f.font = *a;
@@ -227,6 +247,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 }
                 if (auto* a = t.attr("letterspacing")) f.letter_spacing = parse_number(*a, f.letter_spacing);
                 if (auto* a = t.attr("kerning")) f.kerning = parse_number(*a, 0) != 0;
+                last_font = f;
             } else if (t.name == "b") {
                 f.bold = true;
             } else if (t.name == "i") {
@@ -320,6 +341,26 @@ std::string open_font(const CharFormat& f) {
            fmt_number(f.letter_spacing) + "\" KERNING=\"" + (f.kerning ? "1" : "0") + "\">";
 }
 
+bool same_font(const CharFormat& a, const CharFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.letter_spacing == b.letter_spacing &&
+           a.kerning == b.kerning;
+}
+
+// The FONT attributes of f that differ from those of the FONT around it.
+std::string font_changes(const CharFormat& around, const CharFormat& f) {
+    std::string attrs;
+    if (f.font != around.font) attrs += " FACE=\"" + f.font + "\"";
+    if (f.size != around.size) attrs += " SIZE=\"" + fmt_number(f.size) + "\"";
+    if (f.color != around.color) {
+        char col[16];
+        std::snprintf(col, sizeof col, "#%06X", f.color & 0xffffff);
+        attrs += std::string(" COLOR=\"") + col + "\"";
+    }
+    if (f.letter_spacing != around.letter_spacing) attrs += " LETTERSPACING=\"" + fmt_number(f.letter_spacing) + "\"";
+    if (f.kerning != around.kerning) attrs += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+    return attrs;
+}
+
 bool same_run(const CharFormat& a, const CharFormat& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
            a.underline == b.underline && a.url == b.url && a.target == b.target &&
@@ -341,36 +382,47 @@ void paragraph_html(std::string& out, const RichText& t, size_t s, size_t e, con
     if (!tf.empty()) out += "<TEXTFORMAT" + tf + ">";
     static const char* const aligns[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
     out += pf.bullet ? std::string("<LI>") : std::string("<P ALIGN=\"") + aligns[pf.align & 3] + "\">";
-    // The paragraph's first format's FONT wraps it; runs nest inside with
-    // the FONT values they change and their own A, B, I and U.
-    const CharFormat& base = t.formats[s];
-    out += open_font(base);
-    for (size_t k = s; k < e;) {
+    // The paragraph's first format's FONT wraps it. Each later run either
+    // returns to a FONT still open with its values (closing those inside
+    // it) or opens one more inside the innermost, with the values that
+    // differ from it; A, B and I, U wrap each run's text on their own. The
+    // paragraph's end character, where its format differs, is a run without
+    // text.
+    const size_t last = e < t.text.size() ? e + 1 : e;
+    std::vector<const CharFormat*> open{&t.formats[std::min(s, t.formats.size() - 1)]};
+    out += open_font(*open.front());
+    const CharFormat* last_opened = open.front();
+    for (size_t k = s; k < last;) {
         const CharFormat& f = t.formats[k];
         size_t j = k;
-        while (j < e && same_run(t.formats[j], f)) ++j;
-        std::string attrs, open, close;
-        if (f.font != base.font) attrs += " FACE=\"" + f.font + "\"";
-        if (f.size != base.size) attrs += " SIZE=\"" + fmt_number(f.size) + "\"";
-        if (f.color != base.color) {
-            char col[16];
-            std::snprintf(col, sizeof col, "#%06X", f.color & 0xffffff);
-            attrs += std::string(" COLOR=\"") + col + "\"";
+        while (j < last && same_run(t.formats[j], f)) ++j;
+        size_t level = open.size();
+        while (level-- > 0 && !same_font(*open[level], f)) {}
+        // The end character reads back with the values of the FONT opened
+        // last, so it returns only to that one.
+        if (k == e && level < open.size() && !same_font(*last_opened, f)) level = open.size();
+        if (level < open.size()) {
+            for (size_t m = open.size(); m > level + 1; --m) out += "</FONT>";
+            open.resize(level + 1);
+        } else {
+            out += "<FONT" + font_changes(*open.back(), f) + ">";
+            open.push_back(&f);
+            last_opened = &f;
         }
-        if (f.letter_spacing != base.letter_spacing) attrs += " LETTERSPACING=\"" + fmt_number(f.letter_spacing) + "\"";
-        if (f.kerning != base.kerning) attrs += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
-        if (!attrs.empty()) open += "<FONT" + attrs + ">", close = "</FONT>";
+        std::string wrap_open, wrap_close;
         if (!f.url.empty()) {
-            open += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
-            close = "</A>" + close;
+            wrap_open += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
+            wrap_close = "</A>" + wrap_close;
         }
-        if (f.bold) open += "<B>", close = "</B>" + close;
-        if (f.italic) open += "<I>", close = "</I>" + close;
-        if (f.underline) open += "<U>", close = "</U>" + close;
-        out += open;
-        for (; k < j; ++k) escape_to(out, t.text[k]);
-        out += close;
+        if (f.bold) wrap_open += "<B>", wrap_close = "</B>" + wrap_close;
+        if (f.italic) wrap_open += "<I>", wrap_close = "</I>" + wrap_close;
+        if (f.underline) wrap_open += "<U>", wrap_close = "</U>" + wrap_close;
+        out += wrap_open;
+        for (; k < j && k < e; ++k) escape_to(out, t.text[k]);
+        out += wrap_close;
+        k = j;
     }
+    for (size_t m = open.size(); m > 1; --m) out += "</FONT>";
     out += "</FONT>";
     out += pf.bullet ? "</LI>" : "</P>";
     if (!tf.empty()) out += "</TEXTFORMAT>";
