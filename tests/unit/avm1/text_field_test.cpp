@@ -101,6 +101,56 @@ TEST(TextHtml, WritesParagraphsWithNestedRuns) {
     EXPECT_EQ(tp::to_html(p, base).find("<LI>" + kFont + "q</FONT></LI>") != std::string::npos, true);
 }
 
+// HTML in and out again, as Flash does it: runs nest in the FONT of the
+// run before unless they return to a FONT still open; a paragraph's end
+// character is a run of its own where its format differs; closed LIs and
+// the outermost closed P end paragraphs, empty ones too.
+TEST(TextHtml, RoundTripNestsRunsAndKeepsParagraphEnds) {
+    struct Case {
+        const char* html;
+        bool multiline;
+        const char* text;  // '\r' for paragraph ends
+        std::string out;
+    };
+    const std::string black = R"(<FONT COLOR="#000000">)";
+    const Case cases[] = {
+        {R"(a<font color="#aaaaaa">b<font size="20">c</font></font>d)", false, "abcd",
+         para(R"(a<FONT COLOR="#AAAAAA">b<FONT SIZE="20">c</FONT></FONT>d)")},
+        // a run that is no open FONT's nests in the one before, with what differs from it
+        {R"(a<font color="#aaaaaa">b</font><font size="20">c</font>)", false, "abc",
+         para(R"(a<FONT COLOR="#AAAAAA">b<FONT SIZE="20" COLOR="#000000">c</FONT></FONT>)")},
+        {R"(<font color="#aaaaaa">a</font> <font color="#aaaaaa">b</font>)", false, "a b",
+         R"(<P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0">a)" +
+             black + R"( </FONT>b</FONT></P>)"},
+        {"x<b>y</b>z", false, "xyz", para("x<B>y</B>z")},
+        // the end of a paragraph in a format of its own
+        {"<b>\n</b>", false, "\r", para("<B></B>")},
+        {"<b></b>\n", false, "\r", para("")},
+        {R"(<p><font color="#aaaaaa">a</font></p>x)", true, "a\rx",
+         R"(<P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0">a</FONT></P>)" +
+             para("x")},
+        {R"(<p><font color="#aaaaaa"></font></p>)", true, "\r",
+         R"(<P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0"></FONT></P>)"},
+        // LIs: each start after text and each end breaks; Ps inside Ps do not
+        {"a<li>b<li>c</li>d</li>e", true, "a\rb\rc\rd\re",
+         para("a") + "<LI>" + kFont + "b</FONT></LI><LI>" + kFont + "c</FONT></LI><LI>" + kFont + "d</FONT></LI>" +
+             para("e")},
+        {"a<li></li>", true, "a\r\r", para("a") + "<LI>" + kFont + "</FONT></LI>"},
+        {"<p>a<p>b</p></p>", true, "ab\r", para("ab")},
+        {"<p>a</p><p>b</p>", false, "ab", para("ab")},
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, c.multiline, false);
+        EXPECT_EQ(tp::u32_to_utf8(t.text), c.text) << c.html;
+        const std::string out = tp::to_html(t, tp::CharFormat{});
+        EXPECT_EQ(out, c.out) << c.html;
+        // What a multiline field writes reads back the same.
+        if (!c.multiline) continue;
+        const tp::RichText again = tp::parse_html(out, tp::CharFormat{}, true, false);
+        EXPECT_EQ(tp::to_html(again, tp::CharFormat{}), out) << c.html;
+    }
+}
+
 TEST(TextHtml, WhatItWritesReadsBackTheSame) {
     tp::CharFormat base;
     const char* sources[] = {
