@@ -175,9 +175,14 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
     // The FONT values the paragraph's end takes where a P or LI closes:
     // those of the last FONT opened in the paragraph (empty or not).
     std::optional<CharFormat> last_font;
+    bool p_pending = false;  // a P opened since the last closed one ended a paragraph
     // f: the format outside the closed tag; inside: the one it had, whose
-    // paragraph settings the paragraph keeps.
+    // paragraph settings the paragraph keeps. Styles and link are the last
+    // character's (the field's own before any).
     auto end_block = [&](CharFormat f, const CharFormat& inside) {
+        const CharFormat& styled = out.formats.empty() ? base : out.formats.back();
+        f.bold = styled.bold, f.italic = styled.italic, f.underline = styled.underline;
+        f.url = styled.url, f.target = styled.target;
         f.align = inside.align, f.left_margin = inside.left_margin, f.right_margin = inside.right_margin;
         f.indent = inside.indent, f.leading = inside.leading, f.block_indent = inside.block_indent;
         f.bullet = inside.bullet, f.tab_stops = inside.tab_stops;
@@ -206,12 +211,13 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             if (t.name.empty()) continue;
             if (t.name[0] == '/') {
                 std::string n = t.name.substr(1);
-                // Each closed LI ends a paragraph, an empty one too; a P
-                // does where it is the outermost one.
+                // Each closed LI ends a paragraph, an empty one too; a
+                // closed P does when a P opened since the last one closed.
                 const bool was_open = std::find(open.begin(), open.end(), n) != open.end();
                 const CharFormat inside = stack.back();
                 close(n);
-                if (was_open && (n == "li" || (n == "p" && std::find(open.begin(), open.end(), "p") == open.end()))) {
+                if (was_open && (n == "li" || (n == "p" && p_pending))) {
+                    if (n == "p") p_pending = false;
                     end_block(stack.back(), inside);
                 }
                 continue;
@@ -222,9 +228,8 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 continue;
             }
             if (t.name == "p") {
-                // A P inside a P is no paragraph of its own.
-                const bool nested = std::find(open.begin(), open.end(), "p") != open.end();
-                if (!nested) last_font.reset();
+                if (!p_pending) last_font.reset();
+                p_pending = true;
                 if (auto* a = t.attr("align")) {
                     std::string v = lower(*a);
                     f.align = v == "right" ? 1 : v == "center" ? 2 : v == "justify" ? 3 : v == "left" ? 0 : f.align;
