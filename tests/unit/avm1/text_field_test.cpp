@@ -137,6 +137,9 @@ TEST(TextHtml, RoundTripNestsRunsAndKeepsParagraphEnds) {
              para("e")},
         {"a<li></li>", true, "a\r\r", para("a") + "<LI>" + kFont + "</FONT></LI>"},
         {"<p>a<p>b</p></p>", true, "ab\r", para("ab")},
+        {"<p>a<p>b</p>c<p>d</p>e</p>", true, "ab\rcd\re", para("ab") + para("cd") + para("e")},
+        // an empty paragraph's end: the styles of the last character (none here)
+        {"<b><p align=\"right\"></p></b>", true, "\r", para("", "RIGHT")},
         {"<p>a</p><p>b</p>", false, "ab", para("ab")},
     };
     for (const Case& c : cases) {
