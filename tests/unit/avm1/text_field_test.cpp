@@ -478,6 +478,65 @@ TEST(TextFieldScript, LineEndsBreakLinesOfSingleLineFields) {
 
 namespace {
 
+// tf.setNewTextFormat(new TextFormat("_typewriter", 12)): device text in
+// Courier New's metrics, 144 twips a character, lines of 10 + 4 px.
+void typewriter_12(w::Actions& a, const std::string& field) {
+    a.push(D(12)).push(S("_typewriter")).push(I(2)).push(S("TextFormat")).op("NewObject");
+    a.push(I(1)).push(S(field)).op("GetVariable").push(S("setNewTextFormat")).op("CallMethod").op("Pop");
+}
+
+// maxscroll is the first line from which the rest fits in the box (its
+// height less the 4 px gutter); bottomScroll the last line wholly shown.
+TEST(TextFieldScript, ScrollValuesCountWholeLines) {
+    struct Case {
+        int lines, height, scroll;
+        Lines want;  // maxscroll, bottomScroll, scroll, textHeight
+    };
+    const Case cases[] = {
+        {8, 40, 1, {"7", "2", "1", "112"}},  // two 14 px lines in 36 px
+        {8, 40, 3, {"7", "4", "3", "112"}},
+        {8, 40, 9, {"7", "8", "7", "112"}},
+        {8, 200, 1, {"1", "8", "1", "112"}},  // all fit
+        {3, 32, 1, {"2", "2", "1", "42"}},    // 28 px: exactly two lines
+        {1, 10, 1, {"1", "1", "1", "14"}},    // not even one line fits
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create_field(a, "tf", 1, 0, 0, 100, c.height);
+        typewriter_12(a, "tf");
+        std::string text;
+        for (int i = 1; i <= c.lines; ++i) text += (i > 1 ? "\n" : "") + std::to_string(i);
+        set(a, "tf", "text", S(text));
+        set(a, "tf", "scroll", I(c.scroll));
+        for (const char* m : {"maxscroll", "bottomScroll", "scroll", "textHeight"}) trace_member(a, "tf", m);
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.lines << " lines in " << c.height << " px from " << c.scroll;
+    }
+}
+
+// autoSize fits the box to the text plus the 2 px gutters, keeping the
+// left or right edge or the centre.
+TEST(TextFieldScript, AutoSizeFitsTheBoxAboutItsSide) {
+    struct Case {
+        const char* mode;
+        Lines want;  // _x, _width, _height, textWidth
+    };
+    const Case cases[] = {
+        {"none", {"10", "100", "20", "36"}},
+        {"left", {"10", "40", "18", "36"}},
+        {"right", {"70", "40", "18", "36"}},
+        {"center", {"40", "40", "18", "36"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create_field(a, "tf", 1, 10, 5, 100, 20);
+        typewriter_12(a, "tf");
+        set(a, "tf", "text", S("abcde"));
+        set(a, "tf", "autoSize", S(c.mode));
+        for (const char* m : {"_x", "_width", "_height", "textWidth"}) trace_member(a, "tf", m);
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.mode;
+    }
+}
+
 TEST(TextFieldScript, ScrollTakesWholeLinesWithinRange) {
     struct Case {
         w::PushValue v;
