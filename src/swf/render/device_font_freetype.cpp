@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "swf/render/device_font.h"
@@ -114,36 +115,47 @@ private:
     std::string family_;
 };
 
-// The best match fontconfig gives for the pattern, opened; null when none.
-std::unique_ptr<SystemFont> open_match(FcPattern* pattern, const std::string* want_family) {
-    std::unique_ptr<SystemFont> out;
-    if (!FcInit() || !library()) return out;
+std::unique_ptr<SystemFont> open_file(const FcChar8* file, int index, const FcChar8* family) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library(), reinterpret_cast<const char*>(file), index, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    return std::make_unique<FreeTypeFont>(face, reinterpret_cast<const char*>(family));
+}
+
+// The fonts fontconfig offers for the pattern, best first, until `take`
+// accepts one (given its file, index, family and character set).
+// fontconfig set up once; its configuration is let go at exit.
+bool fontconfig_ready() {
+    static const bool ready = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    return ready;
+}
+
+template <class Take>
+std::unique_ptr<SystemFont> first_font(FcPattern* pattern, bool whole_list, Take take) {
+    if (!fontconfig_ready() || !library()) return nullptr;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    if (!match) return out;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-        const std::string got = reinterpret_cast<const char*>(family);
-        // fontconfig always offers something; only the family asked for counts.
-        if (!want_family || same_name(got, *want_family)) {
-            FT_Face face = nullptr;
-            if (FT_New_Face(library(), reinterpret_cast<const char*>(file), index, &face) == 0) {
-                if (FT_IS_SCALABLE(face)) {
-                    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-                    out = std::make_unique<FreeTypeFont>(face, got);
-                } else {
-                    FT_Done_Face(face);
-                }
-            }
-        }
+    std::unique_ptr<SystemFont> out;
+    if (!whole_list) {
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        if (!match) return nullptr;
+        out = take(match);
+        FcPatternDestroy(match);
+        return out;
     }
-    FcPatternDestroy(match);
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    if (!fonts) return nullptr;
+    for (int i = 0; i < fonts->nfont && !out; ++i) out = take(fonts->fonts[i]);
+    FcFontSetDestroy(fonts);
     return out;
 }
 
@@ -162,7 +174,17 @@ std::unique_ptr<SystemFont> open_system_font(const std::string& family, bool bol
     const std::string want = twin ? twin : family;
     FcPattern* p = style_pattern(bold, italic);
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(want.c_str()));
-    std::unique_ptr<SystemFont> f = open_match(p, &want);
+    // fontconfig always offers something; only the family asked for counts.
+    std::unique_ptr<SystemFont> f = first_font(p, false, [&](FcPattern* match) -> std::unique_ptr<SystemFont> {
+        FcChar8 *file = nullptr, *got = nullptr;
+        int index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(match, FC_FAMILY, 0, &got) != FcResultMatch ||
+            !same_name(reinterpret_cast<const char*>(got), want))
+            return nullptr;
+        return open_file(file, index, got);
+    });
     FcPatternDestroy(p);
     return f;
 }
@@ -170,11 +192,17 @@ std::unique_ptr<SystemFont> open_system_font(const std::string& family, bool bol
 std::unique_ptr<SystemFont> open_fallback_font(char32_t c, bool bold, bool italic) {
     FcPattern* p = style_pattern(bold, italic);
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcCharSet* chars = FcCharSetCreate();
-    FcCharSetAddChar(chars, c);
-    FcPatternAddCharSet(p, FC_CHARSET, chars);
-    FcCharSetDestroy(chars);
-    std::unique_ptr<SystemFont> f = open_match(p, nullptr);
+    std::unique_ptr<SystemFont> f = first_font(p, true, [&](FcPattern* font) -> std::unique_ptr<SystemFont> {
+        FcCharSet* chars = nullptr;
+        FcChar8 *file = nullptr, *family = nullptr;
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, c) ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
+            return nullptr;
+        return open_file(file, index, family);
+    });
     FcPatternDestroy(p);
     return f;
 }
