@@ -723,7 +723,12 @@ struct Renderer::Impl {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             if (!run.font) {
-                draw_device_text(run, t, cx);
+                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                continue;
+            }
+            if (!has_outlines(*run.font)) {
+                // Static text set in a device font: the font names the system's.
+                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -737,8 +742,15 @@ struct Renderer::Impl {
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const Transform& t, const ColorTransform& cx) {
-        const DeviceFace& face = device_face(run.device_font, run.bold, run.italic);
+    static bool has_outlines(const format::Font& font) {
+        for (const format::Glyph& g : font.glyphs)
+            if (!g.shape.records.empty()) return true;
+        return font.glyphs.empty();
+    }
+
+    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
+                          const Transform& t, const ColorTransform& cx) {
+        const DeviceFace& face = device_face(font, bold, italic);
         const double scale = run.height / kDeviceEm;
         CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
