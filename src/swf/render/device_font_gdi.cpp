@@ -1,6 +1,8 @@
 // Device fonts on Windows: GDI gives the installed fonts' unhinted outlines
 // and text metrics. Fonts are made at one em a pixel per font unit, so every
-// figure GDI returns is in font units.
+// figure GDI returns is in font units. Fonts are made and measured through
+// the ANSI calls Windows 9x has; the Unicode calls it lacks are looked up at
+// run time.
 #include <windows.h>
 
 #include <map>
@@ -12,6 +14,7 @@ namespace swf::render {
 
 namespace {
 
+// UTF-8 to UTF-16 and to the ANSI code page, and back.
 std::wstring widen(const std::string& s) {
     if (s.empty()) return {};
     const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
@@ -20,23 +23,60 @@ std::wstring widen(const std::string& s) {
     return w;
 }
 
-std::string narrow(const wchar_t* w) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    std::string s(size_t(n > 1 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+std::string to_ansi(const std::string& utf8) {
+    const std::wstring w = widen(utf8);
+    const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
     return s;
 }
 
-HFONT make_font(const std::wstring& family, bool bold, bool italic, LONG height) {
-    LOGFONTW lf{};
+std::string from_ansi(const char* a) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, a, -1, nullptr, 0);
+    std::wstring w(size_t(n > 1 ? n : 1), L'\0');
+    if (n > 1) MultiByteToWideChar(CP_ACP, 0, a, -1, w.data(), n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(m > 1 ? m - 1 : 0), '\0');
+    if (m > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), m, nullptr, nullptr);
+    return s;
+}
+
+// The ANSI code page's byte for c, when it has one.
+bool ansi_byte(char32_t c, unsigned char& out) {
+    if (c > 0xffff) return false;
+    const wchar_t w = wchar_t(c);
+    char b[4] = {};
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, &w, 1, b, sizeof b, nullptr, &lossy);
+    if (n != 1 || lossy) return false;
+    out = static_cast<unsigned char>(b[0]);
+    return true;
+}
+
+uint32_t ansi_to_unicode(uint32_t byte) {
+    const char b = char(byte & 0xff);
+    wchar_t w = 0;
+    return MultiByteToWideChar(CP_ACP, 0, &b, 1, &w, 1) == 1 ? uint32_t(w) : byte;
+}
+
+HFONT make_font(const std::string& ansi_family, bool bold, bool italic, LONG height) {
+    LOGFONTA lf{};
     lf.lfHeight = -height;
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = italic ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     lf.lfQuality = ANTIALIASED_QUALITY;
-    lstrcpynW(lf.lfFaceName, family.c_str(), LF_FACESIZE);
-    return CreateFontIndirectW(&lf);
+    lstrcpynA(lf.lfFaceName, ansi_family.c_str(), LF_FACESIZE);
+    return CreateFontIndirectA(&lf);
+}
+
+// Windows 2000 on; null before.
+using GlyphIndicesW = DWORD(WINAPI*)(HDC, LPCWSTR, int, LPWORD, DWORD);
+using KerningPairsW = DWORD(WINAPI*)(HDC, DWORD, LPKERNINGPAIR);
+template <class F>
+F gdi_call(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("gdi32.dll"), name)));
 }
 
 double fixed(FIXED f) { return f.value + f.fract / 65536.0; }
@@ -45,12 +85,16 @@ class GdiFont final : public SystemFont {
 public:
     GdiFont(HDC dc, HFONT font, HGDIOBJ old, std::string family, UINT em)
         : dc_(dc), font_(font), old_(old), family_(std::move(family)), em_(em) {
-        DWORD n = GetKerningPairsW(dc_, 0, nullptr);
+        static const KerningPairsW pairs_w = gdi_call<KerningPairsW>("GetKerningPairsW");
+        DWORD n = pairs_w ? pairs_w(dc_, 0, nullptr) : GetKerningPairsA(dc_, 0, nullptr);
         if (n > 0 && n != GDI_ERROR) {
             std::vector<KERNINGPAIR> pairs(n);
-            n = GetKerningPairsW(dc_, n, pairs.data());
-            for (DWORD i = 0; i < n && i < pairs.size(); ++i)
-                kerning_[(uint32_t(pairs[i].wFirst) << 16) | pairs[i].wSecond] = pairs[i].iKernAmount;
+            n = pairs_w ? pairs_w(dc_, n, pairs.data()) : GetKerningPairsA(dc_, n, pairs.data());
+            for (DWORD i = 0; i < n && i < pairs.size(); ++i) {
+                uint32_t first = pairs[i].wFirst, second = pairs[i].wSecond;
+                if (!pairs_w) first = ansi_to_unicode(first), second = ansi_to_unicode(second);
+                kerning_[(first << 16) | second] = pairs[i].iKernAmount;
+            }
         }
     }
     ~GdiFont() override {
@@ -63,16 +107,19 @@ public:
     double units_per_em() const override { return em_; }
 
     void metrics(double& ascent, double& descent, double& leading) const override {
-        TEXTMETRICW tm{};
-        GetTextMetricsW(dc_, &tm);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc_, &tm);
         ascent = tm.tmAscent, descent = tm.tmDescent, leading = tm.tmExternalLeading;
     }
 
     bool has_char(char32_t c) const override {
         if (c > 0xffff) return false;
+        static const GlyphIndicesW indices = gdi_call<GlyphIndicesW>("GetGlyphIndicesW");
+        unsigned char byte = 0;
+        if (!indices) return ansi_byte(c, byte);  // Windows 9x: the code page's characters
         WCHAR w = WCHAR(c);
         WORD index = 0xffff;
-        return GetGlyphIndicesW(dc_, &w, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xffff;
+        return indices(dc_, &w, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xffff;
     }
 
     bool outline(char32_t c, OutlineSink& sink, double& advance) const override {
@@ -80,12 +127,23 @@ public:
         const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
         GLYPHMETRICS gm{};
         const UINT format = GGO_NATIVE | GGO_UNHINTED;
-        const DWORD size = GetGlyphOutlineW(dc_, UINT(c), format, &gm, 0, nullptr, &identity);
+        // Windows 9x has no Unicode outline call: its code page's byte then.
+        unsigned char byte = 0;
+        bool ansi = false;
+        auto glyph_outline = [&](DWORD size, void* buf) {
+            return ansi ? GetGlyphOutlineA(dc_, byte, format, &gm, size, buf, &identity)
+                        : GetGlyphOutlineW(dc_, UINT(c), format, &gm, size, buf, &identity);
+        };
+        DWORD size = glyph_outline(0, nullptr);
+        if (size == GDI_ERROR && ansi_byte(c, byte)) {
+            ansi = true;
+            size = glyph_outline(0, nullptr);
+        }
         if (size == GDI_ERROR) return false;
         advance = gm.gmCellIncX;
         if (size == 0) return true;  // a blank glyph (space)
         std::vector<BYTE> buf(size);
-        if (GetGlyphOutlineW(dc_, UINT(c), format, &gm, size, buf.data(), &identity) == GDI_ERROR) return false;
+        if (glyph_outline(size, buf.data()) == GDI_ERROR) return false;
         // Contours: a TTPOLYGONHEADER, then its TTPOLYCURVE records.
         for (DWORD at = 0; at + sizeof(TTPOLYGONHEADER) <= size;) {
             const auto* head = reinterpret_cast<const TTPOLYGONHEADER*>(buf.data() + at);
@@ -138,26 +196,26 @@ private:
 // The font GDI gives for the family, made at its em size; null when GDI
 // substitutes another family (unless any family will do).
 std::unique_ptr<SystemFont> open_gdi(const std::string& family, bool bold, bool italic, bool any_family) {
-    const std::wstring name = widen(family);
+    const std::string name = to_ansi(family);
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return nullptr;
     HFONT probe = make_font(name, bold, italic, 1024);
     HGDIOBJ old = SelectObject(dc, probe);
-    WCHAR got[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, got);
+    char got[LF_FACESIZE] = {};
+    GetTextFaceA(dc, LF_FACESIZE, got);
     UINT em = 0;
-    OUTLINETEXTMETRICW otm{};
+    OUTLINETEXTMETRICA otm{};
     otm.otmSize = sizeof otm;
-    if (GetOutlineTextMetricsW(dc, sizeof otm, &otm) != 0) em = otm.otmEMSquare;
+    if (GetOutlineTextMetricsA(dc, sizeof otm, &otm) != 0) em = otm.otmEMSquare;
     SelectObject(dc, old);
     DeleteObject(probe);
-    if (em == 0 || (!any_family && lstrcmpiW(got, name.c_str()) != 0)) {
+    if (em == 0 || (!any_family && lstrcmpiA(got, name.c_str()) != 0)) {
         DeleteDC(dc);
         return nullptr;
     }
     HFONT font = make_font(got, bold, italic, LONG(em));
     old = SelectObject(dc, font);
-    return std::make_unique<GdiFont>(dc, font, old, narrow(got), em);
+    return std::make_unique<GdiFont>(dc, font, old, from_ansi(got), em);
 }
 
 }  // namespace
