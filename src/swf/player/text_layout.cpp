@@ -172,34 +172,23 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         out.formats.push_back(f);
         last_space = false;
     };
-    // The FONT values the paragraph's end takes where a P or LI closes:
-    // those of the last FONT opened in the paragraph (empty or not).
-    std::optional<CharFormat> last_font;
-    bool p_pending = false;  // a P opened since the last closed one ended a paragraph
-    // f: the format outside the closed tag; inside: the one it had, whose
-    // paragraph settings the paragraph keeps. Styles and link are the last
-    // character's (the field's own before any).
-    auto end_block = [&](CharFormat f, const CharFormat& inside) {
-        const CharFormat& styled = out.formats.empty() ? base : out.formats.back();
-        f.bold = styled.bold, f.italic = styled.italic, f.underline = styled.underline;
-        f.url = styled.url, f.target = styled.target;
-        f.align = inside.align, f.left_margin = inside.left_margin, f.right_margin = inside.right_margin;
-        f.indent = inside.indent, f.leading = inside.leading, f.block_indent = inside.block_indent;
-        f.bullet = inside.bullet, f.tab_stops = inside.tab_stops;
-        if (last_font) {
-            f.font = last_font->font, f.size = last_font->size, f.color = last_font->color;
-            f.letter_spacing = last_font->letter_spacing, f.kerning = last_font->kerning;
-        }
-        end_paragraph(f);
-        last_font.reset();
+    // The format a paragraph's end takes where a P closes: that of the last
+    // FONT closed without text in it (in this paragraph or before), else the
+    // last character's, else the field's own. Where an LI closes: the LI's
+    // own. Either keeps the closed tag's paragraph settings.
+    std::optional<CharFormat> empty_font;
+    std::vector<size_t> opened_at;  // out.text's size when each open tag opened
+    auto last_character = [&]() -> const CharFormat& {
+        for (size_t k = out.text.size(); k-- > 0;)
+            if (out.text[k] != '\r') return out.formats[k];
+        return base;
     };
-    auto close = [&](const std::string& name) {
-        for (size_t k = open.size(); k-- > 0;)
-            if (open[k] == name) {
-                open.resize(k);
-                stack.resize(k + 1);
-                return;
-            }
+    bool p_pending = false;  // a P opened since the last closed one ended a paragraph
+    auto end_block = [&](CharFormat f, const CharFormat& settings) {
+        f.align = settings.align, f.left_margin = settings.left_margin, f.right_margin = settings.right_margin;
+        f.indent = settings.indent, f.leading = settings.leading, f.block_indent = settings.block_indent;
+        f.bullet = settings.bullet, f.tab_stops = settings.tab_stops;
+        end_paragraph(f);
     };
     for (size_t i = 0; i < h.size();) {
         char c = h[i];
@@ -210,15 +199,24 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             i = e + 1;
             if (t.name.empty()) continue;
             if (t.name[0] == '/') {
-                std::string n = t.name.substr(1);
+                const std::string n = t.name.substr(1);
+                const auto at = std::find(open.rbegin(), open.rend(), n);
+                if (at == open.rend()) continue;
+                const size_t k = size_t(open.rend() - at) - 1;  // open[k] == n
+                const bool block = n == "p" || n == "li";
+                // Other tags close only as the innermost open one.
+                if (!block && k + 1 != open.size()) continue;
+                const CharFormat own = stack[k + 1];
+                if (n == "font" && opened_at[k] == out.text.size()) empty_font = own;
+                open.resize(k);
+                stack.resize(k + 1);
+                opened_at.resize(k);
                 // Each closed LI ends a paragraph, an empty one too; a
                 // closed P does when a P opened since the last one closed.
-                const bool was_open = std::find(open.begin(), open.end(), n) != open.end();
-                const CharFormat inside = stack.back();
-                close(n);
-                if (was_open && (n == "li" || (n == "p" && p_pending))) {
-                    if (n == "p") p_pending = false;
-                    end_block(stack.back(), inside);
+                if (n == "li") end_block(own, own);
+                if (n == "p" && p_pending) {
+                    p_pending = false;
+                    end_block(empty_font ? *empty_font : last_character(), own);
                 }
                 continue;
             }
@@ -228,7 +226,6 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 continue;
             }
             if (t.name == "p") {
-                if (!p_pending) last_font.reset();
                 p_pending = true;
                 if (auto* a = t.attr("align")) {
                     std::string v = lower(*a);
@@ -236,14 +233,20 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 }
             } else if (t.name == "li") {
                 if (!out.text.empty() && out.text.back() != '\r') end_paragraph(stack.back());
-                last_font.reset();
                 f.bullet = true;
             } else if (t.name == "font") {
                 if (auto* a = t.attr("face")) f.font = *a;
                 if (auto* a = t.attr("size")) {
+                    // Whole points only (the digits up to the first other
+                    // character), "+n"/"-n" relative, within 1..127.
                     const std::string& v = *a;
-                    double n = parse_number(v[0] == '+' ? v.substr(1) : v, NAN);
-                    if (!std::isnan(n)) f.size = std::clamp(v[0] == '+' || v[0] == '-' ? f.size + n : n, 0.0, 10000.0);
+                    const bool relative = !v.empty() && (v[0] == '+' || v[0] == '-');
+                    size_t d = relative ? 1 : 0, end = d;
+                    while (end < v.size() && end - d < 9 && std::isdigit(static_cast<unsigned char>(v[end]))) ++end;
+                    if (end > d) {
+                        const double n = std::stod(v.substr(d, end - d)) * (relative && v[0] == '-' ? -1 : 1);
+                        f.size = std::clamp(relative ? std::floor(f.size) + n : n, 1.0, 127.0);
+                    }
                 }
                 if (auto* a = t.attr("color")) {
                     std::string v = *a;
@@ -252,7 +255,6 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 }
                 if (auto* a = t.attr("letterspacing")) f.letter_spacing = parse_number(*a, f.letter_spacing);
                 if (auto* a = t.attr("kerning")) f.kerning = parse_number(*a, 0) != 0;
-                last_font = f;
             } else if (t.name == "b") {
                 f.bold = true;
             } else if (t.name == "i") {
@@ -284,6 +286,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             if (open.size() < 256) {
                 open.push_back(t.name);
                 stack.push_back(f);
+                opened_at.push_back(out.text.size());
             }
         } else if (c == '&') {
             std::string dec;

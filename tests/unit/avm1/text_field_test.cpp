@@ -113,6 +113,7 @@ TEST(TextHtml, RoundTripNestsRunsAndKeepsParagraphEnds) {
         std::string out;
     };
     const std::string black = R"(<FONT COLOR="#000000">)";
+    const std::string big = R"(<FONT FACE="Times New Roman" SIZE="20" COLOR="#000000" LETTERSPACING="0" KERNING="0">)";
     const Case cases[] = {
         {R"(a<font color="#aaaaaa">b<font size="20">c</font></font>d)", false, "abcd",
          para(R"(a<FONT COLOR="#AAAAAA">b<FONT SIZE="20">c</FONT></FONT>d)")},
@@ -138,8 +139,23 @@ TEST(TextHtml, RoundTripNestsRunsAndKeepsParagraphEnds) {
         {"a<li></li>", true, "a\r\r", para("a") + "<LI>" + kFont + "</FONT></LI>"},
         {"<p>a<p>b</p></p>", true, "ab\r", para("ab")},
         {"<p>a<p>b</p>c<p>d</p>e</p>", true, "ab\rcd\re", para("ab") + para("cd") + para("e")},
-        // an empty paragraph's end: the styles of the last character (none here)
+        // a P's end: the last character's format, or the field's before any
         {"<b><p align=\"right\"></p></b>", true, "\r", para("", "RIGHT")},
+        {R"(<font size="20">a<p>b</p>c</font>)", true, "ab\rc",
+         R"(<P ALIGN="LEFT">)" + big + "ab</FONT></P>" + R"(<P ALIGN="LEFT">)" + big + "c</FONT></P>"},
+        // ... or that of the last FONT closed with nothing in it, even one
+        // closed before the paragraph began
+        {R"(<p>a<font color="#aaaaaa"></font>b</p>)", true, "ab\r", para(R"(ab<FONT COLOR="#AAAAAA"></FONT>)")},
+        // an LI's end: the LI's own format
+        {R"(<li><font color="#aaaaaa">a</font></li>)", true, "a\r",
+         "<LI>" + std::string(R"(<FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0">a)") +
+             black + "</FONT></FONT></LI>"},
+        // closing tags close only the innermost open one (B, I, U, FONT, A)
+        {"<b>a<i>b</b>c</i>d", false, "abcd", para("<B>a</B><B><I>bc</I></B><B>d</B>")},
+        // sizes: whole points, relative with a sign, within 1..127
+        {R"(<font size="20.9">a<font size="+1.5">b<font size="-30">c</font></font></font><font size="500">d</font>)",
+         false, "abcd",
+         R"(<P ALIGN="LEFT">)" + big + R"(a<FONT SIZE="21">b<FONT SIZE="1">c<FONT SIZE="127">d</FONT></FONT></FONT></FONT></P>)"},
         {"<p>a</p><p>b</p>", false, "ab", para("ab")},
     };
     for (const Case& c : cases) {
