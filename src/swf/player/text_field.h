@@ -59,6 +59,7 @@ struct LineInfo {
 
 struct FieldLayout {
     std::vector<format::TextRun> runs;
+    std::vector<size_t> run_lines;  // the line of each run
     std::vector<LineInfo> lines;
     double text_width = 0, text_height = 0;  // twips
 };
@@ -83,6 +84,16 @@ std::shared_ptr<const format::Font> embedded_font(const std::map<uint16_t, forma
 // Lays the text out in the field: lines broken at paragraph ends and (when
 // wrapping) at spaces, glyphs placed with the fonts' advances.
 FieldLayout layout_field(const FieldGeometry& g, const RichText& t);
+
+// Scrolling, lines counted from 1, in a field of these bounds: the last line
+// wholly in the box when `scroll` is the first shown, the largest first line
+// that still fills the box, and how far (twips) the text moves up.
+int bottom_scroll(const FieldLayout& layout, const format::Rect& bounds, int scroll);
+int max_scroll(const FieldLayout& layout, const format::Rect& bounds);
+double scroll_offset(const FieldLayout& layout, int scroll);
+// The runs drawn with `scroll` the first line shown: that line and those
+// after it that are wholly in the box, moved up by the scrolling.
+std::vector<format::TextRun> shown_runs(const FieldLayout& layout, const format::Rect& bounds, int scroll);
 
 // The character at (x, y) in the field's twips (the text unscrolled);
 // npos when no character is there.

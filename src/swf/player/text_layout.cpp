@@ -505,6 +505,16 @@ std::shared_ptr<const format::Font> embedded_font(const std::map<uint16_t, forma
     return nullptr;
 }
 
+namespace {
+
+// A paragraph's first line starts the indent after the margins, never left
+// of the text area (twips).
+double first_line_indent(const CharFormat& pf) {
+    return std::max(pf.indent, -(pf.left_margin + pf.block_indent)) * 20;
+}
+
+}  // namespace
+
 FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     FieldLayout out;
     const double gutter = 40;  // 2 px inside the field's border
@@ -555,7 +565,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             const CharFormat& pf = a < n ? t.formats[a] : CharFormat{};
             double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - (pf.left_margin + pf.right_margin + pf.block_indent) * 20;
             size_t ls = a;
-            double w = pf.indent * 20;
+            double w = first_line_indent(pf);
             size_t last_space = std::string::npos;
             for (size_t k = a; k < b; ++k) {
                 double ak = adv(k);
@@ -601,7 +611,10 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         double y = std::floor(g.bounds.y_min + gutter + top + asc);
         line.baseline = y;
         auto flush = [&] {
-            if (!run.glyphs.empty()) out.runs.push_back(run);
+            if (!run.glyphs.empty()) {
+                out.runs.push_back(run);
+                out.run_lines.push_back(li);
+            }
             run.glyphs.clear();
         };
         size_t first_run = out.runs.size();
@@ -643,7 +656,8 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         line.width = w;
         double left = g.bounds.x_min + gutter + (pf.left_margin + pf.block_indent) * 20;
         double right = g.bounds.x_max - gutter - pf.right_margin * 20;
-        double start = left + (li == 0 || (a > 0 && t.text[a - 1] == '\r') ? pf.indent * 20 : 0);
+        const bool paragraph_start = li == 0 || (a > 0 && t.text[a - 1] == '\r');
+        double start = left + (paragraph_start ? first_line_indent(pf) : 0);
         if (pf.align == 1) start = right - w;
         else if (pf.align == 2) start = left + (right - left - w) / 2;
         for (size_t r = first_run; r < out.runs.size(); ++r)
@@ -652,13 +666,60 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         // textWidth counts the trailing spaces alignment leaves out, except
         // (SWF 8 on) on right and centred lines.
         double counted = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2) ? w : x;
-        out.text_width = std::max(out.text_width, counted + (li == 0 ? pf.indent * 20 : 0) + (pf.left_margin + pf.block_indent + pf.right_margin) * 20);
+        out.text_width = std::max(out.text_width, counted + (li == 0 ? first_line_indent(pf) : 0) + (pf.left_margin + pf.block_indent + pf.right_margin) * 20);
         top += asc + desc + lead;
         out.lines.push_back(line);
     }
     // The last line's leading counts only when it is the only line.
     if (!ranges.empty() && n > 0) out.text_height = top - (out.lines.size() > 1 ? out.lines.back().leading : 0);
     return out;
+}
+
+namespace {
+
+// The text area's height: the box less the 2 px gutters.
+double text_area_height(const format::Rect& bounds) { return bounds.y_max - bounds.y_min - 80; }
+
+double line_bottom(const LineInfo& line) { return line.top + line.ascent + line.descent; }
+
+}  // namespace
+
+int bottom_scroll(const FieldLayout& layout, const format::Rect& bounds, int scroll) {
+    const auto& lines = layout.lines;
+    int bottom = scroll;
+    if (scroll < 1 || static_cast<size_t>(scroll - 1) >= lines.size()) return bottom;
+    const double top = lines[scroll - 1].top, box = text_area_height(bounds);
+    for (size_t i = scroll; i < lines.size(); ++i)
+        if (line_bottom(lines[i]) - top <= box + 0.5) bottom = static_cast<int>(i) + 1;
+    return bottom;
+}
+
+int max_scroll(const FieldLayout& layout, const format::Rect& bounds) {
+    const auto& lines = layout.lines;
+    if (lines.empty()) return 1;
+    const double total = line_bottom(lines.back()), box = text_area_height(bounds);
+    int maxs = 1;
+    for (size_t i = 0; i < lines.size() && total - lines[i].top > box + 0.5; ++i) maxs = static_cast<int>(i) + 2;
+    return std::min<int>(maxs, static_cast<int>(lines.size()));
+}
+
+double scroll_offset(const FieldLayout& layout, int scroll) {
+    const auto& lines = layout.lines;
+    return scroll > 1 && static_cast<size_t>(scroll - 1) < lines.size() ? lines[scroll - 1].top : 0;
+}
+
+std::vector<format::TextRun> shown_runs(const FieldLayout& layout, const format::Rect& bounds, int scroll) {
+    const size_t first = static_cast<size_t>(std::max(scroll, 1) - 1);
+    const size_t last = static_cast<size_t>(bottom_scroll(layout, bounds, std::max(scroll, 1)) - 1);
+    const double off = scroll_offset(layout, scroll);
+    std::vector<format::TextRun> shown;
+    for (size_t r = 0; r < layout.runs.size(); ++r) {
+        const size_t line = r < layout.run_lines.size() ? layout.run_lines[r] : 0;
+        if (line < first || line > last) continue;
+        shown.push_back(layout.runs[r]);
+        shown.back().y -= off;
+    }
+    return shown;
 }
 
 size_t char_at(const FieldLayout& layout, double x, double y) {
@@ -697,7 +758,7 @@ std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const s
             return embedded_font(dictionary, name, bold, italic);
         };
     }
-    return layout_field(g, t).runs;
+    return shown_runs(layout_field(g, t), e.bounds, 1);
 }
 
 }  // namespace swf::player

@@ -178,4 +178,62 @@ TEST(TextLayoutRules, KerningAndLetterSpacingMoveThePen) {
     }
 }
 
+// A paragraph's first line starts at the margins plus the indent, but never
+// left of the text area; later lines at the margins.
+TEST(TextLayoutRules, NegativeIndentStopsAtTheTextArea) {
+    struct Case {
+        double left_margin, block_indent, indent;
+        double first_x, second_x;  // pixels from the field's left edge (2 px gutter included)
+    };
+    const Case cases[] = {
+        {0, 0, 5, 7, 2},
+        {0, 0, -10, 2, 2},
+        {8, 0, -4, 6, 10},
+        {8, 0, -20, 2, 10},
+        {4, 4, -6, 4, 10},
+        {0, 0, -1638, 2, 2},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.left_margin = c.left_margin, f.block_indent = c.block_indent, f.indent = c.indent;
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 80 + 8 * 120 + int32_t((c.left_margin + c.block_indent) * 20), 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain("aaaa bbbb cccc dddd", f));
+        ASSERT_GE(l.lines.size(), 2u) << c.indent;
+        EXPECT_EQ(l.lines[0].x.front(), c.first_x * 20) << c.left_margin << " " << c.indent;
+        EXPECT_EQ(l.lines[1].x.front(), c.second_x * 20) << c.left_margin << " " << c.indent;
+    }
+}
+
+// Scrolled to a line, a field draws it and the lines after it that are
+// wholly inside the box; the others are not drawn at all.
+TEST(TextLayoutRules, OnlyLinesWhollyInTheBoxAreDrawn) {
+    // Courier 12 px: lines of 14 px (280 twips); the box shows its height less 4 px.
+    struct Case {
+        int height_px, scroll;
+        std::vector<int> lines_drawn;  // 1-based
+    };
+    const Case cases[] = {
+        {40, 1, {1, 2}},        // 36 px: two lines, the third only in part
+        {46, 1, {1, 2, 3}},     // 42 px: exactly three
+        {40, 3, {3, 4}},
+        {40, 5, {5}},           // the last line alone
+        {10, 1, {1}},           // too small for one line: the first is still drawn
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = plain("1\r2\r3\r4\r5", typewriter(12));
+        tp::FieldGeometry g;
+        g.bounds = {0, 2000, 0, c.height_px * 20};
+        const tp::FieldLayout l = tp::layout_field(g, t);
+        std::vector<int> drawn;
+        for (const fmt::TextRun& r : tp::shown_runs(l, g.bounds, c.scroll)) drawn.push_back(int(r.glyphs[0].code - '0'));
+        EXPECT_EQ(drawn, c.lines_drawn) << c.height_px << " px from line " << c.scroll;
+        // The first line drawn sits where the first line of the text would.
+        const auto shown = tp::shown_runs(l, g.bounds, c.scroll);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].y, l.runs[0].y);
+    }
+}
+
 }  // namespace

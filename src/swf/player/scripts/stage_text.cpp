@@ -38,22 +38,9 @@ int32_t box_twips(double v) {
     return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(std::round(v), -1073741824.0, 1073741824.0));
 }
 
-// The last first line that still fills the box when scrolled to.
-int max_scroll(const TextFieldState& f) {
-    const double box = f.def->bounds.y_max - f.def->bounds.y_min - 80;
-    const auto& lines = f.layout.lines;
-    if (lines.empty()) return 1;
-    double total = lines.back().top + lines.back().ascent + lines.back().descent;
-    int maxs = 1;
-    for (size_t i = 0; i < lines.size() && total - lines[i].top > box + 0.5; ++i) maxs = static_cast<int>(i) + 2;
-    return std::min<int>(maxs, static_cast<int>(lines.size()));
-}
+int max_scroll(const TextFieldState& f) { return player::max_scroll(f.layout, f.def->bounds); }
 
-// How far (twips) the lines before the first shown one push the text up.
-double scroll_offset(const TextFieldState& f) {
-    const auto& lines = f.layout.lines;
-    return f.scroll > 1 && static_cast<size_t>(f.scroll - 1) < lines.size() ? lines[f.scroll - 1].top : 0;
-}
+double scroll_offset(const TextFieldState& f) { return player::scroll_offset(f.layout, f.scroll); }
 
 // How far (px) the text can scroll sideways: what is wider than the box; none when wrapping.
 double max_hscroll(const TextFieldState& f) {
@@ -140,15 +127,7 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
     // Scrolled text: lines before the first shown one move out of the box.
     int maxs = max_scroll(f);
     f.scroll = std::clamp(f.scroll, 1, maxs);
-    c.runs = f.layout.runs;
-    if (const double off = scroll_offset(f); off != 0) {
-        std::vector<format::TextRun> shown;
-        for (auto r : c.runs) {
-            r.y -= off;
-            if (r.y >= d.bounds.y_min) shown.push_back(std::move(r));
-        }
-        c.runs = std::move(shown);
-    }
+    c.runs = player::shown_runs(f.layout, d.bounds, f.scroll);
 }
 
 bool StageScripts::click_link(Clip& c) {
@@ -595,18 +574,7 @@ Native tag_flag(const char* name) {
         [](FieldCall& x, const Value& v) { x.set_flag(x.d.*Flag, v, Moves); });
 }
 
-// The first line shown when scrolled as far as it goes.
-int bottom_scroll(const TextFieldState& f) {
-    const auto& lines = f.layout.lines;
-    const double box = f.def->bounds.y_max - f.def->bounds.y_min - 80;
-    int bottom = f.scroll;
-    if (!lines.empty() && static_cast<size_t>(f.scroll - 1) < lines.size()) {
-        double top = lines[f.scroll - 1].top;
-        for (size_t i = f.scroll; i < lines.size(); ++i)
-            if (lines[i].top + lines[i].ascent + lines[i].descent - top <= box + 0.5) bottom = static_cast<int>(i) + 1;
-    }
-    return bottom;
-}
+int bottom_scroll(const TextFieldState& f) { return player::bottom_scroll(f.layout, f.def->bounds, f.scroll); }
 
 int auto_size_of(Interp& I, const Value& v) {
     if (v.is_bool()) return v.b ? 1 : 0;
