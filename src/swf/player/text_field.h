@@ -41,9 +41,15 @@ std::string u32_to_utf8(const std::u32string& s);
 // Plain text as a field stores it: each '\n' becomes '\r' (so "\r\n" is two line breaks).
 std::u32string field_newlines(const std::u32string& s);
 
-// Parses Flash's HTML subset (p, br, font, b, i, u, a, li, textformat and
-// entities) with base as the format outside every tag.
-RichText parse_html(const std::string& html, const CharFormat& base, bool multiline, bool condense_white);
+// A style sheet's part in reading HTML: applies the style named by a
+// selector ("p", ".note") to a format.
+using HtmlStyles = std::function<void(const std::string& selector, CharFormat& format)>;
+
+// Parses Flash's HTML subset (p, br, font, b, i, u, a, li, span, textformat
+// and entities) with base as the format outside every tag. With styles,
+// every tag (any name) takes its own style, then its class's.
+RichText parse_html(const std::string& html, const CharFormat& base, bool multiline, bool condense_white,
+                    const HtmlStyles& styles = {});
 // The HTML Flash writes for the text: a P (or LI) per paragraph in a FONT
 // of its first format, the runs that differ nested inside.
 std::string to_html(const RichText& t, const CharFormat& trailing);

@@ -147,7 +147,8 @@ double parse_number(const std::string& s, double fallback) {
 
 }  // namespace
 
-RichText parse_html(const std::string& h, const CharFormat& base, bool multiline, bool condense_white) {
+RichText parse_html(const std::string& h, const CharFormat& base, bool multiline, bool condense_white,
+                    const HtmlStyles& styles) {
     RichText out;
     std::vector<CharFormat> stack{base};
     std::vector<std::string> open;  // tag names matching stack[1..]
@@ -280,8 +281,12 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                         p = q + 1;
                     }
                 }
-            } else {
+            } else if (!styles && t.name != "span") {
                 continue;  // unknown tags are dropped, their text kept
+            }
+            if (styles) {
+                styles(t.name, f);
+                if (auto* a = t.attr("class")) styles("." + *a, f);
             }
             if (open.size() < 256) {
                 open.push_back(t.name);

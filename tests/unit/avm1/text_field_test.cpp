@@ -599,6 +599,39 @@ TEST(TextFieldScript, StyleSheetMakesTextHtml) {
     EXPECT_EQ(load(a)->take_trace_output(), (Lines{"true", "x", para("<B>x</B>"), "undefined", "x"}));
 }
 
+// A style sheet's styles reach the text: a tag's style, then its class's,
+// for Flash's own tags and any other name alike.
+TEST(TextFieldScript, StyleSheetStylesTheTagsAndClasses) {
+    struct Case {
+        const char* html;
+        size_t at;  // the character looked at
+        Lines want;  // its color, size, bold, italic
+    };
+    const Case cases[] = {
+        {"<p>ab</p>", 0, {"16711680", "12", "false", "false"}},
+        {"<p>a<span class='big'>b</span></p>", 1, {"16711680", "20", "true", "false"}},
+        {"<note>ab</note>", 1, {"0", "12", "false", "true"}},            // any tag name
+        {"<note class='big'>ab</note>", 0, {"0", "20", "true", "true"}},  // the class after the tag
+        {"<span class='none'>ab</span>", 0, {"0", "12", "false", "false"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create_field(a, "tf", 1, 0, 0, 200, 40);
+        a.push(S("sheet")).push(I(0)).push(S("TextField")).op("GetVariable").push(S("StyleSheet")).op("NewMethod")
+            .op("DefineLocal");
+        // sheet.parseCSS(...)
+        a.push(S("p { color: #FF0000; } .big { font-size: 20px; font-weight: bold; } note { font-style: italic; }"))
+            .push(I(1)).push(S("sheet")).op("GetVariable").push(S("parseCSS")).op("CallMethod").op("Pop");
+        a.push(S("tf")).op("GetVariable").push(S("styleSheet")).push(S("sheet")).op("GetVariable").op("SetMember");
+        set(a, "tf", "htmlText", S(c.html));
+        a.push(I(int32_t(c.at + 1))).push(I(int32_t(c.at))).push(I(2)).push(S("tf")).op("GetVariable")
+            .push(S("getTextFormat")).op("CallMethod");
+        a.op(0x87, w::Bytes{0}).op("Pop");  // StoreRegister 0
+        for (const char* m : {"color", "size", "bold", "italic"}) a.push(R(0)).push(S(m)).op("GetMember").op("Trace");
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.html;
+    }
+}
+
 TEST(TextFieldScript, HscrollStaysWithinWhatTheTextOverflows) {
     struct Case {
         bool wrap;

@@ -33,6 +33,8 @@ CharFormat format_of_tag(const format::EditText& e, const format::Font* font) {
     return f;
 }
 
+void merge_format(Interp& I, const Value& tf, CharFormat& f, bool paragraph);
+
 // A box edge in twips, held where 32-bit arithmetic stays safe.
 int32_t box_twips(double v) {
     return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(std::round(v), -1073741824.0, 1073741824.0));
@@ -186,7 +188,19 @@ bool StageScripts::html_text_of(Clip& c, const TextFieldState& f) const {
 }
 
 void StageScripts::set_field_html(Clip& c, TextFieldState& f, const std::string& html) {
-    f.content = player::parse_html(html, f.new_format, f.def->multiline, f.condense_white);
+    // A style sheet's styles, as its own getStyle and transform give them.
+    player::HtmlStyles styles;
+    if (auto it = style_sheets_.find(c.serial); it != style_sheets_.end()) {
+        styles = [this, sheet = Value(it->second)](const std::string& selector, CharFormat& format) {
+            std::vector<Value> args{Value(selector)};
+            const Value style = interp_->call(interp_->get_member(sheet, "getStyle"), sheet, args);
+            if (!style.is_object()) return;
+            args = {style};
+            const Value tf = interp_->call(interp_->get_member(sheet, "transform"), sheet, args);
+            if (tf.is_object()) merge_format(*interp_, tf, format, true);
+        };
+    }
+    f.content = player::parse_html(html, f.new_format, f.def->multiline, f.condense_white, styles);
     relayout(c, f);
 }
 
