@@ -174,6 +174,8 @@ public:
     void other_mouse_button(int code, bool down) override { input().mouse_button(code, down); }
 
     void mouse_wheel(int lines) override {
+        if (Clip* under = pick_any(true); under && under->kind == DisplayNode::Kind::EditText)
+            stage_.scripts().wheel_text(*under, lines);
         Value mouse = stage_.scripts().interp().get_variable("Mouse");
         if (mouse.is_object())
             stage_.scripts().interp().call_method_if_present(mouse.o, "broadcastMessage",

@@ -632,6 +632,45 @@ TEST(TextFieldScript, StyleSheetStylesTheTagsAndClasses) {
     }
 }
 
+// The mouse wheel over a field scrolls it a line a notch, within its
+// scroll range, unless mouseWheelEnabled is false; elsewhere it does not.
+TEST(TextFieldScript, MouseWheelScrollsTheFieldUnderTheMouse) {
+    struct Case {
+        bool enabled;
+        int x, y;
+        std::vector<int> wheel;
+        const char* scroll;
+    };
+    const Case cases[] = {
+        {true, 10, 10, {-1}, "2"},
+        {true, 10, 10, {-1, -1, 1}, "2"},
+        {true, 10, 10, {-20}, "7"},  // maxscroll
+        {true, 10, 10, {3}, "1"},
+        {false, 10, 10, {-1}, "1"},
+        {true, 150, 10, {-1}, "1"},  // beside the field
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create_field(a, "tf", 1, 0, 0, 100, 40);
+        typewriter_12(a, "tf");
+        set(a, "tf", "text", S("1\n2\n3\n4\n5\n6\n7\n8"));
+        set(a, "tf", "mouseWheelEnabled", B(c.enabled));
+        // A Mouse listener traces the scroll after each notch.
+        a.push({S("l"), I(0), S("Object")}).op("NewObject").op("SetVariable");
+        w::Actions body;
+        trace_member(body, "tf", "scroll");
+        a.push(S("l")).op("GetVariable").push(S("onMouseWheel")).defineFunction("", {}, body).op("SetMember");
+        a.push(S("l")).op("GetVariable").push(I(1)).push(S("Mouse")).op("GetVariable").push(S("addListener"))
+            .op("CallMethod").op("Pop");
+        auto p = load(a);
+        p->mouse_move(c.x, c.y);
+        for (int lines : c.wheel) p->mouse_wheel(lines);
+        const Lines traced = p->take_trace_output();
+        ASSERT_EQ(traced.size(), c.wheel.size());
+        EXPECT_EQ(traced.back(), c.scroll) << c.enabled << " at " << c.x;
+    }
+}
+
 TEST(TextFieldScript, HscrollStaysWithinWhatTheTextOverflows) {
     struct Case {
         bool wrap;

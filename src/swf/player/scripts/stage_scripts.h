@@ -64,6 +64,8 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The mouse wheel over a field scrolls it by whole lines (positive: up).
+    void wheel_text(player::Clip& c, int lines);
     // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
     void set_view(const format::Matrix& stage_to_device);
     // The mouse moved (before anything hears of it): a dragged clip follows.

@@ -132,6 +132,15 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
     c.runs = player::shown_runs(f.layout, d.bounds, f.scroll);
 }
 
+void StageScripts::wheel_text(Clip& c, int lines) {
+    TextFieldState* f = field_of(c);
+    if (!f || !f->mouse_wheel) return;
+    const int want = std::clamp(f->scroll - std::clamp(lines, -1000, 1000), 1, max_scroll(*f));
+    if (want == f->scroll) return;
+    f->scroll = want;
+    relayout(c, *f);
+}
+
 bool StageScripts::click_link(Clip& c) {
     TextFieldState* f = field_of(c);
     if (!f) return false;
