@@ -501,6 +501,13 @@ void typewriter_12(w::Actions& a, const std::string& field) {
     a.push(I(1)).push(S(field)).op("GetVariable").push(S("setNewTextFormat")).op("CallMethod").op("Pop");
 }
 
+// A field tf of that box (pixels) holding text in Courier New 12.
+void typewriter_field(w::Actions& a, double x, double y, double width, double height, const std::string& text) {
+    create_field(a, "tf", 1, x, y, width, height);
+    typewriter_12(a, "tf");
+    set(a, "tf", "text", S(text));
+}
+
 // maxscroll is the first line from which the rest fits in the box (its
 // height less the 4 px gutter); bottomScroll the last line wholly shown.
 TEST(TextFieldScript, ScrollValuesCountWholeLines) {
@@ -518,11 +525,9 @@ TEST(TextFieldScript, ScrollValuesCountWholeLines) {
     };
     for (const Case& c : cases) {
         w::Actions a;
-        create_field(a, "tf", 1, 0, 0, 100, c.height);
-        typewriter_12(a, "tf");
         std::string text;
         for (int i = 1; i <= c.lines; ++i) text += (i > 1 ? "\n" : "") + std::to_string(i);
-        set(a, "tf", "text", S(text));
+        typewriter_field(a, 0, 0, 100, c.height, text);
         set(a, "tf", "scroll", I(c.scroll));
         for (const char* m : {"maxscroll", "bottomScroll", "scroll", "textHeight"}) trace_member(a, "tf", m);
         EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.lines << " lines in " << c.height << " px from " << c.scroll;
@@ -544,9 +549,7 @@ TEST(TextFieldScript, AutoSizeFitsTheBoxAboutItsSide) {
     };
     for (const Case& c : cases) {
         w::Actions a;
-        create_field(a, "tf", 1, 10, 5, 100, 20);
-        typewriter_12(a, "tf");
-        set(a, "tf", "text", S("abcde"));
+        typewriter_field(a, 10, 5, 100, 20, "abcde");
         set(a, "tf", "autoSize", S(c.mode));
         for (const char* m : {"_x", "_width", "_height", "textWidth"}) trace_member(a, "tf", m);
         EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.mode;
@@ -651,9 +654,7 @@ TEST(TextFieldScript, MouseWheelScrollsTheFieldUnderTheMouse) {
     };
     for (const Case& c : cases) {
         w::Actions a;
-        create_field(a, "tf", 1, 0, 0, 100, 40);
-        typewriter_12(a, "tf");
-        set(a, "tf", "text", S("1\n2\n3\n4\n5\n6\n7\n8"));
+        typewriter_field(a, 0, 0, 100, 40, "1\n2\n3\n4\n5\n6\n7\n8");
         set(a, "tf", "mouseWheelEnabled", B(c.enabled));
         // A Mouse listener traces the scroll after each notch.
         a.push({S("l"), I(0), S("Object")}).op("NewObject").op("SetVariable");
