@@ -4,7 +4,8 @@
 // holds the results against the list of tests that passed before.
 //
 //   conformance --corpus DIR --swfrender PATH [--passing FILE [--update]] [--repeat N]
-//               [--report FILE] [--filter TEXT] [--jobs N] [--timeout S] [--show]
+//               [--report FILE] [--filter TEXT] [--kind picture|trace] [--jobs N] [--timeout S] [--show]
+//   conformance --print-trace TEST_DIR    the trace lines one test's movie gives
 //
 // --passing: fail (exit 1), naming them, when listed tests do not pass; tests
 // that pass but are not listed are reported. --update adds those that passed
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +41,7 @@ struct Job {
 };
 
 struct Options {
-    std::string corpus, swfrender, passing, report, filter;
+    std::string corpus, swfrender, passing, report, filter, kind;
     bool update = false, show = false;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int timeout_s = 20;
@@ -49,7 +51,9 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: conformance --corpus DIR --swfrender PATH [--passing FILE [--update]] [--repeat N]\n"
-                 "                   [--report FILE] [--filter TEXT] [--jobs N] [--timeout S] [--show]\n");
+                 "                   [--report FILE] [--filter TEXT] [--kind picture|trace] [--jobs N] [--timeout S]\n"
+                 "                   [--show]\n"
+                 "       conformance --print-trace TEST_DIR\n");
     return 2;
 }
 
@@ -71,6 +75,7 @@ bool parse_options(int argc, char** argv, Options& o) {
         else if (a == "--passing") o.passing = v;
         else if (a == "--report") o.report = v;
         else if (a == "--filter") o.filter = v;
+        else if (a == "--kind" && (v == "picture" || v == "trace")) o.kind = v;
         else if (a == "--jobs") o.jobs = std::max(1, std::atoi(v.c_str()));
         else if (a == "--timeout") o.timeout_s = std::max(1, std::atoi(v.c_str()));
         else if (a == "--repeat") o.repeat = std::clamp(std::atoi(v.c_str()), 1, 20);
@@ -104,8 +109,10 @@ std::vector<Result> run_all(const std::vector<Job>& jobs, const Options& o, cons
         pool.emplace_back([&] {
             for (size_t i; (i = next++) < jobs.size();) {
                 const Job& job = jobs[i];
+                auto start = std::chrono::steady_clock::now();
                 results[i] = job.kind == "picture" ? run_picture_test(*job.test, o.swfrender, o.timeout_s)
                                                    : run_trace_test(*job.test, self, o.timeout_s);
+                results[i].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
         });
     for (auto& th : pool) th.join();
@@ -160,8 +167,8 @@ int main(int argc, char** argv) {
             ++ignored;
             continue;
         }
-        if (!t.comparisons.empty()) jobs.push_back({&t, "picture"});
-        if (t.trace) jobs.push_back({&t, "trace"});
+        if (!t.comparisons.empty() && o.kind != "trace") jobs.push_back({&t, "picture"});
+        if (t.trace && o.kind != "picture") jobs.push_back({&t, "trace"});
     }
 
     // Each job's result in the first run; a test passes only when it passed in every run.
@@ -190,6 +197,16 @@ int main(int argc, char** argv) {
     if (ignored) out << ignored << " tests ignored (ignore = true)\n";
     std::string report = out.str() + "\n";
     for (const std::string& f : failures) report += f + "\n";
+    // The slowest tests: what bounds the run's time.
+    std::vector<size_t> by_time(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) by_time[i] = i;
+    std::sort(by_time.begin(), by_time.end(), [&](size_t a, size_t b) { return results[a].seconds > results[b].seconds; });
+    report += "\nslowest:\n";
+    for (size_t k = 0; k < std::min<size_t>(10, by_time.size()); ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "  %6.2f s ", results[by_time[k]].seconds);
+        report += line + jobs[by_time[k]].id().line() + "\n";
+    }
     if (o.show)
         for (const std::string& f : failures) out << f << "\n";
     if (!flaky.empty()) {
@@ -216,7 +233,7 @@ int main(int argc, char** argv) {
             failed = true;
         }
         // In a full run every listed test must still be in the corpus.
-        if (o.filter.empty()) {
+        if (o.filter.empty() && o.kind.empty()) {
             std::vector<ListedTest> missing;
             for (const ListedTest& t : list.tests)
                 if (!ran.count(t)) missing.push_back(t);
@@ -227,10 +244,18 @@ int main(int argc, char** argv) {
             }
         }
         if (!v.gains.empty()) {
-            out << "\n" << v.gains.size() << (o.update ? " tests added to " : " tests pass but are not listed in ")
+            bool writing = o.update && bad_lines.empty();
+            out << "\n" << v.gains.size() << (writing ? " tests added to " : " tests pass but are not listed in ")
                 << o.passing << ":\n";
-            for (const ListedTest& t : v.gains) out << "  " << t.line() << "\n";
-            if (o.update) {
+            std::set<std::string> known_failures;
+            for (const Job& j : jobs)
+                if (j.test->known_failure) known_failures.insert(j.test->name);
+            for (const ListedTest& t : v.gains)
+                out << "  " << t.line() << (known_failures.count(t.name) ? " (a known failure of the peer player)" : "")
+                    << "\n";
+            if (o.update && !bad_lines.empty()) {
+                out << "(not written: mend the lines above first)\n";
+            } else if (o.update) {
                 for (const ListedTest& t : v.gains) list.tests.insert(t);
                 std::ofstream(o.passing, std::ios::binary) << format_passing_list(list);
             } else {

@@ -18,7 +18,7 @@ struct ListedTest {
 };
 
 struct PassingList {
-    std::vector<std::string> header;  // the comment lines, kept as they are
+    std::vector<std::string> header;  // the comment lines on top, kept as they are (later ones are dropped)
     std::set<ListedTest> tests;
 };
 

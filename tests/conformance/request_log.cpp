@@ -49,4 +49,27 @@ std::vector<std::string> with_requests(const std::vector<std::string>& lines,
     return out;
 }
 
+void RequestLog::add(const std::vector<std::string>& lines, const std::vector<swf::UrlRequest>& requests,
+                     const std::vector<std::string>& reads) {
+    for (std::string& l : with_requests(lines, requests)) lines_.push_back(std::move(l));
+    for (const swf::UrlRequest& r : requests)
+        if (r.fetch) fetched_.push_back(r.url);
+    for (const std::string& name : reads) {
+        // A GET's variables follow the file's name in its URL.
+        auto asked = std::find_if(fetched_.begin(), fetched_.end(), [&](const std::string& url) {
+            return url == name || (url.size() > name.size() && url.compare(0, name.size(), name) == 0 &&
+                                   url[name.size()] == '?');
+        });
+        if (asked != fetched_.end()) {
+            fetched_.erase(asked);
+            continue;
+        }
+        swf::UrlRequest get;
+        get.url = name;
+        get.fetch = true;
+        get.method = "GET";
+        for (std::string& l : request_log(get)) lines_.push_back(std::move(l));
+    }
+}
+
 }  // namespace conformance

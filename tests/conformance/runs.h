@@ -15,6 +15,7 @@ enum class Outcome { Passed, Failed, Crashed, TimedOut };
 struct Result {
     Outcome outcome = Outcome::Passed;
     std::string detail;
+    double seconds = 0;  // how long the child ran
 };
 
 struct ChildRun {

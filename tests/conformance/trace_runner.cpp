@@ -1,11 +1,13 @@
 // Trace tests: the movie plays in a child (this program with --print-trace)
 // for the test's frames with its input events; the lines it traced, with the
-// requests it made for tests with log_fetch, must match output.txt.
+// requests it made for tests with log_fetch, must match output.txt. The last
+// frame is drawn too, so that a crash in the renderer shows on every movie.
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "input_events.h"
@@ -25,37 +27,58 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-std::vector<std::string> without_trailing_blank_lines(std::vector<std::string> lines) {
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 }  // namespace
 
 int print_trace(const std::string& dir) {
     CorpusTest t = read_corpus_test(dir, dir);
     std::string bytes = read_file(dir + "/test.swf"), error;
     const std::string swf = dir + "/test.swf";
-    auto player =
-        swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, swf::Player::files_beside(swf));
+    // With log_fetch every file the movie reads is part of the log.
+    auto reads = std::make_shared<std::vector<std::string>>();
+    swf::FileReader beside = swf::Player::files_beside(swf), files = beside;
+    if (t.log_fetch)
+        files = [beside, reads](const std::string& name, std::vector<uint8_t>& out) {
+            reads->push_back(name);
+            return beside(name, out);
+        };
+    auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, files);
     if (!player) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    RequestLog log;
+    std::vector<std::string> lines;
+    auto take_output = [&] {
+        if (!t.log_fetch) {
+            for (std::string& l : player->take_trace_output()) lines.push_back(std::move(l));
+            return;
+        }
+        log.add(player->take_trace_output(), player->take_url_requests(), *reads);
+        reads->clear();
+    };
     // input.json's mouse positions are in the viewport's pixels.
     if (t.viewport_width > 0) player->set_view_size(t.viewport_width, t.viewport_height);
+    take_output();
     // Events apply at once; a "Wait" is a frame step.
     swfrender::InputPlayback input(swfrender::read_input_events(read_file(dir + "/input.json")));
     int steps = 0;
-    while (input.play_to_wait(*player)) {
-        if (steps < t.frames - 1) {
-            player->advance();
-            ++steps;
-        }
-    }
-    for (; steps < t.frames - 1; ++steps) player->advance();
-    std::vector<std::string> lines = player->take_trace_output();
-    if (t.log_fetch) lines = with_requests(lines, player->take_url_requests());
+    auto step = [&] {
+        player->advance();
+        ++steps;
+        take_output();
+    };
+    while (input.play_to_wait(*player))
+        if (steps < t.frames - 1) step();
+    while (steps < t.frames - 1) step();
+    take_output();
+    if (t.log_fetch) lines = log.lines();
+    // The last frame drawn once, unchecked: the renderer must not fail on
+    // any movie, not only on those with reference pictures.
+    int width = t.viewport_width > 0 ? t.viewport_width : std::clamp(player->stage_width_twips() / 20, 1, 1024);
+    int height = t.viewport_height > 0 ? t.viewport_height : std::clamp(player->stage_height_twips() / 20, 1, 1024);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    player->render(pixels.data(), width, height, width * 4,
+                   swf::quality_from_name(t.quality).value_or(swf::Quality::High));
     for (const std::string& l : lines) std::printf("%s\n", l.c_str());
     return 0;
 }
@@ -70,8 +93,9 @@ Result run_trace_test(const CorpusTest& t, const std::string& self, int timeout_
     }
     // Null characters cannot be written in output.txt: the log leaves them out.
     std::erase(run.out, '\0');
-    std::vector<std::string> got = without_trailing_blank_lines(split_lines(run.out));
-    std::vector<std::string> want = without_trailing_blank_lines(split_lines(read_file((t.dir / "output.txt").string())));
+    // An empty trace line at the end counts like any other.
+    std::vector<std::string> got = split_lines(run.out);
+    std::vector<std::string> want = split_lines(read_file((t.dir / "output.txt").string()));
     std::string why;
     if (!traces_match(got, want, t.approximations, why)) return {Outcome::Failed, why};
     return {};
