@@ -230,16 +230,42 @@ std::string device_family(const std::string& name) {
 }
 
 const DeviceFace& device_face(const std::string& name, bool bold, bool italic) {
-    static std::map<std::string, std::unique_ptr<Face>> faces;
+    // One face per font the system gave (names it lacks share the sans
+    // face), found again by the name asked for. Movies can ask for any
+    // number of names: past a bound, new ones are not looked up.
+    static std::map<std::string, std::unique_ptr<Face>> faces;  // by family and style given
+    static std::map<std::string, const Face*> by_name;
+    constexpr size_t kNamesLookedUp = 4096;
+    const std::string style = std::string(bold ? "|b" : "|") + (italic ? "i" : "");
     const std::string family = device_family(name);
-    const std::string key = lower_ascii(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    const std::string key = lower_ascii(family) + style;
     std::lock_guard<std::mutex> lock(fonts_lock());
-    auto it = faces.find(key);
-    if (it != faces.end()) return *it->second;
-    std::unique_ptr<SystemFont> font = family.empty() ? nullptr : open_system_font(family, bold, italic);
-    if (!font) font = open_system_font("Arial", bold, italic);
-    if (!font) font = open_fallback_font('a', bold, italic);
-    return *faces.emplace(key, std::make_unique<Face>(std::move(font), bold, italic)).first->second;
+    if (auto it = by_name.find(key); it != by_name.end()) return *it->second;
+    auto face_of = [&](std::unique_ptr<SystemFont> font) -> const Face& {
+        const std::string given = (font ? lower_ascii(font->family()) : std::string()) + style;
+        auto it = faces.find(given);
+        if (it == faces.end()) it = faces.emplace(given, std::make_unique<Face>(std::move(font), bold, italic)).first;
+        return *it->second;
+    };
+    std::unique_ptr<SystemFont> font;
+    if (!family.empty() && by_name.size() < kNamesLookedUp) font = open_system_font(family, bold, italic);
+    const Face* face = nullptr;
+    if (font) {
+        face = &face_of(std::move(font));
+    } else {
+        // The sans face, opened once for all the names that come to it.
+        const std::string sans = "arial" + style;
+        if (auto it = by_name.find(sans); it != by_name.end()) {
+            face = it->second;
+        } else {
+            std::unique_ptr<SystemFont> arial = open_system_font("Arial", bold, italic);
+            if (!arial) arial = open_fallback_font('a', bold, italic);
+            face = &face_of(std::move(arial));
+            by_name.emplace(sans, face);
+        }
+    }
+    if (by_name.size() < kNamesLookedUp) by_name.emplace(key, face);
+    return *face;
 }
 
 }  // namespace swf::render

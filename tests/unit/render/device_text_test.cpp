@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "swf/player.h"
+#include "swf/render/device_font.h"
 #include "swf/player/text_field.h"
 #include "swfwriter.h"
 
@@ -191,6 +192,22 @@ TEST(DeviceText, MissingCharactersAreBoxes) {
     const Gray question = freetype_picture("LiberationSans-Regular.ttf", "?");
     EXPECT_GT(ink(box), 20);
     EXPECT_GT(far_pixels(box, question), ink(question) / 2);
+}
+
+// Names map as Flash maps them, in any letter case, and every name the
+// system lacks shares the one sans face (however many a movie uses).
+TEST(DeviceText, NamesShareTheFacesTheSystemGives) {
+    using swf::render::device_face;
+    const auto* sans = &device_face("_sans", false, false);
+    EXPECT_EQ(&device_face("Arial", false, false), sans);
+    EXPECT_EQ(&device_face("ARIAL", false, false), sans);
+    EXPECT_EQ(&device_face("_SANS", false, false), sans);
+    EXPECT_NE(&device_face("_sans", true, false), sans);
+    EXPECT_EQ(&device_face("_serif", false, false), &device_face("Times New Roman", false, false));
+    EXPECT_EQ(&device_face("_typewriter", true, true), &device_face("courier new", true, true));
+    EXPECT_NE(&device_face("_serif", false, false), sans);
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(&device_face("No Font " + std::to_string(i), false, false), sans);
+    EXPECT_EQ(sans->family(), "Liberation Sans");
 }
 
 }  // namespace
