@@ -672,6 +672,35 @@ TEST(TextFieldScript, MouseWheelScrollsTheFieldUnderTheMouse) {
     }
 }
 
+// getTextExtent measures plain text in the format as a field would lay it
+// out (Courier New 12: 7.2 px a character, lines of 10 + 4 px), wrapped at
+// the width when one is given.
+TEST(TextFormatScript, TextExtentMeasuresTheLaidOutText) {
+    struct Case {
+        const char* text;
+        double width;  // 0: none given
+        Lines want;    // ascent, descent, width, height, textFieldWidth, textFieldHeight
+    };
+    const Case cases[] = {
+        {"abcde", 0, {"10", "4", "36", "14", "40", "18"}},
+        {"aaa bbb", 0, {"10", "4", "50", "14", "54", "18"}},
+        {"aaa bbb", 30, {"10", "4", "28", "28", "32", "32"}},  // two lines; the space stays on the first
+        {"a\nb", 0, {"10", "4", "7", "28", "11", "32"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push(S("fmt")).push(D(12)).push(S("_typewriter")).push(I(2)).push(S("TextFormat")).op("NewObject")
+            .op("DefineLocal");
+        if (c.width > 0) a.push(D(c.width));
+        a.push(S(c.text)).push(I(c.width > 0 ? 2 : 1)).push(S("fmt")).op("GetVariable").push(S("getTextExtent"))
+            .op("CallMethod");
+        a.op(0x87, w::Bytes{0}).op("Pop");  // StoreRegister 0
+        for (const char* m : {"ascent", "descent", "width", "height", "textFieldWidth", "textFieldHeight"})
+            a.push(R(0)).push(S(m)).op("GetMember").op("Trace");
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.text << " in " << c.width;
+    }
+}
+
 TEST(TextFieldScript, HscrollStaysWithinWhatTheTextOverflows) {
     struct Case {
         bool wrap;

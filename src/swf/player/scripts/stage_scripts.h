@@ -140,6 +140,7 @@ public:
     // Text fields (stage_text.cpp): the TextField table is there.
     Value create_text_field(player::Clip& c, Args& a);
     static std::span<const Native> text_field_natives();
+    static std::span<const Native> text_format_natives();
 
     // Host
     void trace(const std::string& line) override;

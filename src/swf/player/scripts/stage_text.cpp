@@ -633,6 +633,38 @@ std::string string_at(Interp& I, const Args& a, size_t i) { return i < a.size() 
 
 // TextField.prototype: the properties in the order Flash makes them (they
 // enumerate in the reverse), then the methods.
+// TextFormat.getTextExtent(text[, width]): the plain text laid out in this
+// format (wrapped at the width when one is given), measured as a field's
+// textWidth and textHeight are, in whole pixels.
+std::span<const Native> StageScripts::text_format_natives() {
+    static const std::vector<Native> rows = {
+        Native::method("getTextExtent", [](Interp& I, const Value& self, Args& a) -> Value {
+            if (a.empty()) return {};
+            CharFormat format;
+            merge_format(I, self, format, true);
+            player::RichText t;
+            t.text = player::field_newlines(player::utf8_to_u32(I.to_string(a[0])));
+            t.formats.assign(t.text.size(), format);
+            player::FieldGeometry g;
+            const double width = a.size() > 1 ? I.to_number(a[1]) : NAN;
+            g.word_wrap = std::isfinite(width) && width > 0;
+            g.bounds = {0, box_twips(g.word_wrap ? width * 20 + 80 : 1e9), 0, 0};
+            const player::FieldLayout l = player::layout_field(g, t);
+            const double ascent = l.lines.empty() ? 0 : l.lines[0].ascent, descent = l.lines.empty() ? 0 : l.lines[0].descent;
+            const double w = std::floor(l.text_width / 20), h = std::floor(l.text_height / 20);
+            Object* o = I.new_object();
+            o->put("ascent", Value(std::floor(ascent / 20)));
+            o->put("descent", Value(std::floor(descent / 20)));
+            o->put("width", Value(w));
+            o->put("height", Value(h));
+            o->put("textFieldHeight", Value(h + 4));
+            o->put("textFieldWidth", Value(w + 4));
+            return Value(o);
+        }),
+    };
+    return rows;
+}
+
 std::span<const Native> StageScripts::text_field_natives() {
     using F = FieldCall;
     using S = TextFieldState;
