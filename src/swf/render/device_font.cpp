@@ -222,12 +222,32 @@ private:
 
 std::string device_family(const std::string& name) {
     const std::string n = lower_ascii(name);
-    // The generic names, also in their Japanese spellings.
-    if (n == "_sans" || n == "_\xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf") return "Arial";
-    if (n == "_serif" || n == "_\xe6\x98\x8e\xe6\x9c\x9d") return "Times New Roman";
-    if (n == "_typewriter" || n == "_\xe7\xad\x89\xe5\xb9\x85") return "Courier New";
+    // The generic names, also in their Japanese spellings, and the generic
+    // names of style sheets' font lists.
+    if (n == "_sans" || n == "_\xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf" || n == "sans-serif") return "Arial";
+    if (n == "_serif" || n == "_\xe6\x98\x8e\xe6\x9c\x9d" || n == "serif") return "Times New Roman";
+    if (n == "_typewriter" || n == "_\xe7\xad\x89\xe5\xb9\x85" || n == "mono") return "Courier New";
     return name;
 }
+
+namespace {
+
+// "Georgia, serif": the names of a font list, blanks around them dropped.
+std::vector<std::string> font_list(const std::string& names) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= names.size() && out.size() < 16;) {
+        size_t comma = names.find(',', at);
+        if (comma == std::string::npos) comma = names.size();
+        size_t b = at, e = comma;
+        while (b < e && (names[b] == ' ' || names[b] == '\t')) ++b;
+        while (e > b && (names[e - 1] == ' ' || names[e - 1] == '\t')) --e;
+        if (e > b) out.push_back(names.substr(b, e - b));
+        at = comma + 1;
+    }
+    return out;
+}
+
+}  // namespace
 
 const DeviceFace& device_face(const std::string& name, bool bold, bool italic) {
     // One face per font the system gave (names it lacks share the sans
@@ -247,8 +267,11 @@ const DeviceFace& device_face(const std::string& name, bool bold, bool italic) {
         if (it == faces.end()) it = faces.emplace(given, std::make_unique<Face>(std::move(font), bold, italic)).first;
         return *it->second;
     };
+    // A list takes the first of its fonts the system has.
     std::unique_ptr<SystemFont> font;
-    if (!family.empty() && by_name.size() < kNamesLookedUp) font = open_system_font(family, bold, italic);
+    if (by_name.size() < kNamesLookedUp)
+        for (const std::string& one : font_list(name))
+            if ((font = open_system_font(device_family(one), bold, italic))) break;
     const Face* face = nullptr;
     if (font) {
         face = &face_of(std::move(font));

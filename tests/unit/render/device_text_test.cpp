@@ -206,6 +206,13 @@ TEST(DeviceText, NamesShareTheFacesTheSystemGives) {
     EXPECT_EQ(&device_face("_serif", false, false), &device_face("Times New Roman", false, false));
     EXPECT_EQ(&device_face("_typewriter", true, true), &device_face("courier new", true, true));
     EXPECT_NE(&device_face("_serif", false, false), sans);
+    // Font lists (style sheets') take the first font the system has; their
+    // generic names are the device fonts.
+    const auto* serif = &device_face("_serif", false, false);
+    EXPECT_EQ(&device_face("No Such Font, serif", false, false), serif);
+    EXPECT_EQ(&device_face(" Times New Roman ,Arial", false, false), serif);
+    EXPECT_EQ(&device_face("sans-serif", false, false), sans);
+    EXPECT_EQ(&device_face("mono", false, false), &device_face("_typewriter", false, false));
     for (int i = 0; i < 5000; ++i) EXPECT_EQ(&device_face("No Font " + std::to_string(i), false, false), sans);
     EXPECT_EQ(sans->family(), "Liberation Sans");
 }
