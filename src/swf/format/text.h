@@ -40,6 +40,14 @@ struct Font {
     int32_t ascent = 0, descent = 0, leading = 0;  // em units
     std::vector<KerningRecord> kerning;
 
+    // Whether the glyphs carry outlines: static text set in a device font
+    // has glyphs (for their codes) without any.
+    bool has_outlines() const {
+        for (const Glyph& g : glyphs)
+            if (!g.shape.records.empty()) return true;
+        return glyphs.empty();
+    }
+
     // Index of the glyph for a character code, or -1.
     int glyph_for_code(uint32_t code) const {
         for (size_t i = 0; i < glyphs.size(); ++i)

@@ -726,7 +726,7 @@ struct Renderer::Impl {
                 draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
                 continue;
             }
-            if (!has_outlines(*run.font)) {
+            if (!run.font->has_outlines()) {
                 // Static text set in a device font: the font names the system's.
                 draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
@@ -740,12 +740,6 @@ struct Renderer::Impl {
                 draw_shape(compiled(gs, scratch), gt, cx, &run.color);
             }
         }
-    }
-
-    static bool has_outlines(const format::Font& font) {
-        for (const format::Glyph& g : font.glyphs)
-            if (!g.shape.records.empty()) return true;
-        return font.glyphs.empty();
     }
 
     void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,

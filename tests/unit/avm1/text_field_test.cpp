@@ -701,6 +701,33 @@ TEST(TextFormatScript, TextExtentMeasuresTheLaidOutText) {
     }
 }
 
+// Static text set in a device font (its font has no outlines) hits where
+// the system font's glyphs are, at the records' own positions.
+TEST(TextFieldScript, DeviceStaticTextHitsOnItsGlyphs) {
+    w::FontDef font;
+    font.id = 1;
+    font.name = "_sans";
+    font.hasLayout = false;
+    font.glyphs.push_back(w::Glyph{.code = 'I'});
+    w::TextDef text;
+    text.id = 2;
+    text.bounds = {0, 2000, 0, 2000};
+    w::TextRecord record;
+    record.fontId = 1;
+    record.height = 1200;  // 60 px
+    record.color = w::Color{0, 0, 0, 255};
+    record.x = 200, record.y = 1600;  // the pen at 10 px, the baseline at 80 px
+    record.glyphs = {{0, 1000}, {0, 1000}};
+    text.records.push_back(record);
+    w::Actions a;
+    // Arial's I: a stem 0.09-0.19 em from the pen, 0.72 em high.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{18, 50}, {40, 50}, {18, 20}, {68, 60}, {90, 60}})
+        a.push(B(true)).push(I(y)).push(I(x)).push(I(3)).push(S("_root")).op("GetVariable").push(S("hitTest"))
+            .op("CallMethod").op("Trace");
+    auto p = load(a, {w::defineFont(font), w::defineText(text), w::placeObject2(w::Place{.depth = 1, .character = 2})});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"true", "false", "false", "true", "false"}));
+}
+
 TEST(TextFieldScript, HscrollStaysWithinWhatTheTextOverflows) {
     struct Case {
         bool wrap;
