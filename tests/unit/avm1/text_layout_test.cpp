@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "swf/io/utf8.h"
 #include "swf/player/text_field.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace fmt = swf::format;
 
 tp::RichText plain(const std::string& s, const tp::CharFormat& f) {
     tp::RichText t;
-    t.text = tp::utf8_to_u32(s);
+    t.text = swf::io::decode_utf8(s);
     t.formats.assign(t.text.size(), f);
     return t;
 }
@@ -49,7 +50,7 @@ std::shared_ptr<fmt::Font> font_of(const std::string& name, bool bold, bool ital
 
 std::vector<std::string> line_texts(const tp::FieldLayout& l, const tp::RichText& t) {
     std::vector<std::string> out;
-    for (const auto& line : l.lines) out.push_back(tp::u32_to_utf8(t.text.substr(line.start, line.end - line.start)));
+    for (const auto& line : l.lines) out.push_back(swf::io::encode_utf8(t.text.substr(line.start, line.end - line.start)));
     return out;
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "swf/io/utf8.h"
 #include "swf/player.h"
 #include "swf/render/device_font.h"
-#include "swf/player/text_field.h"
 #include "swfwriter.h"
 
 namespace {
@@ -87,7 +87,7 @@ Gray freetype_picture(const std::string& file, const std::string& text) {
     const double ascent_px = std::round(double(face->ascender) * kSizePx / face->units_per_EM);
     const double baseline = kFieldY + 2 + ascent_px;
     double pen_tw = (kFieldX + 2) * 20;
-    for (char32_t c : swf::player::utf8_to_u32(text)) {
+    for (char32_t c : swf::io::decode_utf8(text)) {
         const FT_UInt index = FT_Get_Char_Index(face, c);
         EXPECT_NE(index, 0u) << file << " lacks U+" << std::hex << uint32_t(c);
         FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
