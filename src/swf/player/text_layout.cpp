@@ -574,6 +574,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             run.glyphs.clear();
         };
         size_t first_run = out.runs.size();
+        std::vector<size_t> glyph_chars;  // the character of each glyph of the line, in order
         for (size_t k = a; k < b; ++k) {
             const CharFormat& f = t.formats[k];
             char32_t ch = shown(k);
@@ -600,6 +601,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
                 ge.code = ch;
                 ge.x = x;
                 run.glyphs.push_back(ge);
+                glyph_chars.push_back(k);
             }
             line.x.push_back(x);
             x += adv(k);
@@ -616,9 +618,26 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         double start = left + (paragraph_start ? first_line_indent(pf) : 0);
         if (pf.align == 1) start = right - w;
         else if (pf.align == 2) start = left + (right - left - w) / 2;
+        // Justified lines that wrap spread the room left over across their
+        // spaces (trailing ones aside); a paragraph's last line stays left.
+        std::vector<double> spread(b - a + 1, 0.0);  // per character, then the line's end
+        if (pf.align == 3 && b < n && t.text[b] != '\r') {
+            size_t trimmed = b;
+            while (trimmed > a && t.text[trimmed - 1] == ' ') --trimmed;
+            const size_t spaces = size_t(std::count(t.text.begin() + a, t.text.begin() + trimmed, U' '));
+            const double extra = right - start - w;
+            if (spaces > 0 && extra > 0) {
+                size_t seen = 0;
+                for (size_t k = a; k <= b; ++k) {
+                    spread[k - a] = extra * double(seen) / double(spaces);
+                    if (k < trimmed && t.text[k] == ' ') ++seen;
+                }
+            }
+        }
+        size_t glyph = 0;
         for (size_t r = first_run; r < out.runs.size(); ++r)
-            for (auto& ge : out.runs[r].glyphs) ge.x += start;
-        for (double& cx : line.x) cx += start;
+            for (auto& ge : out.runs[r].glyphs) ge.x += start + spread[glyph_chars[glyph++] - a];
+        for (size_t k = 0; k < line.x.size(); ++k) line.x[k] += start + spread[std::min(k, spread.size() - 1)];
         // textWidth counts the trailing spaces alignment leaves out, except
         // (SWF 8 on) on right and centred lines.
         double counted = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2) ? w : x;

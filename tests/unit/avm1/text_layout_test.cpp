@@ -237,4 +237,30 @@ TEST(TextLayoutRules, OnlyLinesWhollyInTheBoxAreDrawn) {
     }
 }
 
+// Justified lines that wrap spread the room left over evenly across their
+// spaces; the paragraph's last line is left aligned.
+TEST(TextLayoutRules, JustifiedLinesSpreadOverTheirSpaces) {
+    tp::CharFormat f = typewriter(10);  // 120 twips a character
+    f.align = 3;
+    tp::FieldGeometry g;
+    g.word_wrap = true;
+    g.bounds = {0, 80 + 10 * 120, 0, 2000};  // ten characters a line
+    const tp::RichText t = plain("aa bb cc dd ee\rff gg", f);
+    const tp::FieldLayout l = tp::layout_field(g, t);
+    ASSERT_EQ(line_texts(l, t), (std::vector<std::string>{"aa bb cc ", "dd ee", "ff gg"}));
+    // Line 1: 8 characters shown in room for 10, two spaces: 120 twips more each.
+    struct Char {
+        size_t line, index;
+        double x;  // twips
+    };
+    const Char chars[] = {
+        {0, 0, 40}, {0, 3, 40 + 3 * 120 + 120}, {0, 6, 40 + 6 * 120 + 240}, {0, 7, 40 + 7 * 120 + 240},
+        {1, 0, 40}, {1, 3, 40 + 3 * 120},  // the paragraph's last line: as laid
+        {2, 3, 40 + 3 * 120},
+    };
+    for (const Char& c : chars) EXPECT_EQ(l.lines[c.line].x[c.index], c.x) << c.line << ":" << c.index;
+    // The glyphs are where their characters are.
+    EXPECT_EQ(l.runs[0].glyphs[3].x, 40 + 3 * 120 + 120);  // a, a, the space, then b
+}
+
 }  // namespace
