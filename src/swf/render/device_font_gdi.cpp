@@ -1,8 +1,8 @@
 // Device fonts on Windows: GDI gives the installed fonts' unhinted outlines
 // and text metrics. Fonts are made at one em a pixel per font unit, so every
 // figure GDI returns is in font units. Fonts are made and measured through
-// the ANSI calls Windows 9x has; the Unicode calls it lacks are looked up at
-// run time.
+// the ANSI calls Windows 9x has; the Unicode calls, which it lacks or only
+// stubs, are looked up at run time.
 #include <windows.h>
 
 #include <map>
@@ -74,6 +74,7 @@ HFONT make_font(const std::string& ansi_family, bool bold, bool italic, LONG hei
 // Windows 2000 on; null before.
 using GlyphIndicesW = DWORD(WINAPI*)(HDC, LPCWSTR, int, LPWORD, DWORD);
 using KerningPairsW = DWORD(WINAPI*)(HDC, DWORD, LPKERNINGPAIR);
+using GlyphOutlineW = DWORD(WINAPI*)(HDC, UINT, UINT, LPGLYPHMETRICS, DWORD, LPVOID, const MAT2*);
 template <class F>
 F gdi_call(const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("gdi32.dll"), name)));
@@ -130,9 +131,10 @@ public:
         // Windows 9x has no Unicode outline call: its code page's byte then.
         unsigned char byte = 0;
         bool ansi = false;
+        static const GlyphOutlineW outline_w = gdi_call<GlyphOutlineW>("GetGlyphOutlineW");
         auto glyph_outline = [&](DWORD size, void* buf) {
-            return ansi ? GetGlyphOutlineA(dc_, byte, format, &gm, size, buf, &identity)
-                        : GetGlyphOutlineW(dc_, UINT(c), format, &gm, size, buf, &identity);
+            if (ansi) return GetGlyphOutlineA(dc_, byte, format, &gm, size, buf, &identity);
+            return outline_w ? outline_w(dc_, UINT(c), format, &gm, size, buf, &identity) : GDI_ERROR;
         };
         DWORD size = glyph_outline(0, nullptr);
         if (size == GDI_ERROR && ansi_byte(c, byte)) {
