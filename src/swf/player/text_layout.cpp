@@ -506,6 +506,19 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         }
         return a;
     };
+    // A tab moves the pen to the first of its paragraph's tab stops (pixels
+    // from the field's left edge) past it; past the last one, or without
+    // any, it takes its font's advance. pen: twips from the left edge.
+    auto adv_at = [&](size_t k, double pen) {
+        if (t.text[k] == '\t' && !missing(k))
+            for (double stop : t.formats[k].tab_stops)
+                if (stop * 20 > pen) return stop * 20 - pen;
+        return adv(k);
+    };
+    // Where a line's pen starts, in twips from the field's left edge.
+    auto line_left = [&](const CharFormat& pf, bool paragraph_start) {
+        return gutter + (pf.left_margin + pf.block_indent) * 20 + (paragraph_start ? first_line_indent(pf) : 0);
+    };
     // Lines: [start, end) ranges, broken at every '\r' (single-line fields too:
     // only typing and HTML paragraphs heed multiline) and by wrapping.
     std::vector<std::pair<size_t, size_t>> ranges;
@@ -522,16 +535,18 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - (pf.left_margin + pf.right_margin + pf.block_indent) * 20;
             size_t ls = a;
             double w = first_line_indent(pf);
+            const double border = line_left(pf, false);  // w counts from here
             size_t last_space = std::string::npos;
             for (size_t k = a; k < b; ++k) {
-                double ak = adv(k);
+                double ak = adv_at(k, border + w);
                 if (w + ak > width && k > ls && t.text[k] != ' ') {
                     size_t cut = last_space != std::string::npos ? last_space + 1 : k;
                     wrapped.emplace_back(ls, cut);
                     ls = cut;
                     w = 0;
-                    for (size_t m = ls; m < k; ++m) w += adv(m);
+                    for (size_t m = ls; m < k; ++m) w += adv_at(m, border + w);
                     last_space = std::string::npos;
+                    ak = adv_at(k, border + w);
                 }
                 if (t.text[k] == ' ') last_space = k;
                 w += ak;
@@ -562,6 +577,8 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         }
         line.ascent = asc, line.descent = desc, line.leading = lead;
         const CharFormat pf = a < n ? t.formats[a] : (n ? t.formats[n - 1] : CharFormat{});
+        const bool paragraph_start = li == 0 || (a > 0 && t.text[a - 1] == '\r');
+        const double pen_left = line_left(pf, paragraph_start);
         format::TextRun run;
         double x = 0;
         double y = std::floor(g.bounds.y_min + gutter + top + asc);
@@ -604,7 +621,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
                 glyph_chars.push_back(k);
             }
             line.x.push_back(x);
-            x += adv(k);
+            x += adv_at(k, pen_left + x);
         }
         line.x.push_back(x);
         flush();
@@ -614,7 +631,6 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         line.width = w;
         double left = g.bounds.x_min + gutter + (pf.left_margin + pf.block_indent) * 20;
         double right = g.bounds.x_max - gutter - pf.right_margin * 20;
-        const bool paragraph_start = li == 0 || (a > 0 && t.text[a - 1] == '\r');
         double start = left + (paragraph_start ? first_line_indent(pf) : 0);
         if (pf.align == 1) start = right - w;
         else if (pf.align == 2) start = left + (right - left - w) / 2;

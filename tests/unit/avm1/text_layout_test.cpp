@@ -263,4 +263,41 @@ TEST(TextLayoutRules, JustifiedLinesSpreadOverTheirSpaces) {
     EXPECT_EQ(l.runs[0].glyphs[3].x, 40 + 3 * 120 + 120);  // a, a, the space, then b
 }
 
+// A tab moves to the first tab stop past the pen, counted in pixels from
+// the field's left edge (whatever the margins); past the last stop it takes
+// its font's advance (none for device fonts' control characters).
+TEST(TextLayoutRules, TabsMoveToTheNextTabStop) {
+    struct Case {
+        const char* text;
+        double left_margin;
+        size_t index;  // the character looked at
+        double x;      // its left edge, twips from the field's edge
+    };
+    const Case cases[] = {
+        {"ab\tc", 0, 3, 1000},             // 50 px
+        {"abcdefghi\tj", 0, 10, 2000},     // past 50 px already: the next stop
+        {"ab\t\tc", 0, 4, 2000},           // one stop each
+        {"abcdefghijklmnopq\tz", 0, 18, 40 + 17 * 120},  // past the last stop
+        {"a\tb", 10, 2, 1000},             // stops count from the edge, not the margin
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.tab_stops = {50, 100};
+        f.left_margin = c.left_margin;
+        tp::FieldGeometry g;
+        g.bounds = {0, 20000, 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain(c.text, f));
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text;
+    }
+    // Wrapping counts a tab's room where it falls.
+    tp::CharFormat f = typewriter(10);
+    f.tab_stops = {50};
+    tp::FieldGeometry g;
+    g.word_wrap = true;
+    g.bounds = {0, 80 + 8 * 120, 0, 2000};  // 48 px of text: the tab fills the line, c goes on
+    const tp::RichText t = plain("ab \tc", f);
+    EXPECT_EQ(line_texts(tp::layout_field(g, t), t), (std::vector<std::string>{"ab ", "\tc"}));
+}
+
 }  // namespace
