@@ -8,7 +8,9 @@
 #include "swf/player/scripts/stage_input.h"
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/parse.h"
+#include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -70,7 +72,16 @@ public:
         update_buttons();
     }
 
-    player::DisplayNode display() const override { return stage_.snapshot(); }
+    player::DisplayNode display() const override { return frame_snapshot(); }
+
+    // What the stage shows, with the focus rectangle above it while one shows.
+    DisplayNode frame_snapshot() const {
+        const Clip* focused = stage_.scripts().input().highlighted();
+        if (!focused) return stage_.snapshot();
+        player::Box bounds;
+        avm1::clip_bounds(*focused, player::global_matrix(*focused), bounds);
+        return player::with_focus_highlight(stage_.snapshot(), bounds);
+    }
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
@@ -98,7 +109,7 @@ public:
         uint32_t bg = background_rgb();
         format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
         render::Target target{pixels, width, height, stride_bytes};
-        renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+        renderer_.draw(frame_snapshot(), target, m, quality, rgba);
     }
 
     void mouse_move(int x, int y) override {
@@ -156,6 +167,7 @@ public:
         input().flush();
         mouse_down_ = false;
         input().mouse_button(1, false);
+        input().mouse_used();
         clip_mouse_event(0x20);
         uint64_t was = pressed_;
         pressed_ = 0;

@@ -176,6 +176,7 @@ public:
 
     // The script engine running this stage's actions and clip events.
     avm1::StageScripts& scripts() { return *scripts_; }
+    const avm1::StageScripts& scripts() const { return *scripts_; }
 
 private:
     friend class avm1::StageScripts;
