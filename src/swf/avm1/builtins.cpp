@@ -210,6 +210,7 @@ void Builtins::install() {
     xml();
     loaders();
     bitmap_and_geom();
+    filters();
     input_objects();
     external_interface();
     // SWF 5 movies see neither the packages of later players nor the

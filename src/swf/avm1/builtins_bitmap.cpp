@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/script_filter.h"
 
 namespace swf::avm1 {
 
@@ -801,6 +802,29 @@ void Builtins::bitmap_and_geom() {
     // only a BitmapData source moved by whole pixels is drawn here; it
     // goes over the bitmap within the clip rectangle (not moved by the
     // matrix).
+    // applyFilter(source, sourceRect, destPoint, filter): the filter run over
+    // the source's rectangle, the result put at the point in place of what was there.
+    method("applyFilter", 4, [source_check](Interp& I, BitmapObject& b, Args& a) -> Value {
+        BitmapObject* src = nullptr;
+        if (int e = source_check(I, a, src)) return Value(double(e));
+        render::Filter filter;
+        if (!script_filter(a[3], filter)) return Value(-1.0);
+        const PixelBox r = clip_box(I, *src, a[1]);
+        if (r.empty()) return Value(0.0);
+        const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+        std::vector<uint32_t> work(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::copy_n(src->pixels.begin() + ptrdiff_t(r.y0 + y) * src->width + r.x0, w, work.begin() + ptrdiff_t(y) * w);
+        render::apply_filters({filter}, 1, 1, {work.data(), w, h});
+        const int px = to_int(I, I.get_member(a[2], "x")), py = to_int(I, I.get_member(a[2], "y"));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (inside(b, px + x, py + y)) {
+                    const uint32_t c = work[size_t(y) * w + size_t(x)];
+                    b.pixels[size_t(py + y) * b.width + size_t(px + x)] = b.transparent ? c : c | 0xFF000000u;
+                }
+        return Value(0.0);
+    });
     method("draw", 1, [](Interp& I, BitmapObject& b, Args& a) -> Value {
         BitmapObject* src = live_bitmap(a[0]);
         if (!src) return {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -244,6 +245,32 @@ TEST(Filters, ColourMatrixWorksOnStraightColour) {
     const Canvas out = f.draw(10, 10);
     expect_pixel(out, 5, 5, 127, 127, 255);
     EXPECT_EQ(out.at(0, 0), kWhite);
+}
+
+TEST(Filters, ColourMatrixTakesStraightColourByWholeNumberDivision) {
+    // Premultiplied 0xAARRGGBB in and out, worked by hand: straight colour is
+    // floor(c * 255 / a), the matrix's results round, then premultiply again.
+    const float identity[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    const float rotate[20] = {0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};  // R=G G=B B=A A=R
+    const float opaque[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 255};
+    struct Case {
+        const float* matrix;
+        uint32_t in, want;
+    };
+    const Case cases[] = {
+        {identity, 0xFF123456u, 0xFF123456u},
+        {identity, 0xC8C70000u, 0xC8C60000u},  // 199 * 255 / 200 = 253.7 -> 253
+        {rotate, 0xAA7D88AAu, 0xBB96BB7Du},    // red 187.5 -> 187 becomes alpha
+        {opaque, 0x00000000u, 0xFF000000u},    // no colour where alpha was 0
+    };
+    for (const Case& c : cases) {
+        Filter f;
+        f.kind = Filter::Kind::ColorMatrix;
+        std::copy(c.matrix, c.matrix + 20, f.matrix);
+        uint32_t px = c.in;
+        apply_filters({f}, 1, 1, {&px, 1, 1});
+        EXPECT_EQ(px, c.want) << std::hex << c.in;
+    }
 }
 
 TEST(Filters, FilteredNodeSitsWithTheCornerOfItsBoundsOnAWholePixel) {
