@@ -723,6 +723,10 @@ void Builtins::bitmap_and_geom() {
         if (!I.instance_of(a[1], ct_ctor)) return Value(-3.0);
         double k[8];
         for (size_t i = 0; i < 8; ++i) k[i] = I.to_number(I.get_member(a[1], ct_fields[i]));
+        // A transform that only multiplies alpha by 1 or more leaves the
+        // pixels as they are in Flash.
+        if (k[0] == 1 && k[1] == 1 && k[2] == 1 && k[3] >= 1 && k[4] == 0 && k[5] == 0 && k[6] == 0 && k[7] == 0)
+            return Value(-1.0);
         PixelBox r = clip_box(I, b, rect);
         auto channel = [](uint32_t c, double mult, double add) {
             double v = std::floor(c * mult + add);

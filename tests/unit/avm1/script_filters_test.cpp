@@ -129,3 +129,48 @@ TEST(ScriptFilters, ApplyFilterRunsTheMatrixOverTheRectangleAtThePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// b.colorTransform(b.rectangle, new flash.geom.ColorTransform(k...)) on a
+// 1x1 bitmap of 0x80406020; traces the pixel before and after (unsigned).
+Lines color_transformed(const std::vector<double>& k) {
+    w::Actions a;
+    a.push(S("b")).push(D(double(0x80406020u))).push(B(true)).push(I(1)).push(I(1)).push(I(4));
+    a.push(S("flash")).op("GetVariable").push(S("display")).op("GetMember").push(S("BitmapData")).op("NewMethod")
+        .op("SetVariable");
+    const auto trace_pixel = [&a] {
+        a.push(I(0)).push(I(0)).push(I(2)).push(S("b")).op("GetVariable").push(S("getPixel32")).op("CallMethod");
+        a.push(I(0)).op("BitURShift").op("Trace");
+    };
+    trace_pixel();
+    for (auto it = k.rbegin(); it != k.rend(); ++it) a.push(D(*it));
+    a.push(I(int32_t(k.size()))).push(S("flash")).op("GetVariable").push(S("geom")).op("GetMember");
+    a.push(S("ColorTransform")).op("NewMethod");
+    a.push(S("b")).op("GetVariable").push(S("rectangle")).op("GetMember");
+    a.push(I(2)).push(S("b")).op("GetVariable").push(S("colorTransform")).op("CallMethod").op("Pop");
+    trace_pixel();
+    return run(a);
+}
+
+TEST(BitmapColorTransform, AlphaMultipliedUpAloneChangesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<double> k;  // multipliers r, g, b, a, then offsets
+        bool changes;
+    };
+    const Case cases[] = {
+        {"alpha times 2", {1, 1, 1, 2, 0, 0, 0, 0}, false},
+        {"alpha times 1.01", {1, 1, 1, 1.01, 0, 0, 0, 0}, false},
+        {"alpha times 2 and red times 2", {2, 1, 1, 2, 0, 0, 0, 0}, true},
+        {"alpha times 2 and an alpha offset", {1, 1, 1, 2, 0, 0, 0, 1}, true},
+        {"alpha times 0.5", {1, 1, 1, 0.5, 0, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        const Lines got = color_transformed(c.k);
+        ASSERT_EQ(got.size(), 2u) << c.what;
+        EXPECT_EQ(got[0] != got[1], c.changes) << c.what << ": " << got[0] << " -> " << got[1];
+    }
+}
+
+}  // namespace
