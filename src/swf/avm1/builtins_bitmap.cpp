@@ -169,10 +169,11 @@ int channel_shift(int flag) {
 }
 
 
-// Premultiplied source over destination; the destination's share is cut
-// to 1/256 steps (rounded down), as Flash's pixel copies read back.
+// Premultiplied source over destination; the destination keeps
+// (256 - source alpha) / 256 of itself, rounded down, as Flash's pixel
+// copies read back and show.
 uint32_t blend_over(uint32_t dst, uint32_t src) {
-    const uint32_t k = 255 - (src >> 24);
+    const uint32_t k = 256 - (src >> 24);
     auto ch = [&](int shift) { return std::min<uint32_t>(255, (src >> shift & 255) + ((dst >> shift & 255) * k >> 8)); };
     return ch(24) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
 }
@@ -802,10 +803,6 @@ void Builtins::bitmap_and_geom() {
             }
         return Value(-1.0);
     });
-    // draw(source[, matrix, colorTransform, blendMode, clipRect, smoothing]):
-    // only a BitmapData source moved by whole pixels is drawn here; it
-    // goes over the bitmap within the clip rectangle (not moved by the
-    // matrix).
     // applyFilter(source, sourceRect, destPoint, filter): the filter run over
     // the source's rectangle, the result put at the point in place of what was there.
     method("applyFilter", 4, [source_check](Interp& I, BitmapObject& b, Args& a) -> Value {
@@ -829,6 +826,10 @@ void Builtins::bitmap_and_geom() {
                 }
         return Value(0.0);
     });
+    // draw(source[, matrix, colorTransform, blendMode, clipRect, smoothing]):
+    // only a BitmapData source moved by whole pixels is drawn here; it
+    // goes over the bitmap within the clip rectangle (not moved by the
+    // matrix).
     method("draw", 1, [](Interp& I, BitmapObject& b, Args& a) -> Value {
         BitmapObject* src = live_bitmap(a[0]);
         if (!src) return {};
