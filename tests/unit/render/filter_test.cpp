@@ -199,6 +199,33 @@ TEST(Filters, GlowInnerAndKnockoutFlags) {
     }
 }
 
+TEST(Filters, ColourTransformAppliesToTheFilteredPicture) {
+    // A black glow around a red square: the node's colour transform colours
+    // the glow as well as the square (a third of the glow's alpha just outside).
+    struct Case {
+        const char* what;
+        format::ColorTransform cx;
+        int centre[3], outside_edge[3];
+    };
+    format::ColorTransform plus_green, half;
+    plus_green.add[1] = 255;
+    half.mul[3] = 0.5;
+    const Case cases[] = {
+        {"none", {}, {255, 0, 0}, {170, 170, 170}},
+        {"green added", plus_green, {255, 255, 0}, {170, 255, 170}},
+        {"alpha halved", half, {255, 128, 128}, {213, 213, 213}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Filtered f(10, 10, 16, 16, {glow({0, 0, 0, 255}, 3, Spread{})});
+        f.root.children[0].cxform = c.cx;
+        const Canvas out = f.draw(26, 26);
+        expect_pixel(out, 13, 13, c.centre[0], c.centre[1], c.centre[2]);
+        expect_pixel(out, 9, 13, c.outside_edge[0], c.outside_edge[1], c.outside_edge[2]);
+        expect_pixel(out, 4, 13, 255, 255, 255);
+    }
+}
+
 TEST(Filters, LayerReachesPastTheTargetAndAcrossBands) {
     // Most of the square lies left of the target: the blur still sees it, so
     // the first column stays red.
