@@ -7,6 +7,7 @@
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
 #include "swf/player/scripts/stage_scripts.h"
+#include "swf/format/codes.h"
 #include "swf/format/parse.h"
 #include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
@@ -79,7 +80,7 @@ public:
         const Clip* focused = stage_.scripts().input().highlighted();
         if (!focused) return stage_.snapshot();
         player::Box bounds;
-        avm1::clip_bounds(*focused, player::global_matrix(*focused), bounds);
+        scripts::clip_bounds(*focused, player::global_matrix(*focused), bounds);
         return player::with_focus_highlight(stage_.snapshot(), bounds);
     }
 
@@ -132,10 +133,10 @@ public:
         // A dragged clip follows first: the mouse is then over it.
         if (moved) stage_.scripts().pointer_moved(mouse_x_ / 20, mouse_y_ / 20);
         update_buttons();
-        clip_mouse_event(0x8);
+        clip_mouse_event(format::clip_event::MouseMove);
     }
 
-    // Clip events, clips' methods and Mouse listeners (mouseMove 0x8, mouseDown 0x10, mouseUp 0x20).
+    // Clip events, clips' methods and Mouse listeners.
     void clip_mouse_event(uint32_t flag) {
         stage_.scripts().mouse_event(flag, mouse_x_ / 20, mouse_y_ / 20);
         stage_.run_scripts();
@@ -149,7 +150,7 @@ public:
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
         update_buttons();
-        clip_mouse_event(0x10);
+        clip_mouse_event(format::clip_event::MouseDown);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
         Clip* under = pick_any(true);
@@ -168,7 +169,7 @@ public:
         mouse_down_ = false;
         input().mouse_button(1, false);
         input().mouse_used();
-        clip_mouse_event(0x20);
+        clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
         if (Clip* b = stage_.find(was)) {
@@ -212,7 +213,7 @@ public:
     }
 
 private:
-    avm1::StageInput& input() { return stage_.scripts().input(); }
+    scripts::StageInput& input() { return stage_.scripts().input(); }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
     bool content_hit(const Clip& c, const format::Matrix& m) {

@@ -10,7 +10,7 @@
 
 #include "swf/format/movie.h"
 #include "swf/input.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/quality.h"
 #include "swf/url_request.h"
 
@@ -64,7 +64,7 @@ public:
     virtual void advance() = 0;
 
     // The current display tree.
-    virtual player::DisplayNode display() const = 0;
+    virtual display::DisplayNode display() const = 0;
 
     // Draws the stage stretched to width x height (ExactFit) into a
     // premultiplied BGRA buffer; background first.

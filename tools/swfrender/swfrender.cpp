@@ -118,8 +118,8 @@ bool write_png(const std::string& path, const std::vector<uint32_t>& px, int w, 
     return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
-const char* kind_name(swf::player::DisplayNode::Kind k) {
-    using K = swf::player::DisplayNode::Kind;
+const char* kind_name(swf::display::DisplayNode::Kind k) {
+    using K = swf::display::DisplayNode::Kind;
     switch (k) {
         case K::Root: return "root";
         case K::Shape: return "shape";
@@ -133,12 +133,12 @@ const char* kind_name(swf::player::DisplayNode::Kind k) {
     return "?";
 }
 
-void print_tree(const swf::player::DisplayNode& n, int indent) {
+void print_tree(const swf::display::DisplayNode& n, int indent) {
     const auto& m = n.matrix;
     std::printf("%*s%s id %u depth %u matrix [%g %g %g %g %g %g]%s", indent * 2, "", kind_name(n.kind),
                 n.character_id, n.depth, m.a, m.b, m.c, m.d, m.tx, m.ty, n.visible ? "" : " hidden");
     if (n.clip_depth) std::printf(" clip_depth %u", n.clip_depth);
-    if (n.kind == swf::player::DisplayNode::Kind::Morph) std::printf(" ratio %u", n.ratio);
+    if (n.kind == swf::display::DisplayNode::Kind::Morph) std::printf(" ratio %u", n.ratio);
     if (!n.cxform.is_identity()) std::printf(" cxform");
     if (!n.runs.empty())
         std::printf(" runs %zu (first: %zu glyphs at x %g y %g, height %g, %s font)", n.runs.size(),

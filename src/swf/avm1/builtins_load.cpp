@@ -314,67 +314,74 @@ void Builtins::sound() {
         self.o->native_data = std::move(d);
         return {};
     }, nullptr);
-    auto method = [&](const char* name, NativeFn fn, bool from_swf6 = false) {
-        def(sp, name, std::move(fn), static_cast<uint16_t>(DontEnum | DontDelete | (from_swf6 ? 0x80 : 0)));
-    };
-    method("attachSound", [](Interp& I, const Value& self, Args& a) -> Value {
-        SoundData* d = sound_data(self);
-        if (!d || a.empty()) return {};
-        // A sound for a clip needs the clip there now (a path names it anew each time).
-        bool global = false;
-        if (!sound_clip(I, *d, global) && !global) return {};
-        double ms = I.host().sound_duration_ms(I.to_string(a[0]));
-        if (ms < 0) return {};
-        d->duration = ms;
-        self.o->put("duration", Value(ms), DontEnum);
-        self.o->put("position", Value(0), DontEnum);
-        return {};
-    });
-    for (const char* name : {"start", "stop", "setDuration", "setPosition"})
-        method(name, [](Interp&, const Value&, Args&) -> Value { return {}; },
-               std::strcmp(name, "start") != 0 && std::strcmp(name, "stop") != 0);
-    method("loadSound", [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
-    method("getDuration", [](Interp&, const Value& self, Args&) -> Value {
-        SoundData* d = sound_data(self);
-        return d && d->duration >= 0 ? Value(d->duration) : Value();
-    }, true);
-    method("getPosition", [](Interp&, const Value& self, Args&) -> Value {
-        SoundData* d = sound_data(self);
-        return d && d->duration >= 0 ? Value(0) : Value();
-    }, true);
-    for (const char* name : {"getBytesLoaded", "getBytesTotal"})
-        method(name, [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
     auto shared = std::make_shared<SoundSettingsMap>();
-    for (auto [get, set, field] : {std::tuple{"getVolume", "setVolume", &SoundSettings::volume},
-                                   std::tuple{"getPan", "setPan", &SoundSettings::pan}}) {
-        method(get, [shared, field = field](Interp& I, const Value& self, Args&) -> Value {
-            SoundSettings* st = sound_settings(I, *shared, self);
-            return st ? Value(st->*field) : Value();
-        });
-        method(set, [shared, field = field](Interp& I, const Value& self, Args& a) -> Value {
+    auto volume = [shared](double SoundSettings::*field, bool set) -> NativeFn {
+        if (!set)
+            return [shared, field](Interp& I, const Value& self, Args&) -> Value {
+                SoundSettings* st = sound_settings(I, *shared, self);
+                return st ? Value(st->*field) : Value();
+            };
+        return [shared, field](Interp& I, const Value& self, Args& a) -> Value {
             SoundSettings* st = sound_settings(I, *shared, self);
             if (st && !a.empty()) st->*field = I.to_number(a[0]);
             return {};
-        });
-    }
+        };
+    };
     static const std::pair<const char*, double SoundSettings::*> parts[] = {
         {"ll", &SoundSettings::ll}, {"lr", &SoundSettings::lr}, {"rr", &SoundSettings::rr}, {"rl", &SoundSettings::rl}};
-    method("getTransform", [shared](Interp& I, const Value& self, Args&) -> Value {
-        SoundSettings* st = sound_settings(I, *shared, self);
-        if (!st) return {};
-        Object* t = I.new_object();
-        for (auto& [key, field] : parts) t->put(key, Value(st->*field));
-        return Value(t);
-    });
-    method("setTransform", [shared](Interp& I, const Value& self, Args& a) -> Value {
-        SoundSettings* st = sound_settings(I, *shared, self);
-        if (!st || !arg(a, 0).is_object()) return {};
-        for (auto& [key, field] : parts) {
-            Value v = I.get_member(a[0], key);
-            if (!v.is_undefined()) st->*field = I.to_number(v);
-        }
-        return {};
-    });
+    const NativeFn nothing = [](Interp&, const Value&, Args&) -> Value { return {}; };
+    constexpr uint16_t kFlags = DontEnum | DontDelete;
+    const Native rows[] = {
+        Native::method("attachSound", [](Interp& I, const Value& self, Args& a) -> Value {
+            SoundData* d = sound_data(self);
+            if (!d || a.empty()) return {};
+            // A sound for a clip needs the clip there now (a path names it anew each time).
+            bool global = false;
+            if (!sound_clip(I, *d, global) && !global) return {};
+            double ms = I.host().sound_duration_ms(I.to_string(a[0]));
+            if (ms < 0) return {};
+            d->duration = ms;
+            self.o->put("duration", Value(ms), DontEnum);
+            self.o->put("position", Value(0), DontEnum);
+            return {};
+        }, kFlags),
+        Native::method("start", nothing, kFlags),
+        Native::method("stop", nothing, kFlags),
+        Native::method("setDuration", nothing, kFlags, 6),
+        Native::method("setPosition", nothing, kFlags, 6),
+        Native::method("loadSound", nothing, kFlags, 6),
+        Native::method("getDuration", [](Interp&, const Value& self, Args&) -> Value {
+            SoundData* d = sound_data(self);
+            return d && d->duration >= 0 ? Value(d->duration) : Value();
+        }, kFlags, 6),
+        Native::method("getPosition", [](Interp&, const Value& self, Args&) -> Value {
+            SoundData* d = sound_data(self);
+            return d && d->duration >= 0 ? Value(0) : Value();
+        }, kFlags, 6),
+        Native::method("getBytesLoaded", nothing, kFlags, 6),
+        Native::method("getBytesTotal", nothing, kFlags, 6),
+        Native::method("getVolume", volume(&SoundSettings::volume, false), kFlags),
+        Native::method("setVolume", volume(&SoundSettings::volume, true), kFlags),
+        Native::method("getPan", volume(&SoundSettings::pan, false), kFlags),
+        Native::method("setPan", volume(&SoundSettings::pan, true), kFlags),
+        Native::method("getTransform", [shared](Interp& I, const Value& self, Args&) -> Value {
+            SoundSettings* st = sound_settings(I, *shared, self);
+            if (!st) return {};
+            Object* t = I.new_object();
+            for (auto& [key, field] : parts) t->put(key, Value(st->*field));
+            return Value(t);
+        }, kFlags),
+        Native::method("setTransform", [shared](Interp& I, const Value& self, Args& a) -> Value {
+            SoundSettings* st = sound_settings(I, *shared, self);
+            if (!st || !arg(a, 0).is_object()) return {};
+            for (auto& [key, field] : parts) {
+                Value v = I.get_member(a[0], key);
+                if (!v.is_undefined()) st->*field = I.to_number(v);
+            }
+            return {};
+        }, kFlags),
+    };
+    declare(I, sp, rows);
 }
 
 Value amf_copy(Interp& I, const Value& v) {

@@ -283,6 +283,31 @@ static bool array_index(const std::string& name, size_t& idx) {
     return true;
 }
 
+// A clip's own members before its prototypes': its properties (_x, ...),
+// _parent, _root, _global, the levels, its own properties, then its
+// children by name. False when none of those has the name. self: the
+// reference the script used (a getter's this).
+bool Interp::clip_member(Object* o, const std::string& name, const Value& self, Value& out) {
+    auto object = [&](Object* x) {
+        out = x ? Value(x) : Value();
+        return true;
+    };
+    if (int pi = clip_property_index(name); pi >= 0) {
+        out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
+        return true;
+    }
+    if (name == "_parent") return object(host_.parent(o));
+    if (name == "_root") return object(host_.root_of(o));
+    if (name == "_global") return object(global_);
+    if (int n = level_property(name); n >= 0) return object(host_.level(n));
+    if (Property* p = o->find_own(name)) {
+        out = p->getter ? call_getter(o, name, self) : p->value;
+        return true;
+    }
+    if (Object* c = host_.child(o, name)) return object(c);
+    return false;
+}
+
 Value Interp::get_member(const Value& obj, const std::string& name) {
     Object* o = nullptr;
     Object* start = nullptr;
@@ -321,26 +346,8 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         } else if (o->kind == Object::Kind::String && name == "length") {
             return Value(static_cast<double>(utf8_length(to_string(o->primitive))));
         } else if (o->kind == Object::Kind::Clip) {
-            int pi = clip_property_index(name);
-            if (pi >= 0) return host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
-            if (name == "_parent") {
-                Object* p = host_.parent(o);
-                return p ? Value(p) : Value();
-            }
-            if (name == "_root") {
-                Object* r = host_.root_of(o);
-                return r ? Value(r) : Value();
-            }
-            if (name == "_global") return Value(global_);
-            if (int n = level_property(name); n >= 0) {
-                Object* l = host_.level(n);
-                return l ? Value(l) : Value();
-            }
-            if (Property* p = o->find_own(name)) {
-                if (p->getter) return call_getter(o, name, obj);
-                return p->value;
-            }
-            if (Object* c = host_.child(o, name)) return Value(c);
+            Value v;
+            if (clip_member(o, name, obj, v)) return v;
         }
     }
     Object* holder = nullptr;

@@ -201,6 +201,7 @@ public:
 
 private:
     friend struct Builtins;
+    friend struct ActionRun;
     void install_builtins();
     // Clip references compare by path.
     bool same_clip_path(Object* a, Object* b) const;
@@ -226,6 +227,7 @@ private:
     Property* lookup(Object* o, const std::string& name, Object** holder);
     bool virtual_allowed(const Watch& w) const;
     Value call_getter(Object* holder, const std::string& name, const Value& self);
+    bool clip_member(Object* clip, const std::string& name, const Value& self, Value& out);
     bool run_watcher(Object* o, const std::string& name, Value& v);
     Value get_variable_in(Frame& f, const std::string& path);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);

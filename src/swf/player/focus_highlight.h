@@ -2,10 +2,12 @@
 // keyboard focus, above everything on the stage.
 #pragma once
 
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/player/hit_test.h"
 
 namespace swf::player {
+
+using display::DisplayNode;
 
 // The frame's width inside the focused object's bounds, in twips (3 pixels).
 inline constexpr int32_t kFocusFrameWidth = 60;

@@ -38,7 +38,7 @@ Stage::Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits)
     root_->movie = movie_.get();
     root_->timeline = &movie_->timeline;
     register_clip(*root_);
-    scripts_ = std::make_unique<avm1::StageScripts>(*this);
+    scripts_ = std::make_unique<scripts::StageScripts>(*this);
 }
 
 Stage::~Stage() {

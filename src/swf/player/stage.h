@@ -14,15 +14,19 @@
 
 #include "swf/display/bitmap_source.h"
 #include "swf/format/movie.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/player/drawing.h"
 #include "swf/url_request.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
 class StageScripts;
 }
 
 namespace swf::player {
+
+// The display list the stage builds is the renderer's input, below both.
+using display::DisplayNode;
+using display::FieldFrame;
 
 // What a placement tag sets on a display object.
 struct PlaceState {
@@ -175,11 +179,11 @@ public:
     DisplayNode snapshot() const;
 
     // The script engine running this stage's actions and clip events.
-    avm1::StageScripts& scripts() { return *scripts_; }
-    const avm1::StageScripts& scripts() const { return *scripts_; }
+    scripts::StageScripts& scripts() { return *scripts_; }
+    const scripts::StageScripts& scripts() const { return *scripts_; }
 
 private:
-    friend class avm1::StageScripts;
+    friend class scripts::StageScripts;
     std::unique_ptr<Clip> create(Clip& parent, int depth, const PlaceState& place);
     void destroy_tree(Clip& c);
     void keep_for_unload(Clip& c);
@@ -218,7 +222,7 @@ private:
     std::deque<Pending> queue_[3];
     std::vector<uint64_t> parked_;  // removed clips waiting for their unload handlers
     size_t queued() const { return queue_[0].size() + queue_[1].size() + queue_[2].size(); }
-    std::unique_ptr<avm1::StageScripts> scripts_;
+    std::unique_ptr<scripts::StageScripts> scripts_;
     format::ActionBlock empty_block_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "swf/format/movie.h"
+#include "swf/io/utf8.h"
 
 namespace swf::player {
 
@@ -33,9 +34,6 @@ struct RichText {
     std::u32string text;  // paragraphs end with '\r'
     std::vector<CharFormat> formats;  // one per character
 };
-
-std::u32string utf8_to_u32(const std::string& s);
-std::string u32_to_utf8(const std::u32string& s);
 
 // Plain text as a field stores it: each '\n' becomes '\r' (so "\r\n" is two line breaks).
 std::u32string field_newlines(const std::u32string& s);

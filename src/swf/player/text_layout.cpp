@@ -7,48 +7,9 @@
 
 #include "swf/player/stage.h"
 #include "swf/player/text_field.h"
+#include "swf/io/xml_escape.h"
 
 namespace swf::player {
-
-std::u32string utf8_to_u32(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        uint32_t cp;
-        int n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c & 0xe0) == 0xc0) { cp = c & 0x1f; n = 2; }
-        else if ((c & 0xf0) == 0xe0) { cp = c & 0x0f; n = 3; }
-        else if ((c & 0xf8) == 0xf0) { cp = c & 0x07; n = 4; }
-        else { out.push_back(0xfffd); ++i; continue; }
-        if (i + n > s.size()) { out.push_back(0xfffd); break; }
-        for (int k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3f);
-        out.push_back(cp);
-        i += n;
-    }
-    return out;
-}
-
-std::string u32_to_utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        }
-    }
-    return out;
-}
 
 std::u32string field_newlines(const std::u32string& s) {
     std::u32string out;
@@ -129,7 +90,7 @@ size_t entity(const std::string& h, size_t i, std::string& out) {
             if (!num.empty() && (num[0] == 'x' || num[0] == 'X')) v = std::strtol(num.c_str() + 1, &end, 16);
             else v = std::strtol(num.c_str(), &end, 10);
             if (end && *end == 0 && v > 0 && v < 0x110000) {
-                out = u32_to_utf8(std::u32string(1, static_cast<char32_t>(v)));
+                out = io::encode_utf8(std::u32string(1, static_cast<char32_t>(v)));
                 return e - i + 1;
             }
         }
@@ -262,7 +223,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             std::string dec;
             size_t n = entity(h, i, dec);
             if (n) {
-                for (char32_t d : utf8_to_u32(dec)) push_char(d);
+                for (char32_t d : io::decode_utf8(dec)) push_char(d);
                 i += n;
             } else {
                 push_char('&');
@@ -271,7 +232,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         } else {
             size_t j = i;
             while (j < h.size() && h[j] != '<' && h[j] != '&') ++j;
-            for (char32_t d : utf8_to_u32(h.substr(i, j - i))) push_char(d);
+            for (char32_t d : io::decode_utf8(h.substr(i, j - i))) push_char(d);
             i = j;
         }
     }
@@ -299,17 +260,6 @@ std::string fmt_number(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
     else std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
-}
-
-void escape_to(std::string& out, char32_t c) {
-    switch (c) {
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '&': out += "&amp;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&apos;"; break;
-    default: out += u32_to_utf8(std::u32string(1, c));
-    }
 }
 
 std::string open_font(const CharFormat& f) {
@@ -367,7 +317,8 @@ void paragraph_html(std::string& out, const RichText& t, size_t s, size_t e, con
         if (f.italic) open += "<I>", close = "</I>" + close;
         if (f.underline) open += "<U>", close = "</U>" + close;
         out += open;
-        for (; k < j; ++k) escape_to(out, t.text[k]);
+        io::append_xml_escaped(out, io::encode_utf8(std::u32string_view(t.text).substr(k, j - k)));
+        k = j;
         out += close;
     }
     out += "</FONT>";
@@ -575,7 +526,7 @@ std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const s
     if (e.html) {
         t = parse_html(raw, base, e.multiline, false);
     } else {
-        t.text = field_newlines(utf8_to_u32(raw));
+        t.text = field_newlines(io::decode_utf8(raw));
         t.formats.assign(t.text.size(), base);
     }
     FieldGeometry g;

@@ -55,7 +55,8 @@ struct EdgeList {
 };
 
 // Collects an unordered set of edges (which together must form closed loops,
-// in any order and orientation) and sweeps them with the non-zero rule.
+// in any order and orientation) and sweeps them with the non-zero or the
+// even-odd rule.
 class Rasterizer {
 public:
     // Starts a new path clipped to `clip`. With `antialias` false each pixel is

@@ -23,7 +23,7 @@ namespace {
 
 using format::ColorTransform;
 using format::RGBA;
-using player::DisplayNode;
+using display::DisplayNode;
 
 Transform to_transform(const format::Matrix& m) { return Transform(m); }
 
@@ -768,7 +768,7 @@ struct Renderer::Impl {
 
     void draw_edit_text(const DisplayNode& node, const Transform& t, const ColorTransform& cx) {
         const format::EditText& et = *node.edit_text;
-        const player::FieldFrame& frame = node.field_frame;
+        const display::FieldFrame& frame = node.field_frame;
         auto rgb = [](uint32_t c) {
             return RGBA{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
         };
@@ -1031,7 +1031,7 @@ void Renderer::clear_cache() {
     impl_->morphs.clear();
 }
 
-void Renderer::draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
+void Renderer::draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
                     Quality quality, format::RGBA background) {
     if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride_bytes < target.width * 4)
         return;
@@ -1080,12 +1080,6 @@ void Renderer::draw(const player::DisplayNode& root, const Target& target, const
         for (int y = y0; y < y1; ++y)
             if (m.pending[size_t(y)]) std::fill(m.surface.row(y), m.surface.row(y) + target.width, bg);
     }
-}
-
-void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
-          Quality quality, format::RGBA background) {
-    Renderer r;
-    r.draw(root, target, stage_to_pixels, quality, background);
 }
 
 }  // namespace swf::render

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "swf/format/types.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/quality.h"
 #include "swf/render_api.h"
 
@@ -24,7 +24,7 @@ public:
     // the stage's top-left corner to the origin). Keeps per-character caches
     // between calls; the characters must outlive the Renderer or clear_cache()
     // must be called before they go.
-    void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
+    void draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
               Quality quality, format::RGBA background);
 
     void clear_cache();
@@ -33,8 +33,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// swf::render::draw (render_api.h) is the one-shot form: it keeps no cache
-// between calls.
 
 }  // namespace swf::render

@@ -175,11 +175,11 @@ TEST(ChildMovies, LevelsComeAboveLevelZeroAndGoWhenUnloaded) {
     trace_vars(a, "now", {"_level2"}).op("Stop");
     auto p = play(folder, {w::doAction(a), w::showFrame()});
     EXPECT_EQ(p->take_trace_output(), (Lines{"now undefined"}));
-    EXPECT_EQ(p->display().kind, swf::player::DisplayNode::Kind::Root);
+    EXPECT_EQ(p->display().kind, swf::display::DisplayNode::Kind::Root);
     p->advance();
     // The level is there, drawn after level 0, and has run its first frame.
     EXPECT_EQ(p->take_trace_output(), (Lines{"level _level2 _level2 undefined m", "still _level2"}));
-    swf::player::DisplayNode d = p->display();
+    swf::display::DisplayNode d = p->display();
     ASSERT_EQ(d.children.size(), 2u);
     EXPECT_EQ(d.children[1].depth, 2);
     EXPECT_EQ(d.children[1].children.size(), 1u);
@@ -272,7 +272,7 @@ TEST(ChildMovies, UnloadingAWaitingLoadLeavesTheLoaderOnlyItsStart) {
     p->advance();
     // The child never plays; the loader hears it start and nothing after.
     EXPECT_EQ(p->take_trace_output(), (Lines{"onLoadStart _level0.holder"}));
-    swf::player::DisplayNode d = p->display();
+    swf::display::DisplayNode d = p->display();
     ASSERT_EQ(d.children.size(), 1u);
     EXPECT_TRUE(d.children[0].children.empty());
 }
@@ -362,9 +362,9 @@ TEST(ChildMovies, AMovieLoadingItselfForeverStopsAtTheNestingBound) {
     auto p = swf::Player::load(folder.files["self.swf"], error, folder.reader());
     ASSERT_TRUE(p);
     for (int i = 0; i < 300; ++i) p->advance();
-    const swf::player::DisplayNode tree = p->display();
+    const swf::display::DisplayNode tree = p->display();
     int depth = 0;
-    for (const swf::player::DisplayNode* n = &tree; !n->children.empty(); n = &n->children[0]) ++depth;
+    for (const swf::display::DisplayNode* n = &tree; !n->children.empty(); n = &n->children[0]) ++depth;
     EXPECT_GE(depth, 60);
     EXPECT_LE(depth, 65);
 }

@@ -42,7 +42,7 @@ TEST(TextHtml, ParsesWhiteSpaceAndParagraphsLikeFlash) {
     };
     for (const Case& c : cases) {
         tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, c.multiline, c.condense);
-        EXPECT_EQ(tp::u32_to_utf8(t.text), c.text) << c.html;
+        EXPECT_EQ(swf::io::encode_utf8(t.text), c.text) << c.html;
         EXPECT_EQ(t.formats.size(), t.text.size()) << c.html;
     }
 }
@@ -54,7 +54,7 @@ TEST(TextHtml, TagsSetTheFormatOfTheirCharacters) {
         R"(<a href="http://x" target="_blank">C</a><font size="+2">D</font></p><textformat leftmargin="5" )"
         R"(indent="-3" leading="2" tabstops="10,20"><p>E</p></textformat>)",
         base, true, false);
-    ASSERT_EQ(tp::u32_to_utf8(t.text), "ABCD\rE\r");
+    ASSERT_EQ(swf::io::encode_utf8(t.text), "ABCD\rE\r");
     EXPECT_EQ(t.formats[0].font, "Arial");
     EXPECT_EQ(t.formats[0].size, 20);
     EXPECT_EQ(t.formats[0].color, 0xff0080u);
@@ -76,7 +76,7 @@ TEST(TextHtml, WritesParagraphsWithNestedRuns) {
     tp::CharFormat base;
     auto plain = [&](const std::string& s) {
         tp::RichText t;
-        t.text = tp::utf8_to_u32(s);
+        t.text = swf::io::decode_utf8(s);
         t.formats.assign(t.text.size(), base);
         return t;
     };
@@ -120,7 +120,7 @@ TEST(TextHtml, WhatItWritesReadsBackTheSame) {
 
 TEST(TextLayout, LinesBreakAtParagraphsAndWrapAtSpaces) {
     tp::RichText t;
-    t.text = tp::utf8_to_u32("aaaa bbbb cccc\rdd");
+    t.text = swf::io::decode_utf8("aaaa bbbb cccc\rdd");
     t.formats.assign(t.text.size(), tp::CharFormat{});
     tp::FieldGeometry g;
     g.bounds = {0, 20000, 0, 4000};

@@ -17,7 +17,7 @@ namespace swf::render {
 namespace {
 
 using format::RGBA;
-using player::DisplayNode;
+using display::DisplayNode;
 using namespace test_shapes;
 
 // Filter records as PlaceObject3 stores them (little-endian fields).

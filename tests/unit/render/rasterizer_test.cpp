@@ -115,6 +115,43 @@ TEST(Rasterizer, OppositeWindingOverlapCancelsToAHole) {
     EXPECT_EQ(c.at(3, 0), 255);
 }
 
+TEST(Rasterizer, FillRulesForOverlapsHolesAndNesting) {
+    struct Box {
+        double x0, y0, x1, y1;
+        bool clockwise = true;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Box> boxes;
+        int x, y;
+        int non_zero, even_odd;  // coverage of pixel (x, y) under each rule
+        bool aliased_too;        // whole pixels only: the same without antialiasing
+    };
+    const Case cases[] = {
+        {"same-wound overlap", {{0, 0, 3, 1}, {2, 0, 5, 1}}, 2, 0, 255, 0, true},
+        {"outside the overlap", {{0, 0, 3, 1}, {2, 0, 5, 1}}, 0, 0, 255, 255, true},
+        {"opposite-wound overlap", {{0, 0, 3, 1}, {2, 0, 5, 1, false}}, 2, 0, 0, 0, true},
+        {"nested same-wound square", {{0, 0, 4, 4}, {1, 1, 3, 3}}, 1, 1, 255, 0, true},
+        {"ring around the nested square", {{0, 0, 4, 4}, {1, 1, 3, 3}}, 0, 3, 255, 255, true},
+        {"three layers", {{0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 2, 1}}, 1, 0, 255, 255, true},
+        {"four layers", {{0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 2, 1}}, 1, 0, 255, 0, true},
+        // Pixel 2: x 2..2.5 is covered twice, 2.5..3 once.
+        {"half a pixel of overlap", {{0, 0, 2.5, 1}, {2, 0, 4, 1}}, 2, 0, 255, 128, false},
+    };
+    for (const Case& k : cases)
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd})
+            for (bool aa : {true, false}) {
+                if (!aa && !k.aliased_too) continue;
+                Rasterizer r;
+                r.reset({0, 0, 6, 4}, aa, rule);
+                for (const Box& b : k.boxes) add_rect(r, b.x0, b.y0, b.x1, b.y1, b.clockwise);
+                Coverage c = sweep(r, 6, 4);
+                const int want = rule == FillRule::NonZero ? k.non_zero : k.even_odd;
+                EXPECT_NEAR(c.at(k.x, k.y), want, 1)
+                    << k.what << (rule == FillRule::NonZero ? " non-zero" : " even-odd") << (aa ? "" : " aliased");
+            }
+}
+
 TEST(Rasterizer, AliasedModeSamplesPixelCentres) {
     Rasterizer r;
     r.reset({0, 0, 5, 5}, false);

@@ -20,7 +20,7 @@ namespace {
 using format::FillStyle;
 using format::RGBA;
 using format::ShapeRecord;
-using player::DisplayNode;
+using display::DisplayNode;
 using namespace test_shapes;
 
 TEST(Renderer, SolidRectangleOnPixelBoundsIsExact) {

@@ -14,7 +14,7 @@ namespace swf::render {
 namespace {
 
 using format::ShapeRecord;
-using player::DisplayNode;
+using display::DisplayNode;
 
 ShapeRecord move_to(int32_t x, int32_t y) {
     ShapeRecord r;

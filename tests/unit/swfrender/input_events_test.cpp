@@ -116,7 +116,7 @@ public:
     int current_frame() const override { return 1; }
     void goto_frame(int, bool) override {}
     void advance() override {}
-    swf::player::DisplayNode display() const override { return {}; }
+    swf::display::DisplayNode display() const override { return {}; }
     void render(uint32_t*, int, int, int, swf::Quality) override {}
     void set_view_size(int, int) override {}
     std::string clipboard() override { return {}; }

@@ -8,7 +8,9 @@
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/scripts/stage_scripts.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 namespace {
 
@@ -197,4 +199,4 @@ std::span<const Native> StageScripts::natives(HostClass cls) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

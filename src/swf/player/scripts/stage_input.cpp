@@ -7,7 +7,9 @@
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::Clip;
 using Kind = player::DisplayNode::Kind;
@@ -504,4 +506,4 @@ void StageInput::set_selection(std::vector<Value>& args) {
     caret_ = {at(0, caret_.begin), at(1, caret_.end)};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

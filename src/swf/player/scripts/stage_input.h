@@ -16,7 +16,9 @@ class Stage;
 struct Clip;
 }  // namespace swf::player
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using avm1::Value;
 
 class StageScripts;
 
@@ -136,4 +138,4 @@ private:
     std::string clipboard_;
 };
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -15,7 +15,9 @@
 #include "swf/format/parse.h"
 #include "swf/player/drawing.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::Clip;
 using Kind = player::DisplayNode::Kind;
@@ -229,4 +231,4 @@ Value StageScripts::get_url(Clip& c, Args& a) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -12,7 +12,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -325,4 +327,4 @@ void StageScripts::call_frame(Object* clip, const Value& frame) {
         for (const auto& a : c->timeline->frames[target].actions) run(*c, a);
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -5,7 +5,7 @@
 // on the display lists. Its members live in files by subject:
 //   stage_scripts.cpp    objects of clips, paths, gotos, the engine's host calls
 //   natives.cpp          the declaration tables (one row per method or property)
-//   clip_events.cpp      placing and removing, clip events, ticks, mouse and keys
+//   clip_events.cpp      placing and removing, clip events, ticks, mouse, keys, dragging
 //   clip_properties.cpp  _x and the other properties, bounds, hit tests, masks, Color
 //   clip_depths.cpp      attachMovie, duplicates, depths, removal, bitmaps
 //   clip_drawing.cpp     the drawing methods
@@ -34,7 +34,14 @@ class Stage;
 struct Clip;
 }  // namespace swf::player
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using avm1::Host;
+using avm1::HostClass;
+using avm1::Interp;
+using avm1::Native;
+using avm1::Object;
+using avm1::Value;
 
 class StageScripts : public Host {
 public:
@@ -278,4 +285,4 @@ private:
     std::vector<std::pair<std::weak_ptr<const format::Movie>, size_t>> loaded_movies_;
 };
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -8,7 +8,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::CharFormat;
 using player::Clip;
@@ -96,7 +98,7 @@ TextFieldState* StageScripts::field_of(Clip& c) {
         if (init.empty()) f.new_format.align = 0;
         f.content = player::parse_html(init, f.new_format, f.def->multiline, false);
     } else {
-        f.content.text = player::field_newlines(player::utf8_to_u32(init));
+        f.content.text = player::field_newlines(io::decode_utf8(init));
         f.content.formats.assign(f.content.text.size(), f.new_format);
     }
     relayout(c, f);
@@ -192,7 +194,7 @@ bool StageScripts::click_link(Clip& c) {
 }
 
 void StageScripts::set_field_text(Clip& c, TextFieldState& f, const std::string& text, bool from_variable) {
-    std::u32string t = player::field_newlines(player::utf8_to_u32(text));
+    std::u32string t = player::field_newlines(io::decode_utf8(text));
     if (t == f.content.text) {
         bool same = true;
         for (const auto& cf : f.content.formats) same = same && cf == f.new_format;
@@ -246,7 +248,7 @@ void StageScripts::bind_back(Clip& c, TextFieldState& f) {
     Value holder;
     std::string name;
     if (f.variable.empty() || !variable_slot(c, f.variable, holder, name)) return;
-    std::string shown = f.html ? player::to_html(f.content, f.new_format) : player::u32_to_utf8(f.content.text);
+    std::string shown = f.html ? player::to_html(f.content, f.new_format) : io::encode_utf8(f.content.text);
     interp_->set_member(holder, name, Value(shown));
     // A variable that refused the write still holds its old value; the field
     // keeps its own text until the variable next changes.
@@ -259,7 +261,7 @@ void StageScripts::bind_back(Clip& c, TextFieldState& f) {
 void StageScripts::show_value(Clip& c, TextFieldState& f, const std::string& s) {
     if (f.html) {
         if (s != player::to_html(f.content, f.new_format)) set_field_html(c, f, s);
-    } else if (s != player::u32_to_utf8(f.content.text)) {
+    } else if (s != io::encode_utf8(f.content.text)) {
         set_field_text(c, f, s, true);
     }
 }
@@ -520,7 +522,7 @@ Value StageScripts::static_text(Object* clip) {
             }
         }
     }
-    return Value(player::u32_to_utf8(out));
+    return Value(io::encode_utf8(out));
 }
 
 using Args = std::vector<Value>;
@@ -628,7 +630,7 @@ Value replace_text(FieldCall& x, size_t b, size_t e, const std::string& text, bo
     const size_t n = x.length();
     const bool selected = selection && x.s.input().selection_of(x.c, b, e);
     b = std::min(b, n), e = std::min(std::max(b, e), n);
-    std::u32string ins = player::field_newlines(player::utf8_to_u32(text));
+    std::u32string ins = player::field_newlines(io::decode_utf8(text));
     if (selected) x.s.input().set_caret(b + ins.size());
     auto& content = x.f.content;
     CharFormat fmt = b < n ? content.formats[b] : n ? content.formats[n - 1] : x.f.new_format;
@@ -697,7 +699,7 @@ std::span<const Native> StageScripts::text_field_natives() {
                         x.f.auto_size = auto_size_of(x.I, v);
                         x.relayout();
                     }),
-        F::property("text", [](F& x) { return Value(player::u32_to_utf8(x.f.content.text)); },
+        F::property("text", [](F& x) { return Value(io::encode_utf8(x.f.content.text)); },
                     [](F& x, const Value& v) { x.s.set_field_text(x.c, x.f, x.I.to_string(v), false); }),
         F::property("type", [](F& x) { return Value(x.f.input ? "input" : "dynamic"); },
                     [](F& x, const Value& v) {
@@ -708,7 +710,7 @@ std::span<const Native> StageScripts::text_field_natives() {
         F::property("htmlText",
                     [](F& x) {
                         return Value(x.s.html_text_of(x.c, x.f) ? player::to_html(x.f.content, x.f.new_format)
-                                                                : player::u32_to_utf8(x.f.content.text));
+                                                                : io::encode_utf8(x.f.content.text));
                     },
                     [](F& x, const Value& v) {
                         if (!x.s.html_text_of(x.c, x.f)) {
@@ -811,4 +813,4 @@ std::span<const Native> StageScripts::text_field_natives() {
     return rows;
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

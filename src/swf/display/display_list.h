@@ -11,7 +11,7 @@
 
 #include "swf/format/movie.h"
 
-namespace swf::player {
+namespace swf::display {
 
 // The box an edit text field draws under and around its text.
 struct FieldFrame {
@@ -67,4 +67,4 @@ struct DisplayNode {
     std::vector<DisplayNode> children;
 };
 
-}  // namespace swf::player
+}  // namespace swf::display
