@@ -127,8 +127,8 @@ std::vector<Filter> decode_filters(const std::vector<format::Filter>& records) {
 
 namespace {
 
-// A blur box: the largest odd number of whole pixels that fits in the
-// blur's size (Flash: 5 -> 5, 20 -> 19), centred on the pixel.
+// A blur box: half the blur's size in whole pixels on either side of the
+// pixel (Flash: 4 -> 5, 5 -> 5, 10 -> 11, 20 -> 21).
 struct Box {
     int radius = 0;
     uint64_t weight = 0;  // 1 / (2 radius + 1) in units of 2^-32, rounded up
@@ -136,7 +136,7 @@ struct Box {
 
 Box box_of(double size) {
     Box b;
-    b.radius = int(std::floor((std::clamp(size, 1.0, kMaxBlur) - 1) / 2));
+    b.radius = int(std::floor(std::clamp(size, 1.0, kMaxBlur) / 2));
     const uint64_t n = uint64_t(2 * b.radius + 1);
     b.weight = ((uint64_t(1) << 32) + n - 1) / n;
     return b;

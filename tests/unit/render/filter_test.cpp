@@ -94,7 +94,7 @@ TEST(BoxBlur, DotSpreadsAsFarAsTheBoxPassesReachAndKeepsItsWeightRoundedDown) {
         int reach;  // pixels from the dot that end up coloured
     };
     const Case cases[] = {
-        {3, 1, 1}, {4, 1, 1},   // an even size takes the odd box below it
+        {3, 1, 1}, {4, 1, 2}, {2, 1, 1},  // an even size takes the odd box above it
         {5, 1, 2}, {3, 2, 2}, {3, 3, 3}, {5, 2, 4},
         {1, 3, 0}, {0.5, 1, 0},  // no wider than a pixel: no blur
     };
