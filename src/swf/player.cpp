@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
@@ -11,6 +12,7 @@
 #include "swf/format/parse.h"
 #include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/imports.h"
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
@@ -36,8 +38,10 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files) : movie_(movie), stage_(movie) {
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused)
+        : movie_(movie), stage_(movie) {
         stage_.files = std::move(files);
+        stage_.refused_loads = std::move(refused);
         stage_.start();
     }
 
@@ -100,17 +104,31 @@ public:
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
+        prepare_render(width, height);
+        renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+                       background_rgba());
+    }
+
+    std::vector<render::PixelRect> render_changes(uint32_t* pixels, int width, int height, int stride_bytes,
+                                                  Quality quality) override {
+        if (!pixels || width <= 0 || height <= 0) return {};
+        prepare_render(width, height);
+        return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+                                      quality, background_rgba());
+    }
+
+    void prepare_render(int width, int height) {
         // Characters of loaded movies that went may have left cached shapes.
         if (stage_.movies_dropped() != movies_dropped_) {
             movies_dropped_ = stage_.movies_dropped();
             renderer_.clear_cache();
         }
         set_view_size(width, height);
-        const format::Matrix& m = stage_to_pixels_;
-        uint32_t bg = background_rgb();
-        format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
-        render::Target target{pixels, width, height, stride_bytes};
-        renderer_.draw(frame_snapshot(), target, m, quality, rgba);
+    }
+
+    format::RGBA background_rgba() const {
+        const uint32_t bg = background_rgb();
+        return {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
     }
 
     void mouse_move(int x, int y) override {
@@ -206,6 +224,7 @@ public:
         stage_.url_requests.clear();
         return out;
     }
+    std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
     std::vector<std::string> take_trace_output() override {
         auto out = std::move(stage_.trace_lines);
         stage_.trace_lines.clear();
@@ -330,15 +349,19 @@ private:
 std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
     auto movie = format::parse_movie(bytes, error);
     if (!movie) return nullptr;
-    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
+    std::vector<std::string> refused;
+    player::bind_imports(*movie, "", files, refused);
+    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
+                                        std::move(refused));
 }
 
 FileReader Player::files_beside(const std::string& movie_path) {
     size_t slash = movie_path.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "" : movie_path.substr(0, slash + 1);
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
-        if (!avm1::local_file_name(name)) return false;
-        std::ifstream in(folder + name, std::ios::binary);
+        std::string path;
+        if (!avm1::local_file_name(name, &path)) return false;
+        std::ifstream in(folder + path, std::ios::binary);
         if (!in) return false;
         // Scripts' data files are small; a huge one is not read whole.
         constexpr size_t kMaxBytes = 64u << 20;

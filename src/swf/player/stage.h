@@ -172,6 +172,8 @@ public:
 
     std::vector<UrlRequest> url_requests;
     std::vector<std::string> trace_lines;
+    // Files the movie asked for that the load path rule refused, as asked.
+    std::vector<std::string> refused_loads;
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }
@@ -191,6 +193,8 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    // Queues the init actions of a library an import of home's movie read.
+    void queue_library_init(Clip& home, const format::Movie& library, int nesting);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
