@@ -10,8 +10,10 @@
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/codes.h"
 #include "swf/format/parse.h"
+#include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/imports.h"
+#include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -75,7 +77,16 @@ public:
         update_buttons();
     }
 
-    player::DisplayNode display() const override { return stage_.snapshot(); }
+    player::DisplayNode display() const override { return frame_snapshot(); }
+
+    // What the stage shows, with the focus rectangle above it while one shows.
+    DisplayNode frame_snapshot() const {
+        const Clip* focused = stage_.scripts().input().highlighted();
+        if (!focused) return stage_.snapshot();
+        player::Box bounds;
+        scripts::clip_bounds(*focused, player::global_matrix(*focused), bounds);
+        return player::with_focus_highlight(stage_.snapshot(), bounds);
+    }
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
@@ -94,7 +105,7 @@ public:
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
         prepare_render(width, height);
-        renderer_.draw(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+        renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
                        background_rgba());
     }
 
@@ -102,7 +113,7 @@ public:
                                                   Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return {};
         prepare_render(width, height);
-        return renderer_.draw_changes(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+        return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
                                       quality, background_rgba());
     }
 
@@ -175,6 +186,7 @@ public:
         input().flush();
         mouse_down_ = false;
         input().mouse_button(1, false);
+        input().mouse_used();
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;

@@ -210,6 +210,7 @@ void Builtins::install() {
     xml();
     loaders();
     bitmap_and_geom();
+    filters();
     input_objects();
     external_interface();
     // The packages came with SWF 8: older movies do not see them. Nor do

@@ -182,6 +182,7 @@ public:
 
     // The script engine running this stage's actions and clip events.
     scripts::StageScripts& scripts() { return *scripts_; }
+    const scripts::StageScripts& scripts() const { return *scripts_; }
 
 private:
     friend class scripts::StageScripts;

@@ -644,7 +644,9 @@ struct Renderer::Impl {
             clip = filter_window = geom = layer.box;
             mask = nullptr;
             in_node_layer = true;
-            draw_content(node, layer.snap * parent, cx);
+            // The colour transforms apply to the filtered picture, glows and
+            // shadows included, not to what the filters start from.
+            draw_content(node, layer.snap * parent, ColorTransform{}, false);
             in_node_layer = was_in_layer;
             surface = below;
             clip = saved_clip;
@@ -653,6 +655,9 @@ struct Renderer::Impl {
             mask = saved_mask;
             apply_filters(layer.chain, filter_sx, filter_sy,
                           FilterImage{layer.pixels.data(), layer.box.width(), layer.box.height()});
+            if (const ColorTransform full = cx * node.cxform; !full.is_identity())
+                for (uint32_t& p : layer.pixels)
+                    if (p >> 24) p = transform_pixel(p, full);  // nothing where nothing was drawn
             layer.drawn = true;
         }
         compose(layer_surface(layer.pixels, layer.box), area, blend_mode_of(node), mask);
@@ -911,9 +916,11 @@ struct Renderer::Impl {
         return false;
     }
 
-    void draw_content(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
+    // own_cx false: the node's own colour transform left to the caller.
+    void draw_content(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx,
+                      bool own_cx = true) {
         Transform t = parent * to_transform(node.matrix);
-        ColorTransform cx = parent_cx * node.cxform;
+        ColorTransform cx = own_cx ? parent_cx * node.cxform : parent_cx;
         CompiledShape scratch;
         switch (node.kind) {
             case DisplayNode::Kind::Shape:

@@ -187,6 +187,7 @@ public:
     int last_key_code() override { return input_->last_code(); }
     int last_key_ascii() override { return input_->last_ascii(); }
     StageInput& input() { return *input_; }
+    const StageInput& input() const { return *input_; }
 
 private:
     friend class StageInput;
