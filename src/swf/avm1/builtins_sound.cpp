@@ -134,8 +134,10 @@ void Builtins::sound() {
         self.o->native_data = std::move(d);
         return {};
     }, nullptr);
+    // One row per method, in the prototype's order; `from_swf6` hides it from older movies.
+    std::vector<Native> rows;
     auto method = [&](const char* name, NativeFn fn, bool from_swf6 = false) {
-        def(sp, name, std::move(fn), static_cast<uint16_t>(DontEnum | DontDelete | (from_swf6 ? 0x80 : 0)));
+        rows.push_back(Native::method(name, std::move(fn), DontEnum | DontDelete, from_swf6 ? 6 : 0));
     };
     auto shared = std::make_shared<SoundSettingsMap>();
     method("attachSound", [](Interp& I, const Value& self, Args& a) -> Value {
@@ -272,6 +274,7 @@ void Builtins::sound() {
         push_gains(I, *shared);
         return {};
     });
+    declare(I, sp, rows);
 }
 
 }  // namespace swf::avm1
