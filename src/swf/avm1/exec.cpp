@@ -877,16 +877,6 @@ Flow ActionRun::compare(bool greater) {
 
 Flow ActionRun::equals2() {
     Value b = pop(), a = pop();
-    if (a.is_object() && b.is_object() && a.o != b.o && a.o->kind != Object::Kind::Clip &&
-        b.o->kind != Object::Kind::Clip) {
-        // Two objects compare by their values (the right one converts first).
-        Value pb = I.to_primitive(b);
-        Value pa = I.to_primitive(a);
-        if (!pa.is_object() && !pb.is_object()) {
-            push(Value(I.loose_equals(pa, pb)));
-            return Flow::Go;
-        }
-    }
     push(Value(I.loose_equals(a, b)));
     return Flow::Go;
 }

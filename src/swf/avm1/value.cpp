@@ -6,8 +6,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace swf::avm1 {
+
+double Value::fresh_nan() {
+    // A quiet NaN with a payload from a counter (never the bare NaN).
+    static thread_local uint64_t count = 0;
+    count = (count + 1) & 0x7FFFFFFFFFFFFull;
+    if (!count) count = 1;
+    const uint64_t bits = 0x7FF8000000000000ull | count;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+const Value& Value::not_a_number() {
+    static const Value nan(std::numeric_limits<double>::quiet_NaN());
+    return nan;
+}
+
+bool Value::same_number(double a, double b) {
+    if (a == b) return true;
+    return a != a && b != b && std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string number_to_string(double d) {
     if (std::isnan(d)) return "NaN";
