@@ -898,7 +898,13 @@ Flow ActionRun::bitwise() {
     case BitXor: r = a ^ b; break;
     case BitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
     case BitRShift: r = a >> (b & 31); break;
-    case BitURShift: r = static_cast<double>(static_cast<uint32_t>(a) >> (b & 31)); break;
+    // Up to SWF 8 the result is kept as a signed 32-bit integer: only a
+    // shift by a multiple of 32 leaves the sign bit, and then -1 >>> 0 is -1.
+    case BitURShift: {
+        const uint32_t u = static_cast<uint32_t>(a) >> (b & 31);
+        r = I.version_ <= 8 ? static_cast<double>(static_cast<int32_t>(u)) : static_cast<double>(u);
+        break;
+    }
     }
     push(Value(r));
     return Flow::Go;

@@ -89,6 +89,36 @@ TEST(Conversions, OperatorsPerVersion) {
     }
 }
 
+// a >>> b: unsigned, but up to SWF 8 the result is read back as a signed
+// 32-bit integer, which only a shift by a multiple of 32 can show.
+TEST(Conversions, UnsignedShiftPerVersion) {
+    struct Case {
+        double value, shift;
+        const char* upto8;
+        const char* later;
+    };
+    const Case cases[] = {
+        {-1, 28, "15", "15"},
+        {-2, 0, "-2", "4294967294"},
+        {-1, 32, "-1", "4294967295"},
+        {-1, NAN, "-1", "4294967295"},
+        {-1, INFINITY, "-1", "4294967295"},
+        {4294967295.0, 0, "-1", "4294967295"},
+        {2147483648.0, 0, "-2147483648", "2147483648"},
+        {2147483648.0, 1, "1073741824", "1073741824"},
+        {3, 1, "1", "1"},
+    };
+    for (int version : {5, 6, 8, 9, 10}) {
+        for (const Case& c : cases) {
+            Engine e(version);
+            w::Actions a;
+            a.push({D(c.value), D(c.shift)}).op("BitURShift").op("Trace");
+            EXPECT_EQ(e.run(a), std::vector<std::string>{version <= 8 ? c.upto8 : c.later})
+                << c.value << " >>> " << c.shift << " in SWF " << version;
+        }
+    }
+}
+
 TEST(Conversions, ObjectsConvertThroughValueOfAndToString) {
     // o = {valueOf: function() { return 5 }, toString: function() { return "five" }}
     w::Actions five, name;
