@@ -372,11 +372,8 @@ Flow ActionRun::dispatch() {
         push(Value(static_cast<double>(utf8_length(I.to_string(pop())))));
         return Flow::Go;
     case StringExtract: case MBStringExtract: return string_extract();
-    case ToInteger: {
-        double d = I.to_number(pop());
-        push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
-        return Flow::Go;
-    }
+    // int(): a 32-bit integer, wrapping (NaN and the infinities are 0).
+    case ToInteger: push(Value(static_cast<double>(to_int32(I.to_number(pop()))))); return Flow::Go;
     case StringAdd: return string_add();
     case StringLess: case StringGreater: return string_compare();
     case RandomNumber: return random_number();

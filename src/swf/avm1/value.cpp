@@ -113,15 +113,20 @@ double string_to_number(const std::string& s, int version) {
     if (i == e) return NAN;
     std::string t = s.substr(i, e - i);
     if (version >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        // A sign may follow the prefix: "0x-10" is -16.
+        const bool negative = t[2] == '-';
+        const size_t digits = (t[2] == '-' || t[2] == '+') ? 3 : 2;
+        if (digits == t.size()) return NAN;
         uint64_t v = 0;
-        for (size_t k = 2; k < t.size(); ++k) {
+        for (size_t k = digits; k < t.size(); ++k) {
             char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[k])));
             int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
             if (d < 0) return NAN;
             v = (v << 4) | static_cast<uint64_t>(d);
             v &= 0xFFFFFFFFull;
         }
-        return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(v));
+        return negative ? -static_cast<double>(n) : static_cast<double>(n);
     }
     if (version >= 6 && i == 0) {
         // A leading 0 makes an octal number when every digit is octal and
