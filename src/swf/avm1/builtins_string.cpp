@@ -145,15 +145,13 @@ void Builtins::string() {
         Array* out = I.new_array();
         const bool swf5 = I.version() <= 5;
         double limit = a.size() > 1 && !a[1].is_undefined() ? I.to_number(a[1]) : 1e9;
-        // A limit below 1 gives nothing, but the empty string is always one
-        // empty piece.
-        if (!(limit >= 1)) {
-            if (s.empty()) out->items.push_back(Value(s));
-            return Value(out);
-        }
+        // A limit below 1 gives nothing. From SWF 6 on that is checked after
+        // the cases that need no search: no separator keeps the whole string,
+        // and the empty string is one empty piece (none at an empty separator).
+        if (swf5 && !(limit >= 1)) return Value(out);
         std::string sep;
         if (arg(a, 0).is_undefined()) {
-            // SWF 5 splits at commas then; later versions keep the whole string.
+            // SWF 5 splits at commas then.
             if (!swf5) {
                 out->items.push_back(Value(s));
                 return Value(out);
@@ -162,6 +160,11 @@ void Builtins::string() {
         } else {
             sep = I.to_string(a[0]);
         }
+        if (!swf5 && s.empty()) {
+            if (!sep.empty()) out->items.push_back(Value(s));
+            return Value(out);
+        }
+        if (!(limit >= 1)) return Value(out);
         if (sep.empty() && !swf5) {
             auto cps = utf8_decode(s);
             for (auto c : cps) out->items.push_back(Value(utf8_char(c)));

@@ -129,21 +129,32 @@ TEST(Strings, SplitInSwf5AndLater) {
         {7, {S(","), I(2)}, "2:a,b"},
     };
     for (const Case& c : cases) EXPECT_EQ(run_one(c.version, split(c.args)), c.want) << "v" << c.version;
-    // A limit below 1 gives nothing in every version; the empty string is
-    // still one empty piece.
+    // A limit below 1 gives nothing; from SWF 6 on, not where no search is
+    // needed: a missing separator, or the empty string (one empty piece, none
+    // at an empty separator).
     struct Limit {
         const char* subject;
         std::vector<w::PushValue> args;
-        const char* want;
+        const char* swf5;
+        const char* later;
     };
     const Limit limits[] = {
-        {"a,b,c", {S(","), I(-1)}, "0:"}, {"aa", {S(""), I(-1)}, "0:"}, {"aa", {S("aa"), I(-1)}, "0:"},
-        {"a,b,c", {S(","), I(0)}, "0:"},  {"", {S("x"), I(0)}, "1:"},   {"", {S("x"), I(-5)}, "1:"},
-        {"", {S("x")}, "1:"},             {"a,b,c", {S(","), D(2.5)}, "2:a,b"},
+        {"a,b,c", {S(","), I(-1)}, "0:", "0:"},
+        {"aa", {S(""), I(-1)}, "0:", "0:"},
+        {"aa", {S("aa"), I(-1)}, "0:", "0:"},
+        {"a,b,c", {S(","), I(0)}, "0:", "0:"},
+        {"a,b,c", {S(","), D(2.5)}, "2:a,b", "2:a,b"},
+        {"aa", {U(), I(0)}, "0:", "1:aa"},
+        {"", {S("x"), I(0)}, "0:", "1:"},
+        {"", {S("x"), I(-5)}, "0:", "1:"},
+        {"", {S("x")}, "1:", "1:"},
+        {"", {S(""), I(0)}, "0:", "0:"},
+        {"", {S("")}, "1:", "0:"},
     };
     for (int version : {5, 6, 7, 8})
         for (const Limit& c : limits)
-            EXPECT_EQ(run_one(version, split(c.args, c.subject)), c.want) << "'" << c.subject << "' v" << version;
+            EXPECT_EQ(run_one(version, split(c.args, c.subject)), version <= 5 ? c.swf5 : c.later)
+                << "'" << c.subject << "' v" << version;
 }
 
 TEST(Strings, FromCharCodeEndsAtNulInSwf5) {
