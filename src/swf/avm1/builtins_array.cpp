@@ -253,6 +253,11 @@ void Builtins::array() {
             if (c == 0) equal_found = true;
             return desc ? c > 0 : c < 0;
         };
+        auto less_than_pivot = [&](size_t x, size_t pivot) {
+            int c = compare(element_value(arr->items[pivot]), element_value(arr->items[x]));
+            if (c == 0) equal_found = true;
+            return desc ? c < 0 : c > 0;
+        };
         if (order.size() <= kPartitionSortMax) {
             // Equal elements end up where Flash's quicksort leaves them: the
             // first element of a range is its pivot, smaller ones move in
@@ -262,9 +267,11 @@ void Builtins::array() {
                 auto [lo, hi] = ranges.back();
                 ranges.pop_back();
                 if (hi - lo < 2) continue;
+                // The pivot is asked about each element (pivot first), so a
+                // comparator that always answers -1 leaves the array as it is.
                 size_t i = lo;
                 for (size_t j = lo + 1; j < hi; ++j)
-                    if (less(order[j], order[lo])) std::swap(order[++i], order[j]);
+                    if (less_than_pivot(order[j], order[lo])) std::swap(order[++i], order[j]);
                 std::swap(order[lo], order[i]);
                 ranges.push_back({i + 1, hi});
                 ranges.push_back({lo, i});
