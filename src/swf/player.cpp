@@ -3,13 +3,17 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/codes.h"
 #include "swf/format/parse.h"
+#include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/imports.h"
+#include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -34,8 +38,10 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files) : movie_(movie), stage_(movie) {
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused)
+        : movie_(movie), stage_(movie) {
         stage_.files = std::move(files);
+        stage_.refused_loads = std::move(refused);
         stage_.start();
     }
 
@@ -71,7 +77,16 @@ public:
         update_buttons();
     }
 
-    player::DisplayNode display() const override { return stage_.snapshot(); }
+    player::DisplayNode display() const override { return frame_snapshot(); }
+
+    // What the stage shows, with the focus rectangle above it while one shows.
+    DisplayNode frame_snapshot() const {
+        const Clip* focused = stage_.scripts().input().highlighted();
+        if (!focused) return stage_.snapshot();
+        player::Box bounds;
+        scripts::clip_bounds(*focused, player::global_matrix(*focused), bounds);
+        return player::with_focus_highlight(stage_.snapshot(), bounds);
+    }
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
@@ -89,17 +104,31 @@ public:
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
+        prepare_render(width, height);
+        renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+                       background_rgba());
+    }
+
+    std::vector<render::PixelRect> render_changes(uint32_t* pixels, int width, int height, int stride_bytes,
+                                                  Quality quality) override {
+        if (!pixels || width <= 0 || height <= 0) return {};
+        prepare_render(width, height);
+        return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+                                      quality, background_rgba());
+    }
+
+    void prepare_render(int width, int height) {
         // Characters of loaded movies that went may have left cached shapes.
         if (stage_.movies_dropped() != movies_dropped_) {
             movies_dropped_ = stage_.movies_dropped();
             renderer_.clear_cache();
         }
         set_view_size(width, height);
-        const format::Matrix& m = stage_to_pixels_;
-        uint32_t bg = background_rgb();
-        format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
-        render::Target target{pixels, width, height, stride_bytes};
-        renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+    }
+
+    format::RGBA background_rgba() const {
+        const uint32_t bg = background_rgb();
+        return {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
     }
 
     void mouse_move(int x, int y) override {
@@ -157,6 +186,7 @@ public:
         input().flush();
         mouse_down_ = false;
         input().mouse_button(1, false);
+        input().mouse_used();
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
@@ -175,6 +205,8 @@ public:
     void other_mouse_button(int code, bool down) override { input().mouse_button(code, down); }
 
     void mouse_wheel(int lines) override {
+        if (Clip* under = pick_any(true); under && under->kind == DisplayNode::Kind::EditText)
+            stage_.scripts().wheel_text(*under, lines);
         Value mouse = stage_.scripts().interp().get_variable("Mouse");
         if (mouse.is_object())
             stage_.scripts().interp().call_method_if_present(mouse.o, "broadcastMessage",
@@ -194,6 +226,7 @@ public:
         stage_.url_requests.clear();
         return out;
     }
+    std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
     std::vector<std::string> take_trace_output() override {
         auto out = std::move(stage_.trace_lines);
         stage_.trace_lines.clear();
@@ -318,15 +351,19 @@ private:
 std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
     auto movie = format::parse_movie(bytes, error);
     if (!movie) return nullptr;
-    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
+    std::vector<std::string> refused;
+    player::bind_imports(*movie, "", files, refused);
+    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
+                                        std::move(refused));
 }
 
 FileReader Player::files_beside(const std::string& movie_path) {
     size_t slash = movie_path.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "" : movie_path.substr(0, slash + 1);
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
-        if (!avm1::local_file_name(name)) return false;
-        std::ifstream in(folder + name, std::ios::binary);
+        std::string path;
+        if (!avm1::local_file_name(name, &path)) return false;
+        std::ifstream in(folder + path, std::ios::binary);
         if (!in) return false;
         // Scripts' data files are small; a huge one is not read whole.
         constexpr size_t kMaxBytes = 64u << 20;

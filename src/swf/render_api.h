@@ -14,4 +14,10 @@ struct Target {
     int stride_bytes = 0;
 };
 
+// Pixels [x0, x1) x [y0, y1) of a target.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
 }  // namespace swf::render

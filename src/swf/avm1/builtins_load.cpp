@@ -14,18 +14,34 @@
 
 namespace swf::avm1 {
 
-bool local_file_name(const std::string& url) {
+bool local_file_name(const std::string& url, std::string* path, const std::string& from) {
     if (url.empty() || url.size() > 1024) return false;
-    if (url[0] == '/' || url[0] == '\\') return false;
-    if (url.find(':') != std::string::npos) return false;  // schemes, drive letters
     if (url.find('\0') != std::string::npos) return false;
-    // No step out of the folder, in either separator.
+    // Absolute paths, UNC names (\\server\share) and roots of drives.
+    if (url[0] == '/' || url[0] == '\\') return false;
+    // A colon starts a URL's scheme or names a drive.
+    if (url.find(':') != std::string::npos) return false;
+    // Steps in either separator, "." and empty ones dropped; a ".." may go
+    // back up within the folder but never above it.
+    std::vector<std::string> steps;
+    for (size_t i = 0, j; (j = from.find('/', i)) != std::string::npos; i = j + 1) steps.push_back(from.substr(i, j - i));
     size_t i = 0;
     while (i <= url.size()) {
         size_t j = url.find_first_of("/\\", i);
         if (j == std::string::npos) j = url.size();
-        if (url.compare(i, j - i, "..") == 0) return false;
+        std::string step = url.substr(i, j - i);
+        if (step == "..") {
+            if (steps.empty()) return false;
+            steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(std::move(step));
+        }
         i = j + 1;
+    }
+    if (steps.empty()) return false;  // the folder itself
+    if (path) {
+        path->clear();
+        for (const std::string& step : steps) *path += (path->empty() ? "" : "/") + step;
     }
     return true;
 }
@@ -188,7 +204,7 @@ void Builtins::load_variables(Interp& I, const std::string& url, Object* clip, i
         Value clip = arg(a, 0);
         std::string name = I.to_string(arg(a, 1)), text;
         if (!clip.is_object() || !I.host().clip_alive(clip.o)) return {};
-        if (!local_file_name(name) || !I.host().read_file(name, text)) return {};
+        if (!I.host().read_file(name, text)) return {};
         for (auto& [n, v] : decode_variables(loaded_text(text))) I.set_member(clip, n, Value(v));
         I.call_method_if_present(clip.o, "onData");
         return {};
@@ -203,7 +219,7 @@ void Builtins::loading_methods(Object* proto,
         Value target = arg(a, 0);
         if (!target.is_object()) return {};
         std::string name = I.to_string(arg(a, 1)), text;
-        Value data = local_file_name(name) && I.host().read_file(name, text) ? Value(loaded_text(text)) : Value();
+        Value data = I.host().read_file(name, text) ? Value(loaded_text(text)) : Value();
         if (data.is_string()) {
             // The byte counts (of the file) stay once the data is in: onData cannot delete them.
             double size = static_cast<double>(text.size());
@@ -638,7 +654,7 @@ void Builtins::connections() {
     Function* stream_status = I.new_native("streamStatus", [](Interp& I, const Value&, Args& a) -> Value {
         Value stream = arg(a, 0);
         std::string name = I.to_string(arg(a, 1)), bytes;
-        bool found = local_file_name(name) && I.host().read_file(name, bytes);
+        bool found = I.host().read_file(name, bytes);
         if (found) {
             stream.o->put("__bytesLoaded", Value(static_cast<double>(bytes.size())), DontEnum);
             stream.o->put("__bytesTotal", Value(static_cast<double>(bytes.size())), DontEnum);

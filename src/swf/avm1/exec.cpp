@@ -532,11 +532,12 @@ Flow ActionRun::set_target() {
 
 Flow ActionRun::set_target2() {
     // A clip goes by its path (another clip of its name placed lower
-    // wins), other objects by their toString; undefined and null end it.
+    // wins), any other value by its string: an empty one ends the
+    // target, others name one that may not be there (null is "null",
+    // undefined "undefined" from SWF 7 on).
     Value t = pop();
-    std::string s = t.is_nullish()                                        ? std::string()
-                    : t.is_object() && t.o->kind == Object::Kind::Clip ? I.host_.target_path(t.o, false)
-                                                                       : I.to_string(t);
+    std::string s = t.is_object() && t.o->kind == Object::Kind::Clip ? I.host_.target_path(t.o, false)
+                                                                     : I.to_string(t);
     f.target = s.empty() ? f.original_target : I.resolve_target(&f, s, f.original_target, false, true);
     return Flow::Go;
 }
@@ -947,6 +948,10 @@ Flow ActionRun::delete_member() {
             }
         }
         if (!ok) ok = obj.o->remove(name);
+    } else if (I.version_ <= 6) {
+        // Without an object, older movies delete the variable the name
+        // leads to, as Delete2 does.
+        ok = I.delete_variable(f, name);
     }
     push(Value(ok));
     return Flow::Go;
@@ -954,24 +959,7 @@ Flow ActionRun::delete_member() {
 
 // Delete2: a variable by its path, or the innermost scope's own one.
 Flow ActionRun::delete_variable() {
-    std::string name = I.to_string(pop());
-    size_t cut = name.find_last_of(".:/");
-    if (cut != std::string::npos && cut > 0) {
-        Value base = I.get_variable_in(f, name.substr(0, cut));
-        if (!base.is_object()) I.log_primitive_as_object(base);
-        push(Value(base.is_object() && base.o->remove(name.substr(cut + 1))));
-        return Flow::Go;
-    }
-    bool ok = false;
-    for (size_t k = f.scope.size(); k-- > 0 && !ok;) {
-        Object* s = f.scope[k];
-        if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;
-        if (s && s->find_own(name)) {
-            ok = s->remove(name);
-            break;
-        }
-    }
-    push(Value(ok));
+    push(Value(I.delete_variable(f, I.to_string(pop()))));
     return Flow::Go;
 }
 
@@ -979,11 +967,16 @@ Flow ActionRun::call_function() {
     std::string name = I.to_string(pop());
     std::vector<Value> args;
     pop_args(args);
-    Value fn = I.get_variable_in(f, name);
+    Object* holder = nullptr;
+    Value fn = I.get_variable_in(f, name, &holder);
     if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
-        // Plain calls get the timeline as this.
+        // Plain calls get the timeline as this, but a function found on an
+        // object a with block put in the scope chain is its method.
         Value self = f.target ? Value(f.target) : Value();
         if (f.target == nullptr && !f.self.is_undefined()) self = f.self;
+        if (holder && holder != I.global_ && holder->kind != Object::Kind::Activation &&
+            holder->kind != Object::Kind::Clip)
+            self = Value(holder);
         push(I.call_with_home(static_cast<Function*>(fn.o), self, args, nullptr, nullptr));
     } else if (fn.is_object() && fn.o->handle == &kSuperMarker) {
         push(I.call_super(fn.o, "", args));
@@ -1205,6 +1198,10 @@ Flow ActionRun::try_catch_finally(uint8_t flags, const std::string& catch_name, 
             I.execute(f, t1, c1, sub, j);
         }
     }
+    // A jump from the try or catch block onto the start of the finally
+    // block (a compiler's way past the catch block) ends the block as
+    // falling off its end does: the finally block runs once.
+    if (sub == 2 && j == c1) sub = 0;
     if (has_finally) {
         // A return or jump out of the finally block wins over what went before.
         Value saved_ret = f.ret;
@@ -1221,6 +1218,21 @@ Flow ActionRun::try_catch_finally(uint8_t flags, const std::string& catch_name, 
     }
     if (thrown) throw ScriptThrow{exc};
     return nested(sub, j, f1);
+}
+
+bool Interp::delete_variable(Frame& f, const std::string& name) {
+    size_t cut = name.find_last_of(".:/");
+    if (cut != std::string::npos && cut > 0) {
+        Value base = get_variable_in(f, name.substr(0, cut));
+        if (!base.is_object()) log_primitive_as_object(base);
+        return base.is_object() && base.o->remove(name.substr(cut + 1));
+    }
+    for (size_t k = f.scope.size(); k-- > 0;) {
+        Object* s = f.scope[k];
+        if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;
+        if (s && s->find_own(name)) return s->remove(name);
+    }
+    return false;
 }
 
 }  // namespace swf::avm1

@@ -296,9 +296,9 @@ bool Interp::clip_member(Object* o, const std::string& name, const Value& self, 
         out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
         return true;
     }
-    if (name == "_parent") return object(host_.parent(o));
-    if (name == "_root") return object(host_.root_of(o));
-    if (name == "_global") return object(global_);
+    if (is_name(name, "_parent")) return object(host_.parent(o));
+    if (is_name(name, "_root")) return object(host_.root_of(o));
+    if (is_name(name, "_global")) return object(global_);
     if (int n = level_property(name); n >= 0) return object(host_.level(n));
     if (Property* p = o->find_own(name)) {
         out = p->getter ? call_getter(o, name, self) : p->value;
@@ -733,7 +733,9 @@ Value Interp::construct(Object* ctor, std::vector<Value>& args) {
             break;
         }
     if (!obj) obj = new_object();
-    obj->proto = proto.is_object() ? proto.o : object_proto_;
+    // A function without an object for its prototype (a native that is no
+    // class) makes an object with no prototype at all.
+    obj->proto = proto.is_object() ? proto.o : nullptr;
     obj->put("__constructor__", Value(ctor), DontEnum);
     if (version_ < 7) obj->put("constructor", Value(ctor), DontEnum);
     Value r = call_with_home(fn, Value(obj), args, obj, obj->proto);
@@ -802,6 +804,10 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
 
 // ---- variables and paths ----------------------------------------------------------
 
+bool Interp::is_name(const std::string& name, const char* special) const {
+    return version_ >= 7 ? name == special : iequals(name, special);
+}
+
 Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base, bool first_element, bool warn) {
     // Slash paths ("/a/b", "../c", "a/b"), dot paths ("_root.a", "this.b")
     // and mixes ("a/b.c" is the child "b.c" of a: once a slash is seen a dot
@@ -842,9 +848,9 @@ Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base, 
         }
         i = j + 1;
         Value v;
-        if (first_element && name == "this") {
+        if (first_element && is_name(name, "this")) {
             v = f ? f->self : Value();
-        } else if (first_element && name == "_root") {
+        } else if (first_element && is_name(name, "_root")) {
             Object* r = host_.root_of(f && f->target ? f->target : cur);
             v = r ? Value(r) : Value();
         } else if (Object* c = cur->kind == Object::Kind::Clip ? host_.child(host_.rebind(cur), name) : nullptr) {
@@ -913,19 +919,20 @@ bool Interp::has_property(Object* s, const std::string& name) {
     }
     if (s->kind == Object::Kind::Clip) {
         if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
-        if (iequals(name, "_parent") || iequals(name, "_root") || iequals(name, "_global")) return true;
+        if (is_name(name, "_parent") || is_name(name, "_root") || is_name(name, "_global")) return true;
         if (level_property(name) >= 0 && host_.level(level_property(name))) return true;
     }
     return lookup(s, name, nullptr) != nullptr;
 }
 
-bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out) {
+bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out, Object** holder) {
     for (size_t k = f.scope.size(); k-- > 0;) {
         Object* s = f.scope[k];
         if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
         if (!s) continue;
         if (has_property(s, name)) {
             out = get_member(Value(s), name);
+            if (holder) *holder = s;
             return true;
         }
     }
@@ -952,7 +959,8 @@ static size_t variable_separator(const std::string& path, int version) {
     return sep;
 }
 
-Value Interp::get_variable_in(Frame& f, const std::string& path) {
+Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder) {
+    if (holder) *holder = nullptr;
     if (path.empty()) return {};
     // The path is tried from each scope object in turn; the first that leads
     // to an object having the variable wins.
@@ -971,7 +979,7 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
     if (path.find('/') != std::string::npos)
         for (Object* s : scope_objects(f))
             if (Object* t = resolve_target(&f, path, s)) return Value(t);
-    if (version_ >= 7 ? path == "this" : iequals(path, "this")) {
+    if (is_name(path, "this")) {
         // A function's `this` lives in its locals; preloaded into a register
         // (or suppressed) it is not a variable, and the timeline's shows through.
         Value out;
@@ -979,12 +987,12 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
         if (!f.locals) return f.self;
         return f.target ? Value(f.target) : Value();
     }
-    if (iequals(path, "_root")) {
+    if (is_name(path, "_root")) {
         Object* r = host_.root_of(f.target);
         return r ? Value(r) : Value();
     }
-    if (iequals(path, "_global")) return Value(global_);
-    if (iequals(path, "_parent")) {
+    if (is_name(path, "_global")) return Value(global_);
+    if (is_name(path, "_parent")) {
         Object* p = f.target ? host_.parent(f.target) : nullptr;
         return p ? Value(p) : Value();
     }
@@ -993,7 +1001,7 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
         return l ? Value(l) : Value();
     }
     Value out;
-    if (find_in_scope(f, path, out)) return out;
+    if (find_in_scope(f, path, out, holder)) return out;
     return {};
 }
 

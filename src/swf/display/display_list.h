@@ -19,6 +19,9 @@ struct FieldFrame {
     uint32_t background_color = 0xffffff, border_color = 0;  // 0xRRGGBB
 };
 
+// A field added here that changes what is drawn must also be compared by
+// the renderer's change tracking (Renderer::Impl::Seen and same_node in
+// src/swf/render/renderer.cpp), or drawing only what changed misses it.
 struct DisplayNode {
     enum class Kind : uint8_t { Root, Shape, Morph, Text, EditText, Sprite, Button, Bitmap };
     Kind kind = Kind::Root;

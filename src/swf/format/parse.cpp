@@ -307,6 +307,30 @@ public:
                     frame_open = true;
                     break;
                 }
+                case tag::ImportAssets:
+                case tag::ImportAssets2: {
+                    if (depth != 0) {
+                        known = false;
+                        info.note = "ignored inside a sprite";
+                        break;
+                    }
+                    Import im;
+                    im.url = body.cstring();
+                    if (code == tag::ImportAssets2) body.skip(2);  // reserved
+                    unsigned n = body.u16();
+                    for (unsigned i = 0; i < n && body.ok(); ++i) {
+                        uint16_t id = body.u16();
+                        std::string name = body.cstring();
+                        if (body.ok()) im.assets.emplace_back(id, std::move(name));
+                    }
+                    ok = body.ok();
+                    if (!ok) break;
+                    im.frame = static_cast<int>(timeline.frames.size());
+                    frame.tags.emplace_back(ImportPoint{static_cast<uint32_t>(cx_.movie.imports.size())});
+                    cx_.movie.imports.push_back(std::move(im));
+                    frame_open = true;
+                    break;
+                }
                 case tag::FrameLabel:
                     frame.label = body.cstring();
                     ok = body.ok() || !frame.label.empty();

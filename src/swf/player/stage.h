@@ -172,6 +172,8 @@ public:
 
     std::vector<UrlRequest> url_requests;
     std::vector<std::string> trace_lines;
+    // Files the movie asked for that the load path rule refused, as asked.
+    std::vector<std::string> refused_loads;
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }
@@ -180,6 +182,7 @@ public:
 
     // The script engine running this stage's actions and clip events.
     scripts::StageScripts& scripts() { return *scripts_; }
+    const scripts::StageScripts& scripts() const { return *scripts_; }
 
 private:
     friend class scripts::StageScripts;
@@ -190,6 +193,8 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    // Queues the init actions of a library an import of home's movie read.
+    void queue_library_init(Clip& home, const format::Movie& library, int nesting);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
@@ -226,6 +231,7 @@ private:
 };
 
 // Lays out an edit text field's text into runs (in the field's coordinates).
-std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text);
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text,
+                                             const std::map<uint16_t, format::Character>& dictionary);
 
 }  // namespace swf::player

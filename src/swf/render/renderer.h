@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "swf/format/types.h"
 #include "swf/display/display_list.h"
@@ -26,6 +27,16 @@ public:
     // must be called before they go.
     void draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
               Quality quality, format::RGBA background);
+
+    // Brings a target that holds the picture of the previous draw_changes()
+    // up to date: draws only where the tree differs from the one drawn then,
+    // each pixel exactly as draw() would, and returns the rectangles drawn
+    // (none when nothing changed: no pixel is written). Draws everything on
+    // the first call, after a draw() into the same target or clear_cache(),
+    // and when the target, matrix, quality or background differ from last time.
+    std::vector<PixelRect> draw_changes(const display::DisplayNode& root, const Target& target,
+                                        const format::Matrix& stage_to_pixels, Quality quality,
+                                        format::RGBA background);
 
     void clear_cache();
 

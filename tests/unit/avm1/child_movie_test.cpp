@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine.h"
+#include "folder.h"
 #include "swf/player.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -20,58 +21,6 @@ namespace {
 
 using namespace avm1test;
 using Lines = std::vector<std::string>;
-
-// Files beside the movie, and the names the player asked for.
-struct Folder {
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> asked;
-    swf::FileReader reader() {
-        return [this](const std::string& name, std::vector<uint8_t>& out) {
-            asked.push_back(name);
-            auto it = files.find(name);
-            if (it == files.end()) return false;
-            out = it->second;
-            return true;
-        };
-    }
-};
-
-std::vector<uint8_t> movie_bytes(std::vector<w::Tag> tags, uint8_t version = 8, bool compressed = false) {
-    w::Movie m;
-    m.version = version;
-    m.compressed = compressed;
-    m.frameSize = {0, 4000, 0, 4000};
-    m.frameRate = 10;
-    m.tags = std::move(tags);
-    return w::encodeMovie(m);
-}
-
-std::unique_ptr<swf::Player> play(Folder& folder, std::vector<w::Tag> tags) {
-    std::string error;
-    auto p = swf::Player::load(movie_bytes(std::move(tags)), error, folder.reader());
-    if (!p) throw std::runtime_error(error);
-    return p;
-}
-
-// Script pieces, each appended to a: trace(label + " " + path1 + " " + ...)
-// with each path read as a variable; target.method(args...) with its result
-// dropped; target.name = v.
-w::Actions& trace_vars(w::Actions& a, const std::string& label, const std::vector<std::string>& paths) {
-    a.push(S(label));
-    for (const auto& p : paths) a.push(S(" ")).op("Add2").push(S(p)).op("GetVariable").op("Add2");
-    return a.op("Trace");
-}
-
-w::Actions& call(w::Actions& a, const std::string& target, const std::string& method,
-                 const std::vector<w::PushValue>& args) {
-    for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
-    a.push(I(static_cast<int32_t>(args.size()))).push(S(target)).op("GetVariable").push(S(method)).op("CallMethod");
-    return a.op("Pop");
-}
-
-w::Actions& set(w::Actions& a, const std::string& target, const std::string& name, w::PushValue v) {
-    return a.push(S(target)).op("GetVariable").push(S(name)).push(v).op("SetMember");
-}
 
 // A sprite of these tags, and its placement at depth 1 under the name.
 std::pair<w::Tag, w::Tag> sprite_at_depth_1(uint16_t id, std::vector<w::Tag> tags, const std::string& name,

@@ -193,5 +193,40 @@ TEST(Rasterizer, SurvivesHugeAndNonFiniteCoordinates) {
     sweep(r, 16, 16);  // anything, but it must return
 }
 
+// A window only selects pixels: every pixel inside it has the coverage the
+// whole sweep gives it, for edges that cross the window's sides, start left
+// of it, or leave it at an angle.
+TEST(Rasterizer, WindowedSweepMatchesTheWholeOneInsideTheWindow) {
+    struct Path { const char* what; std::vector<Point> pts; };
+    const std::vector<Path> paths = {
+        {"slanted quad", {{1.3, 0.7}, {37.9, 5.2}, {30.1, 28.6}, {3.3, 22.4}}},
+        {"thin sliver", {{0.2, 0.1}, {39.7, 29.3}, {39.2, 29.9}}},
+        {"star", {{20, 1}, {26, 28}, {2.5, 10}, {37.5, 10}, {14, 28}}},
+        {"off the left side", {{-50.25, 3.1}, {18.6, 4.4}, {12.2, 25.9}}},
+    };
+    const std::vector<IntRect> windows = {{5, 3, 17, 11}, {0, 13, 40, 14}, {31, 0, 40, 30}, {7, 7, 8, 8}, {0, 0, 40, 30}};
+    for (bool aa : {true, false})
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd})
+            for (const Path& p : paths) {
+                Rasterizer whole;
+                whole.reset({0, 0, 40, 30}, aa, rule);
+                add_polygon(whole, p.pts);
+                const Coverage all = sweep(whole, 40, 30);
+                for (const IntRect& w : windows) {
+                    Rasterizer part;
+                    part.reset({0, 0, 40, 30}, w, aa, rule);
+                    add_polygon(part, p.pts);
+                    const Coverage piece = sweep(part, 40, 30);
+                    for (int y = 0; y < 30; ++y)
+                        for (int x = 0; x < 40; ++x) {
+                            const bool inside = x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1;
+                            ASSERT_EQ(piece.at(x, y), inside ? all.at(x, y) : 0)
+                                << p.what << " aa " << aa << " window " << w.x0 << "," << w.y0 << " at " << x << ","
+                                << y;
+                        }
+                }
+            }
+}
+
 }  // namespace
 }  // namespace swf::render

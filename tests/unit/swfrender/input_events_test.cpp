@@ -118,9 +118,11 @@ public:
     void advance() override {}
     swf::display::DisplayNode display() const override { return {}; }
     void render(uint32_t*, int, int, int, swf::Quality) override {}
+    std::vector<swf::render::PixelRect> render_changes(uint32_t*, int, int, int, swf::Quality) override { return {}; }
     void set_view_size(int, int) override {}
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
+    std::vector<std::string> take_refused_loads() override { return {}; }
     std::vector<std::string> take_trace_output() override { return {}; }
 
 private:

@@ -145,6 +145,10 @@ Tag removeObject2(uint16_t depth);
 Tag protect();
 Tag fileAttributes(uint32_t flags = 0);
 Tag exportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);
+// The characters another movie (url) exports under these names, taken under
+// these ids; ImportAssets2 with version2.
+Tag importAssets(std::string_view url, const std::vector<std::pair<uint16_t, std::string>>& assets,
+                 bool version2 = false);
 // Any tag with a body built elsewhere.
 Tag rawTag(uint16_t code, Bytes body, bool longHeader = false);
 

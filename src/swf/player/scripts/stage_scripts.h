@@ -71,6 +71,8 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The mouse wheel over a field scrolls it by whole lines (positive: up).
+    void wheel_text(player::Clip& c, int lines);
     // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
     void set_view(const format::Matrix& stage_to_device);
     // The mouse moved (before anything hears of it): a dragged clip follows.
@@ -145,6 +147,7 @@ public:
     // Text fields (stage_text.cpp): the TextField table is there.
     Value create_text_field(player::Clip& c, Args& a);
     static std::span<const Native> text_field_natives();
+    static std::span<const Native> text_format_natives();
 
     // Host
     void trace(const std::string& line) override;
@@ -184,6 +187,7 @@ public:
     int last_key_code() override { return input_->last_code(); }
     int last_key_ascii() override { return input_->last_ascii(); }
     StageInput& input() { return *input_; }
+    const StageInput& input() const { return *input_; }
 
 private:
     friend class StageInput;
