@@ -94,7 +94,9 @@ std::string url_unescape(const std::string& s) {
     };
     std::string o;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hv(s[i + 1]) >= 0 && hv(s[i + 2]) >= 0) {
+        // An escape cut short by the end of the text ends it.
+        if (s[i] == '%' && i + 2 >= s.size()) break;
+        if (s[i] == '%' && hv(s[i + 1]) >= 0 && hv(s[i + 2]) >= 0) {
             o += static_cast<char>(hv(s[i + 1]) * 16 + hv(s[i + 2]));
             i += 2;
         } else if (s[i] == '+') {
