@@ -4,6 +4,7 @@
 // Win32 shell code: the definitions are in shockwave_flash_win32.cpp.
 #pragma once
 
+#include "flash/audio_out.h"
 #include "flash/pacer.h"
 #include "flash/properties.h"
 #include "flash/stored_state.h"
@@ -80,7 +81,9 @@ private:
     MovieQuality quality_ = MovieQuality::High;
     int32_t background_ = -1;
     std::unique_ptr<swf::Player> player_;
+    AudioOut audio_;  // plays player_'s sound; stopped before player_ goes
     FramePacer pacer_;
+    SoundSync sound_sync_;
     bool timer_running_ = false;
     UINT timer_ms_ = 0;  // the running timer's period
     bool end_scripts_on_input_ = false;

@@ -77,6 +77,7 @@ TShockwaveFlash::TShockwaveFlash(forms::TWinControl* parent, const std::vector<u
 }
 
 TShockwaveFlash::~TShockwaveFlash() {
+    audio_.Stop();
     if (hwnd_ && timer_running_) KillTimer(hwnd_, kFrameTimer);
     if (hwnd_) KillTimer(hwnd_, kLoadTimer);
     if (surface_dc_) {
@@ -110,6 +111,7 @@ void TShockwaveFlash::SetPlaying(bool playing) {
         player_->play();
     } else {
         player_->stop();
+        player_->stop_sounds();
     }
 }
 
@@ -131,6 +133,7 @@ void TShockwaveFlash::SetLoop(bool loop) {
 void TShockwaveFlash::Play() { SetPlaying(true); }
 
 void TShockwaveFlash::LoadMovie() {
+    audio_.Stop();
     if (end_scripts_on_input_ && hwnd_) {
         player_.reset();
         load_asked_ms_ = NowMs();
@@ -173,6 +176,7 @@ void TShockwaveFlash::LoadMovieNow() {
         if (background_ >= 0) player_->set_background(background_);
         if (!state_.Playing) player_->stop();
         pacer_.Start(player_->frame_rate(), NowMs());
+        audio_.Start(player_.get());
     }
     RenderFrame();
     Schedule();
@@ -207,7 +211,13 @@ void TShockwaveFlash::Tick() {
         Schedule();
         return;
     }
-    int due = pacer_.FramesDue(NowMs());
+    const uint64_t now = NowMs();
+    // A stream sound's clock leads: the timeline keeps up with the frame of
+    // its sound the device plays now (only while a device plays it; without
+    // one the clock alone paces the movie).
+    const int64_t latency = std::min(audio_.LatencyFrames(), kMaxAudioLatencyFrames);
+    const auto sound_frame = audio_.Running() ? player_->sound_frame(latency) : std::nullopt;
+    int due = sound_sync_.FramesDue(pacer_.FramesDue(now), sound_frame, player_->current_frame(), now);
     if (end_scripts_on_input_) GetCursorPos(&cursor_at_tick_);
     for (int i = 0; i < due && !(end_scripts_on_input_ && i > 0 && InputWaiting()); ++i) player_->advance();
     // Requests for addresses are the host's to act on; the show and the

@@ -11,8 +11,10 @@
 #include "swf/format/codes.h"
 #include "swf/format/parse.h"
 #include "swf/io/file.h"
+#include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/imports.h"
+#include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -94,7 +96,16 @@ public:
         });
     }
 
-    player::DisplayNode display() const override { return stage_.snapshot(); }
+    player::DisplayNode display() const override { return frame_snapshot(); }
+
+    // What the stage shows, with the focus rectangle above it while one shows.
+    DisplayNode frame_snapshot() const {
+        const Clip* focused = stage_.scripts().input().highlighted();
+        if (!focused) return stage_.snapshot();
+        player::Box bounds;
+        scripts::clip_bounds(*focused, player::global_matrix(*focused), bounds);
+        return player::with_focus_highlight(stage_.snapshot(), bounds);
+    }
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
@@ -114,7 +125,7 @@ public:
         if (!pixels || width <= 0 || height <= 0) return;
         try {
             prepare_render(width, height);
-            renderer_.draw(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+            renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
                            background_rgba());
         } catch (const std::bad_alloc&) {
             halt_reason_ = kOutOfMemory;
@@ -126,7 +137,7 @@ public:
         if (!pixels || width <= 0 || height <= 0) return {};
         try {
             prepare_render(width, height);
-            return renderer_.draw_changes(stage_.snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+            return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
                                           quality, background_rgba());
         } catch (const std::bad_alloc&) {
             halt_reason_ = kOutOfMemory;
@@ -184,7 +195,11 @@ public:
         input().mouse_button(1, true);
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
+        // The states shown before pressed_ is known below pass silently: a
+        // press sounds as over to down.
+        stage_.quiet_button_states = true;
         update_buttons();
+        stage_.quiet_button_states = false;
         clip_mouse_event(format::clip_event::MouseDown);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
@@ -203,6 +218,7 @@ public:
         input().flush();
         mouse_down_ = false;
         input().mouse_button(1, false);
+        input().mouse_used();
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
@@ -221,6 +237,8 @@ public:
     void other_mouse_button(int code, bool down) override { input().mouse_button(code, down); }
 
     void turn_wheel(int lines) {
+        if (Clip* under = pick_any(true); under && under->kind == DisplayNode::Kind::EditText)
+            stage_.scripts().wheel_text(*under, lines);
         Value mouse = stage_.scripts().interp().get_variable("Mouse");
         if (mouse.is_object())
             stage_.scripts().interp().call_method_if_present(mouse.o, "broadcastMessage",
@@ -238,6 +256,14 @@ public:
     void text_control(TextControl control) override { guarded([&] { input().text_control(control); }); }
     void set_clipboard(const std::string& text) override { stage_.scripts().input().set_clipboard(text); }
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
+
+    void mix_audio(int16_t* stereo, size_t frames) override { stage_.sounds().mixer().mix(stereo, frames); }
+    std::optional<int> sound_frame(int64_t latency) const override {
+        auto f = stage_.sounds().stream_frame(stage_.root(), latency);
+        if (!f) return std::nullopt;
+        return *f + 1;
+    }
+    void stop_sounds() override { stage_.sounds().stop_all(); }
 
     std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
     std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }

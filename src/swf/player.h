@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,17 @@ public:
     // The clipboard that copy and paste in text fields use (UTF-8).
     virtual void set_clipboard(const std::string& text) = 0;
     virtual std::string clipboard() = 0;
+
+    // The movie's sound from where the last call left off: frames of 44.1 kHz
+    // 16-bit stereo, interleaved. May be called from an audio thread while
+    // another drives the movie.
+    virtual void mix_audio(int16_t* stereo, size_t frames) = 0;
+    // While the main timeline plays a stream sound: the frame (1-based) its
+    // sound has reached, which the timeline keeps up with. latency: output
+    // samples mixed but not heard yet (the device's buffers).
+    virtual std::optional<int> sound_frame(int64_t latency = 0) const = 0;
+    // Every sound stops at once (the host stops the movie or goes).
+    virtual void stop_sounds() = 0;
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;

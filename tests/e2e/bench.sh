@@ -31,7 +31,7 @@ die() { log "$*"; exit 1; }
 # Z:\ is the root of the Unix file system inside Wine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-XVFB_PID="" PULSE_PID="" WINESERVER_PID="" DRIVER_PID="" LOCK_DIR=""
+XVFB_PID="" PULSE_PID="" PAREC_PID="" WINESERVER_PID="" DRIVER_PID="" LOCK_DIR=""
 
 stop_pid() {  # PID NAME: TERM, wait up to 5 s, then KILL
     local pid="$1" i
@@ -66,6 +66,7 @@ cleanup() {
         local pid
         for pid in $(prefix_pids); do stop_pid "$pid" "Wine process $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
     fi
+    stop_pid "$PAREC_PID" "parec"
     stop_pid "$PULSE_PID" "pulseaudio"
     stop_pid "$XVFB_PID" "Xvfb"
     [[ -n "$LOCK_DIR" ]] && rm -rf "$LOCK_DIR"
@@ -132,6 +133,18 @@ start_pulseaudio() {
     log "pulseaudio with a null sink (pid $PULSE_PID)"
 }
 
+# Everything the null sink plays, as 44.1 kHz 16-bit stereo, appended to one
+# file for the whole run: a case notes the file's length when something
+# happens and reads what was heard from there on.
+start_monitor_recording() {
+    : >"$WORK/monitor.raw"
+    parec -d bench.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=10 \
+        >"$WORK/monitor.raw" 2>"$WORK/parec.log" &
+    PAREC_PID=$!
+    export SWFSAVER_E2E_MONITOR="$(winpath "$WORK/monitor.raw")"
+    log "recording the null sink's monitor (parec pid $PAREC_PID)"
+}
+
 start_wine() {
     export WINEPREFIX="$WORK/prefix" WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}"
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -147,6 +160,10 @@ start_wine() {
     # a managed window. Unmanaged windows hide at once.
     timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
         die "could not set the X11 driver's Managed value"
+    # Windows' core fonts are the Liberation fonts here, as in the native build.
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Arial"="Liberation Sans"\r\n"Times New Roman"="Liberation Serif"\r\n"Courier New"="Liberation Mono"\r\n' \
+        >"$WORK/fonts.reg"
+    timeout 60 wine regedit /S "$(winpath "$WORK/fonts.reg")" >/dev/null 2>&1 || die "could not map the core fonts"
     log "fresh prefix $WINEPREFIX in $((SECONDS - t0)) s (wineserver pid $WINESERVER_PID)"
     export SWFSAVER_E2E_WINESERVER_PID="$WINESERVER_PID"
 }
@@ -162,6 +179,12 @@ install_saver() {
     else
         log "no sample show at $SAMPLE_SHOW"
     fi
+    # The device text movie as the native build draws it, for the show to match.
+    local text_dir="$WINEPREFIX/drive_c/e2e/device-text"
+    mkdir -p "$text_dir"
+    "$BUILD/native/bin/mkshow" --device-text "$text_dir/Movie.swf" &&
+        "$BUILD/native/bin/swfrender" "$text_dir/Movie.swf" --frames 1 --out "$text_dir" >/dev/null &&
+        convert "$text_dir/frame-1.png" "BMP3:$text_dir/native.bmp" || log "no native picture of the device text movie"
     if [[ -d "$BENCH_SHOWS" ]]; then
         mkdir -p "$WINEPREFIX/drive_c/e2e/bench-shows"
         cp -r "$BENCH_SHOWS/." "$WINEPREFIX/drive_c/e2e/bench-shows/"
@@ -194,6 +217,7 @@ start_bench() {
     mkdir -p "$HOME"
     start_xvfb
     start_pulseaudio
+    start_monitor_recording
     start_wine
     install_saver
     export SWFSAVER_E2E_OUT="$(winpath "$WORK")"
@@ -250,6 +274,10 @@ case "$cmd" in
         SCREEN=1920x1080
         lock_work
         start_bench
+        # The sound benchmark's MP3, made by the native one (./run bench runs it first).
+        if [[ -f "$BUILD/bench-stream.mp3" ]]; then
+            export SWFSAVER_E2E_BENCH_MP3="$(winpath "$BUILD/bench-stream.mp3")"
+        fi
         run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*:-Perf.*UltraHd*' "$@" ||
             die "the performance run FAILED (log: $WORK/driver.log)"
         ;;

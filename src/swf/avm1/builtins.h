@@ -83,6 +83,7 @@ struct Builtins {
     // TextField.StyleSheet: CSS styles by name, parsed, loaded, turned into TextFormats.
     void style_sheet(Object* text_field);
     void bitmap_and_geom();
+    void filters();
     void input_objects();
     void external_interface();
     // Sound: attachSound and the volume, pan and transform of its target.

@@ -798,8 +798,39 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
             if (a.o) roots.push_back(a.o);
     }
     for (Object* o : pinned_) roots.push_back(o);
+    for (auto& [voice, o] : playing_sounds_) roots.push_back(o);
+    for (auto& e : sound_events_) {
+        roots.push_back(e.sound);
+        for (const auto& a : e.args)
+            if (a.o) roots.push_back(a.o);
+    }
     if (registered_) roots.push_back(registered_);
     heap_.collect(roots);
+}
+
+void Interp::sound_started(uint32_t voice, Object* sound) {
+    if (voice && sound) playing_sounds_[voice] = sound;
+}
+
+void Interp::sounds_finished(const std::vector<uint32_t>& voices) {
+    for (uint32_t v : voices) {
+        auto it = playing_sounds_.find(v);
+        if (it == playing_sounds_.end()) continue;
+        Object* sound = it->second;
+        playing_sounds_.erase(it);
+        call_method_if_present(sound, "onSoundComplete");
+    }
+    // A handler may load again: what it queues comes in this round too, as
+    // a file beside the movie is there at once (bounded, should it loop).
+    for (int round = 0; round < 64 && !sound_events_.empty(); ++round) {
+        std::vector<SoundEvent> events;
+        events.swap(sound_events_);
+        for (auto& e : events) call_method_if_present(e.sound, e.method, std::move(e.args));
+    }
+}
+
+void Interp::queue_sound_event(Object* sound, const char* method, std::vector<Value> args) {
+    if (sound) sound_events_.push_back({sound, method, std::move(args)});
 }
 
 // ---- variables and paths ----------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,7 +49,31 @@ public:
     // there is none.
     virtual bool read_file(const std::string& name, std::string& out) { return false; }
     // Length in ms of the sound exported under this linkage name; -1 when there is none.
-    virtual double sound_duration_ms(const std::string& linkage) { return -1; }
+    // owner: the clip a Sound targets (its movie's exports count; null the root movie's).
+    virtual double sound_duration_ms(const std::string& linkage, Object* owner) { return -1; }
+    // stopAllSounds: every sound stops (a timeline's stream goes on with its next block).
+    virtual void stop_all_sounds() {}
+    // Sound objects' voices. owner: the clip whose sound transform applies
+    // (null: the movie's own). Voice ids are never 0; 0 is no voice.
+    virtual uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) { return 0; }
+    // Stops the owner's voices of that sound (empty linkage: all of the
+    // owner's; a null owner: of the whole movie).
+    virtual void sound_stop(Object* owner, const std::string& linkage) {}
+    // Milliseconds a voice has played; -1 once it is gone.
+    virtual double sound_position_ms(uint32_t voice) { return -1; }
+    // loadSound: an MP3 file by the load rules, decoded; id 0 when it cannot
+    // be read or holds no sound. id3: its tag's frames (found: it had a tag).
+    struct LoadedSound {
+        uint32_t id = 0;
+        size_t bytes = 0;
+        double duration_ms = 0;
+        bool id3_found = false;
+        std::vector<std::pair<std::string, std::u32string>> id3;
+    };
+    virtual LoadedSound sound_load(const std::string& url) { return {}; }
+    virtual uint32_t sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) { return 0; }
+    // How the owner's voices reach the left and right outputs (1 = as is).
+    virtual void sound_transform(Object* owner, double ll, double lr, double rr, double rl) {}
     // The pixels of the bitmap exported under this linkage name (premultiplied
     // 0xAARRGGBB, rows top down); false when there is none.
     virtual bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
@@ -145,6 +170,14 @@ public:
     void frame_done();
     // A host's frame begins: its scripts together get the time limit.
     void frame_starts() { budget_.new_frame(); }
+    // A Sound object's voice plays: the object stays alive until it ends.
+    void sound_started(uint32_t voice, Object* sound);
+    // Voices that came to their end: their Sound objects hear
+    // onSoundComplete; then the Sound events queued since the last tick.
+    void sounds_finished(const std::vector<uint32_t>& voices);
+    // A Sound event (onLoad, onID3) for the next tick.
+    void queue_sound_event(Object* sound, const char* method, std::vector<Value> args = {});
+
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
 
@@ -251,6 +284,13 @@ private:
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
+    struct SoundEvent {
+        Object* sound;
+        const char* method;
+        std::vector<Value> args;
+    };
+    std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     int next_interval_ = 1;

@@ -198,7 +198,7 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
 
 void Stage::layout_text(Clip& c) {
     auto e = std::get<std::shared_ptr<const format::EditText>>(c.character);
-    c.runs = layout_edit_text(*e, e->initial_text);
+    c.runs = layout_edit_text(*e, e->initial_text, movie_of(c).dictionary);
     // The tag's border flag gives both a white background and a black border.
     c.field_frame = FieldFrame{e->border, e->border, 0xffffff, 0};
 }
@@ -287,6 +287,9 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             } else if (!tags_only && fs->index < frame.actions.size()) {
                 queue_actions(c, frame.actions[fs->index]);
             }
+        } else if (auto st = std::get_if<format::StartSound>(&tag)) {
+            // Sounds of frames a seek passes over stay silent.
+            if (!tags_only) start_sound(movie_of(c), *st);
         } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
             const format::Movie& m = movie_of(c);
             if (ip->index < m.imports.size() && m.imports[ip->index].library) {
@@ -296,6 +299,7 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             }
         }
     }
+    if (!tags_only && c.frame == frame0) sounds_.frame_entered(c, frame0, movie_->header.frame_rate);
 }
 
 void Stage::queue_library_init(Clip& home, const format::Movie& library, int nesting) {
@@ -314,6 +318,16 @@ void Stage::queue_library_init(Clip& home, const format::Movie& library, int nes
             }
         }
     }
+}
+
+void Stage::start_sound(const format::Movie& movie, const format::StartSound& st) {
+    uint16_t id = st.sound_id;
+    if (!st.class_name.empty()) {
+        auto e = movie.exports.find(st.class_name);
+        if (e == movie.exports.end()) return;
+        id = e->second;
+    }
+    sounds_.start(movie, id, st.style);
 }
 
 void Stage::queue_actions(Clip& c, const format::ActionBlock& block, QueueLevel level) {
@@ -545,6 +559,7 @@ void Stage::sweep_movies() {
     std::erase_if(loaded_, [&](const std::shared_ptr<const format::Movie>& m) {
         if (shown.count(m.get())) return false;
         scripts_->movie_gone(*m);
+        sounds_.movie_gone(*m);
         ++movies_dropped_;
         return true;
     });
@@ -567,6 +582,7 @@ void Stage::tick() {
     scripts_->tick_done();
     run_scripts();
     drop_parked();
+    sounds_.check_streams([this](uint64_t serial) -> const Clip* { return find(serial); });
     // Nothing runs from a movie dropped here: its blocks are no longer queued
     // and the clips parked for their unload handlers have gone.
     if (sweep_due_) sweep_movies();
@@ -597,6 +613,17 @@ void Stage::run_scripts() {
 
 void Stage::set_button_state(Clip& c, int state) {
     if (!c.button || c.button_state == state) return;
+    // Transitions with a sound: OverUpToIdle, IdleToOverUp, OverUpToOverDown, OverDownToOverUp.
+    const format::Movie& movie = movie_of(c);
+    auto bs = movie.button_sounds.find(c.button->id);
+    if (bs != movie.button_sounds.end() && c.button_state >= 0 && !quiet_button_states) {
+        int slot = state == 2 ? 2 : c.button_state == 1 && state == 0 ? 0 : c.button_state == 0 && state == 1 ? 1
+                 : c.button_state == 2 && state == 1 ? 3 : -1;
+        if (slot >= 0 && bs->second.on[size_t(slot)]) {
+            const auto& st = *bs->second.on[size_t(slot)];
+            sounds_.start(movie, st.sound_id, st.style);
+        }
+    }
     c.button_state = state;
     for (auto& [d, child] : c.children) destroy_tree(*child);
     c.children.clear();

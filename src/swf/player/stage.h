@@ -17,6 +17,7 @@
 #include "swf/format/movie.h"
 #include "swf/display/display_list.h"
 #include "swf/player/drawing.h"
+#include "swf/player/sounds.h"
 #include "swf/url_request.h"
 
 namespace swf::scripts {
@@ -168,6 +169,7 @@ public:
     void remove_child(Clip& parent, int depth);
 
     bool loop = true;  // the root goes back to frame 1 after its last frame
+    bool quiet_button_states = false;  // button state changes play no sounds
 
     // Lookup by serial (null if the clip is gone).
     Clip* find(uint64_t serial) const;
@@ -195,6 +197,9 @@ public:
     // The script engine running this stage's actions and clip events.
     scripts::StageScripts& scripts() { return *scripts_; }
     const scripts::StageScripts& scripts() const { return *scripts_; }
+    // Event and stream sounds, and the mixer they play through.
+    StageSounds& sounds() { return sounds_; }
+    const StageSounds& sounds() const { return sounds_; }
 
 private:
     friend class scripts::StageScripts;
@@ -205,6 +210,7 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    void start_sound(const format::Movie& movie, const format::StartSound& st);
     // Queues the init actions of a library an import of home's movie read.
     void queue_library_init(Clip& home, const format::Movie& library, int nesting);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
@@ -239,11 +245,13 @@ private:
     std::deque<Pending> queue_[3];
     std::vector<uint64_t> parked_;  // removed clips waiting for their unload handlers
     size_t queued() const { return queue_[0].size() + queue_[1].size() + queue_[2].size(); }
+    StageSounds sounds_;
     std::unique_ptr<scripts::StageScripts> scripts_;
     format::ActionBlock empty_block_;
 };
 
 // Lays out an edit text field's text into runs (in the field's coordinates).
-std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text);
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text,
+                                             const std::map<uint16_t, format::Character>& dictionary);
 
 }  // namespace swf::player

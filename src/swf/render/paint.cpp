@@ -351,6 +351,8 @@ inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
     return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
+}  // namespace
+
 uint32_t transform_pixel(uint32_t p, const format::ColorTransform& cx) {
     uint32_t a = p >> 24;
     if (a == 0 && cx.add[3] <= 0) return 0;
@@ -363,8 +365,6 @@ uint32_t transform_pixel(uint32_t p, const format::ColorTransform& cx) {
     }
     return premultiply(cx.apply(c));
 }
-
-}  // namespace
 
 void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) const {
     const format::Bitmap& bm = *bitmap_;

@@ -16,6 +16,9 @@ namespace swf::render {
 // Premultiplied BGRA word (0xAARRGGBB) of a straight colour.
 uint32_t premultiply(format::RGBA c);
 
+// A premultiplied pixel through a colour transform (on its straight colour).
+uint32_t transform_pixel(uint32_t premultiplied, const format::ColorTransform& cx);
+
 // 256 premultiplied colours along the gradient, with the colour transform
 // applied, built the way Flash spreads records (records sharing a ratio each
 // take one entry of their own after it).

@@ -644,7 +644,9 @@ struct Renderer::Impl {
             clip = filter_window = geom = layer.box;
             mask = nullptr;
             in_node_layer = true;
-            draw_content(node, layer.snap * parent, cx);
+            // The colour transforms apply to the filtered picture, glows and
+            // shadows included, not to what the filters start from.
+            draw_content(node, layer.snap * parent, ColorTransform{}, false);
             in_node_layer = was_in_layer;
             surface = below;
             clip = saved_clip;
@@ -653,6 +655,9 @@ struct Renderer::Impl {
             mask = saved_mask;
             apply_filters(layer.chain, filter_sx, filter_sy,
                           FilterImage{layer.pixels.data(), layer.box.width(), layer.box.height()});
+            if (const ColorTransform full = cx * node.cxform; !full.is_identity())
+                for (uint32_t& p : layer.pixels)
+                    if (p >> 24) p = transform_pixel(p, full);  // nothing where nothing was drawn
             layer.drawn = true;
         }
         compose(layer_surface(layer.pixels, layer.box), area, blend_mode_of(node), mask);
@@ -771,7 +776,12 @@ struct Renderer::Impl {
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
             if (!run.font) {
-                draw_device_text(run, t, cx);
+                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                continue;
+            }
+            if (!run.font->has_outlines()) {
+                // Static text set in a device font: the font names the system's.
+                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -785,27 +795,15 @@ struct Renderer::Impl {
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const Transform& t, const ColorTransform& cx) {
+    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
+                          const Transform& t, const ColorTransform& cx) {
+        const DeviceFace& face = device_face(font, bold, italic);
+        const double scale = run.height / kDeviceEm;
+        CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
-            const DeviceGlyph* dg = device_glyph(g.code);
-            if (!dg) continue;
-            // Device glyphs are drawn as strokes on a 1000-unit em.
-            const double scale = run.height / 1000.0;
-            Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-            if (!finite(gt)) continue;
-            const double w = std::max(1.0, 90.0 * scale * std::sqrt(std::fabs(t.determinant())));
-            StrokeStyle st;
-            st.width = w;
-            st.join = format::LineStyle::Join::Round;
-            ras.reset(geom, clip, aa, FillRule::NonZero);
-            scratch_edges.clear();
-            for (const DeviceStroke& s : dg->strokes) {
-                poly.clear();
-                for (int i = 0; i < s.count; ++i) poly.push_back(gt.apply({double(s.points[i].x), double(s.points[i].y)}));
-                stroke_polyline(scratch_edges, poly.data(), poly.size(), st);
-            }
-            ras.add_lines(scratch_edges);
-            sweep([&](Painter& p) { p.set_solid(run.color, cx); });
+            const DeviceGlyph& dg = face.glyph(g.code);
+            if (!dg.has_outline) continue;
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
         }
     }
 
@@ -926,9 +924,11 @@ struct Renderer::Impl {
         return false;
     }
 
-    void draw_content(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
+    // own_cx false: the node's own colour transform left to the caller.
+    void draw_content(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx,
+                      bool own_cx = true) {
         Transform t = parent * to_transform(node.matrix);
-        ColorTransform cx = parent_cx * node.cxform;
+        ColorTransform cx = own_cx ? parent_cx * node.cxform : parent_cx;
         CompiledShape scratch;
         switch (node.kind) {
             case DisplayNode::Kind::Shape:

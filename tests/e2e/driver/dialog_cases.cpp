@@ -2,6 +2,7 @@
 // the preview, the error box of a short Data.dat, the slider and the mixer
 // inside the saver's process, OK and the close box, the links' addresses.
 #include "bench.h"
+#include "sound_monitor.h"
 #include "settings/errors.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // Options{.field = ...}
@@ -741,6 +742,43 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     ClickAt(CentreOf(dialog.Control(kBtnOk)));
     EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("1"));
+}
+
+// The preview plays the show's movie with its sound, and the slider moves
+// the level heard at once: the volume it sets is the process's own, which
+// the preview's waveOut stream plays through.
+TEST(Dialog, SliderChangesThePreviewsSoundAtOnce) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    Dialog dialog("slider-sound", {.data = DataLines({{22, "True"}}), .volume = "65535"});
+    const auto movie = ToneMovie();
+    ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
+    ASSERT_TRUE(dialog.Up());
+    const double loud = Rms(monitor.Left(monitor.Now(), SoundMonitor::FramesOf(500)));
+    EXPECT_GT(loud, 5000) << "the preview's tone is not heard";
+    // A click on the channel gives the slider the keys.
+    const RECT r = ScreenRectOf(dialog.Control(kTrackBar1));
+    ClickAt(POINT{r.left + (r.right - r.left) * 3 / 4, (r.top + r.bottom) / 2});
+    dialog.saver().Pump(300);
+    struct Step {
+        WORD key;
+        double from, to;  // of the full level, in the 400 ms that follow the key (after 150 ms)
+    } steps[] = {{VK_HOME, 0, 0.01}, {VK_END, 0.9, 1.1}};
+    for (const Step& s : steps) {
+        PressKey(s.key);
+        const uint64_t at = monitor.Now() + SoundMonitor::FramesOf(150);
+        const double level = Rms(monitor.Left(at, SoundMonitor::FramesOf(400)));
+        EXPECT_GE(level, s.from * loud) << "key " << s.key;
+        EXPECT_LE(level, s.to * loud) << "key " << s.key;
+        dialog.saver().Pump(200);
+    }
+    EXPECT_EQ(dialog.TrackBarPosition(), 65535);
+    // Closing the dialog ends its sound.
+    const uint64_t closed = monitor.Now();
+    ClickAt(CentreOf(dialog.Control(kBtnOk)));
+    const auto after = monitor.Left(closed, SoundMonitor::FramesOf(1500));
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    EXPECT_LT(EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate, 200);
 }
 
 // Sound modes 0 and 1 hide the slider; 0 silences the master volume and OK

@@ -194,6 +194,7 @@ std::span<const Native> StageScripts::natives(HostClass cls) {
     case HostClass::MovieClip: return movie_clip_rows();
     case HostClass::Button: return button_rows();
     case HostClass::TextField: return text_field_natives();
+    case HostClass::TextFormat: return text_format_natives();
     case HostClass::Color: return color_rows();
     case HostClass::Stage: return stage_rows();
     case HostClass::Selection: return selection_rows();

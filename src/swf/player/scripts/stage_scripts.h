@@ -71,6 +71,8 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The mouse wheel over a field scrolls it by whole lines (positive: up).
+    void wheel_text(player::Clip& c, int lines);
     // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
     void set_view(const format::Matrix& stage_to_device);
     // The mouse moved (before anything hears of it): a dragged clip follows.
@@ -146,6 +148,7 @@ public:
     // Text fields (stage_text.cpp): the TextField table is there.
     Value create_text_field(player::Clip& c, Args& a);
     static std::span<const Native> text_field_natives();
+    static std::span<const Native> text_format_natives();
 
     // Host
     void trace(const std::string& line) override;
@@ -156,7 +159,15 @@ public:
     Object* root_of(Object* clip) override;
     Object* level(int n) override;
     double timer_ms() override;
-    double sound_duration_ms(const std::string& linkage) override;
+    double sound_duration_ms(const std::string& linkage, Object* owner) override;
+    void stop_all_sounds() override;
+    const format::Movie& sound_movie(Object* owner);
+    uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) override;
+    void sound_stop(Object* owner, const std::string& linkage) override;
+    double sound_position_ms(uint32_t voice) override;
+    LoadedSound sound_load(const std::string& url) override;
+    uint32_t sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) override;
+    void sound_transform(Object* owner, double ll, double lr, double rr, double rl) override;
     bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
                          std::vector<uint32_t>& pixels) override;
     bool read_file(const std::string& name, std::string& out) override;
@@ -186,6 +197,7 @@ public:
     int last_key_code() override { return input_->last_code(); }
     int last_key_ascii() override { return input_->last_ascii(); }
     StageInput& input() { return *input_; }
+    const StageInput& input() const { return *input_; }
 
 private:
     friend class StageInput;
