@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace e2e {
 namespace {
 
@@ -311,6 +315,36 @@ TEST_F(StartupTest, WindowsMatchingOnlyClassOrCaptionAreIgnored) {
     PreviewHost host;
     RunToTheEnd("/s", Mode::Show, host);
     EXPECT_FALSE(WasActivated(foreignOwner.Handle(), start));
+}
+
+// The installed file names itself in Explorer's properties: its version
+// resource, read the way Windows reads it.
+TEST(Release, VersionResourceNamesTheProduct) {
+    const std::string& file = Bench().Saver;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource in " << file;
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, info.data()));
+    auto text = [&](const char* name) -> std::string {
+        void* value = nullptr;
+        UINT length = 0;
+        const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+        if (!VerQueryValueA(info.data(), path.c_str(), &value, &length) || !value) return "";
+        return static_cast<const char*>(value);
+    };
+    EXPECT_EQ(text("ProductName"), "SwfSaver");
+    EXPECT_EQ(text("OriginalFilename"), "SwfSaver.scr");
+    EXPECT_NE(text("FileDescription").find("screen saver"), std::string::npos) << text("FileDescription");
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_NE(fixed->dwFileVersionMS | fixed->dwFileVersionLS, 0u) << "version 0.0.0.0";
+    char version[32];
+    std::snprintf(version, sizeof version, "%lu.%lu.%lu", fixed->dwProductVersionMS >> 16,
+                  fixed->dwProductVersionMS & 0xFFFF, fixed->dwProductVersionLS >> 16);
+    EXPECT_EQ(text("ProductVersion"), version) << "the text and the numbers disagree";
 }
 
 }  // namespace
