@@ -198,6 +198,7 @@ public:
         stage_.trace_lines.clear();
         return out;
     }
+    std::string halt_reason() const override { return halt_reason_; }
 
 private:
     avm1::StageInput& input() { return stage_.scripts().input(); }
@@ -310,6 +311,7 @@ private:
     bool mouse_down_ = false;
     uint64_t pressed_ = 0;
     uint64_t movies_dropped_ = 0;
+    std::string halt_reason_;  // set once the movie stops for good
 };
 
 }  // namespace
@@ -317,6 +319,8 @@ private:
 std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
     auto movie = format::parse_movie(bytes, error);
     if (!movie) return nullptr;
+    error = format::unplayable_reason(*movie);
+    if (!error.empty()) return nullptr;
     return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
 }
 

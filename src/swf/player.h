@@ -28,10 +28,11 @@ public:
     // leave that folder (absolute, "..", URLs) find nothing.
     static FileReader files_beside(const std::string& movie_path);
 
-    // Parses the whole movie (FWS or CWS). On failure returns null and sets
-    // error to one line ("not an SWF file", "ZWS (LZMA) movies are not
-    // supported", ...). After load the movie shows frame 1 (its tags and
-    // actions have run) and is playing.
+    // Parses the whole movie (FWS or CWS). When the file cannot be played
+    // (not a movie, damaged, a format or script language the player does not
+    // read) returns null and sets error to one sentence for the user, shown
+    // in the movie's place ("This file is not a Flash movie."). After load
+    // the movie shows frame 1 (its tags and actions have run) and is playing.
     // files: where its scripts' loads come from (none without).
     static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error, FileReader files = {});
 
@@ -98,6 +99,10 @@ public:
     virtual std::vector<UrlRequest> take_url_requests() = 0;
     // trace() output lines since the last call.
     virtual std::vector<std::string> take_trace_output() = 0;
+
+    // Why the movie stopped for good, as a sentence for the user, shown in its
+    // place; empty while it runs.
+    virtual std::string halt_reason() const { return {}; }
 };
 
 }  // namespace swf

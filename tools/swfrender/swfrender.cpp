@@ -10,7 +10,8 @@
 // positions in the pixels of the rendered size): the events up to the first
 // Wait act on frame 1, those after the k-th Wait on frame k+1, and each
 // frame's picture is taken after its events. Exit codes: 0 done, 1 bad
-// arguments, unreadable input or unwritable output, 2 the movie cannot be read.
+// arguments, unreadable input or unwritable output, 2 the movie cannot be read
+// or played (--info lists what it could read, then says why).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,11 @@ int info(const std::string& path) {
                     t.code, t.length, t.offset, t.note.empty() ? "" : "  ", t.note.c_str());
     }
     for (const auto& w : movie->warnings) std::printf("warning: %s\n", w.c_str());
+    if (std::string why = swf::format::unplayable_reason(*movie); !why.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "swfrender: %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
     return 0;
 }
 

@@ -277,6 +277,14 @@ Picture CaptureScreen();
 Picture CaptureWindow(HWND window);
 // Whether at least half of the window's pixels are `rgb`.
 bool MostlyColour(HWND window, uint32_t rgb);
+// The sentence the movie control shows in place of a movie it cannot play,
+// as the bench draws it with the control's layout rule: on width x height
+// of `background` (0x00RRGGBB), centred, wrapped between the margins.
+Picture DrawnMessage(const std::string& text, int width, int height, uint32_t background);
+// Pixels that differ between two pictures (SIZE_MAX when their sizes differ).
+size_t DifferentPixels(const Picture& a, const Picture& b);
+// The smallest rectangle holding every pixel that is not `rgb` (empty: none).
+RECT BoxOfPixelsOtherThan(const Picture& picture, uint32_t rgb);
 // A .bmp file's pixels; empty when it does not load.
 Picture LoadBmp(const std::string& path);
 // Writes `picture` as PNG to Bench().OutDir + "screenshots\" + name + ".png";

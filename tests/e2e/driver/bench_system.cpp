@@ -1,11 +1,14 @@
 // Ini file, registry, input, mixer, pictures and show folders.
 #include "bench.h"
+#include "flash/movie_message.h"
 
 #include "swfwriter.h"
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -227,27 +230,31 @@ size_t Picture::Count(uint32_t rgb) const {
     return n;
 }
 
-Picture CaptureScreen(const RECT& area) {
+namespace {
+
+// A width x height picture of what `draw` puts into a top-down 32-bit DIB
+// selected into a memory DC (`bits` its pixels, `screen` the screen's DC).
+Picture Drawn(int width, int height, const std::function<void(HDC memory, HDC screen, uint32_t* bits)>& draw) {
+    if (width <= 0 || height <= 0) return {};
     Picture pic;
-    pic.Width = area.right - area.left;
-    pic.Height = area.bottom - area.top;
-    if (pic.Width <= 0 || pic.Height <= 0) return {};
+    pic.Width = width;
+    pic.Height = height;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = pic.Width;
-    bi.bmiHeader.biHeight = -pic.Height;  // top down
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top down
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, pic.Width, pic.Height, screen, area.left, area.top, SRCCOPY);
+    draw(memory, screen, static_cast<uint32_t*>(bits));
     GdiFlush();
     const auto* src = static_cast<const uint32_t*>(bits);
-    pic.Pixels.assign(src, src + size_t(pic.Width) * pic.Height);
+    pic.Pixels.assign(src, src + size_t(width) * height);
     for (auto& p : pic.Pixels) p &= 0xFFFFFF;
     SelectObject(memory, old);
     DeleteObject(dib);
@@ -256,12 +263,63 @@ Picture CaptureScreen(const RECT& area) {
     return pic;
 }
 
+}  // namespace
+
+Picture CaptureScreen(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    return Drawn(width, height, [&](HDC memory, HDC screen, uint32_t*) {
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    });
+}
+
 Picture CaptureScreen() { return CaptureScreen(RECT{0, 0, ScreenWidth(), ScreenHeight()}); }
 
 Picture CaptureWindow(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
     return CaptureScreen(r);
+}
+
+Picture DrawnMessage(const std::string& text, int width, int height, uint32_t background) {
+    return Drawn(width, height, [&](HDC memory, HDC, uint32_t* bits) {
+        std::fill_n(bits, size_t(width) * height, background);
+        // The control's rule: font height, margins and text colour.
+        const flash::MessageLayout m = flash::LayOutMessage(width, height, background);
+        HFONT font = CreateFontA(-m.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                                 DEFAULT_PITCH | FF_SWISS, "Tahoma");
+        HGDIOBJ oldFont = SelectObject(memory, font);
+        SetBkMode(memory, TRANSPARENT);
+        SetTextColor(memory, RGB(m.text_rgb >> 16, (m.text_rgb >> 8) & 0xFF, m.text_rgb & 0xFF));
+        // Lines wrapped between the margins, the block centred both ways.
+        RECT lines{m.margin_x, 0, width - m.margin_x, height};
+        DrawTextA(memory, text.c_str(), -1, &lines, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        const int top = std::max(0, (height - int(lines.bottom - lines.top)) / 2);
+        RECT box{m.margin_x, top, width - m.margin_x, top + int(lines.bottom - lines.top)};
+        DrawTextA(memory, text.c_str(), -1, &box, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(memory, oldFont);
+        DeleteObject(font);
+    });
+}
+
+size_t DifferentPixels(const Picture& a, const Picture& b) {
+    if (a.Width != b.Width || a.Height != b.Height) return SIZE_MAX;
+    size_t n = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i) n += a.Pixels[i] != b.Pixels[i];
+    return n;
+}
+
+RECT BoxOfPixelsOtherThan(const Picture& picture, uint32_t rgb) {
+    RECT box{picture.Width, picture.Height, 0, 0};
+    for (int y = 0; y < picture.Height; ++y)
+        for (int x = 0; x < picture.Width; ++x)
+            if (picture.At(x, y) != rgb) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
 }
 
 bool MostlyColour(HWND window, uint32_t rgb) {

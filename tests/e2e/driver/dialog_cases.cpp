@@ -456,6 +456,29 @@ TEST(Dialog, PreviewFollowsLine22) {
     }
 }
 
+// A Movie.swf the player cannot run says why in the preview's place.
+TEST(Dialog, PreviewOfAnUnplayableMovieSaysWhy) {
+    const std::string text = "Movie notes, not a movie\r\n";
+    std::string reason;
+    ASSERT_EQ(swf::Player::load(std::vector<uint8_t>(text.begin(), text.end()), reason), nullptr);
+    Dialog dialog("preview-unplayable", {.data = DataLines({{22, "True"}})});
+    ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", text));
+    ASSERT_TRUE(dialog.Up());
+    ASSERT_TRUE(dialog.Shows(kShockwaveFlash1));
+    const RECT r = ScreenRectOf(dialog.Control(kShockwaveFlash1));
+    const Picture expected = DrawnMessage(reason, 320, 240, 0x000000);
+    Picture preview;
+    dialog.saver().WaitUntil(kWindowAppearsMs, [&] {
+        preview = CaptureScreen(r);
+        return DifferentPixels(preview, expected) == 0;
+    });
+    SavePng(preview, "dialog-preview-unplayable");
+    EXPECT_GT(expected.Count(0xFFFFFF), 50u) << "the bench drew no text";
+    EXPECT_EQ(DifferentPixels(preview, expected), 0u);
+    PressAltF4();
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+}
+
 // The dialog's hook turns a right press into a left one: the preview's
 // button takes it.
 TEST(Dialog, RightPressOnThePreviewActsAsALeftPress) {

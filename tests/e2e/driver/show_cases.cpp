@@ -146,6 +146,61 @@ TEST(Show, BannerAboveBlackWithoutMovie) {
     }
 }
 
+// A Movie.swf the player cannot run says why in the movie's place, in text
+// set off from the show's background; input still ends the show.
+TEST(Show, UnplayableMovieSaysWhy) {
+    namespace sw = swfwriter;
+    sw::Movie as3;
+    as3.version = 10;
+    as3.tags = {sw::fileAttributes(0x08), sw::rawTag(82, {1, 0, 0, 0, 'm', 0, 0x10, 0x00, 0x2E, 0x00}),
+                sw::showFrame()};
+    const sw::Bytes as3Bytes = sw::encodeMovie(as3);
+    const std::string text = "[Data]\r\nPath=C:\\Shows\\Sea\\\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* says;
+        std::map<int, std::string> lines;  // Data.dat changes
+        uint32_t background;
+    } cases[] = {
+        {"actionscript3", std::string(as3Bytes.begin(), as3Bytes.end()), "ActionScript 3", {}, 0x000000},
+        {"text-file", text, "not a Flash movie", {{9, "no"}, {11, "255"}, {12, "255"}, {13, "255"}}, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sentence the player gives for this file.
+        std::string reason;
+        EXPECT_EQ(swf::Player::load(std::vector<uint8_t>(c.file.begin(), c.file.end()), reason), nullptr);
+        ASSERT_NE(reason.find(c.says), std::string::npos) << reason;
+
+        MoveMouseTo(400, 300);
+        Show show(std::string("unplayable-") + c.name, DataLines(c.lines), /*withMovie=*/false);
+        ASSERT_TRUE(WriteTextFile(show.folder() + "Movie.swf", c.file));
+        ASSERT_TRUE(show.Up());
+        const Picture expected = DrawnMessage(reason, ScreenWidth(), ScreenHeight(), c.background);
+        Picture screen;
+        // Compared as soon as the show has drawn it.
+        show.saver().WaitUntil(kWindowAppearsMs, [&] {
+            screen = CaptureScreen();
+            return DifferentPixels(screen, expected) == 0;
+        });
+        SavePng(screen, std::string("show-unplayable-") + c.name);
+        SavePng(expected, std::string("show-unplayable-") + c.name + "-expected");
+        const RECT seen = BoxOfPixelsOtherThan(screen, c.background);
+        const RECT drawn = BoxOfPixelsOtherThan(expected, c.background);
+        ASSERT_LT(drawn.left, drawn.right) << "the bench drew no text";
+        EXPECT_EQ(DifferentPixels(screen, expected), 0u)
+            << "text at " << seen.left << "," << seen.top << "-" << seen.right << "," << seen.bottom << ", expected at "
+            << drawn.left << "," << drawn.top << "-" << drawn.right << "," << drawn.bottom;
+        // Centred: across within a few pixels, down within the room that the
+        // font leaves above and below its letters.
+        EXPECT_LE(std::abs(int(seen.left + seen.right) - ScreenWidth()), 4);
+        EXPECT_LE(std::abs(int(seen.top + seen.bottom) - ScreenHeight()), 16);
+        PressKey(VK_SPACE);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
 // The task bar is hidden while the show runs and shown again at its end.
 TEST(Show, TaskBarHiddenDuringTheShowAndBackAfter) {
     HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
