@@ -58,6 +58,9 @@ struct WindowInfo {
     int Height() const { return Rect.bottom - Rect.top; }
 };
 std::optional<WindowInfo> Describe(HWND window);
+// Whether the window and every window inside it have drawn what they were
+// asked to (no update region left), as seen from any process.
+bool Painted(HWND window);
 // Top-level windows, hidden ones included; pid 0 means every process.
 std::vector<WindowInfo> TopLevelWindows(DWORD processId = 0);
 std::string ToString(const WindowInfo& window);
@@ -251,11 +254,41 @@ private:
 
 // Real input through SendInput: it reaches the foreground window.
 void PressKey(WORD virtualKey);
-void MoveMouseTo(int x, int y);
-void MoveMouseBy(int dx, int dy);
+// Puts the pointer on (x, y) exactly: SendInput's absolute coordinates
+// (0..65535 over the screen) do not hit every pixel alike, so the move is
+// mended until GetCursorPos says so; false when it cannot be.
+bool MoveMouseTo(int x, int y);
+bool MoveMouseBy(int dx, int dy);
 enum class Button { Left, Middle, Right };
 void Click(Button button);
 POINT CursorPos();
+
+// The mouse moves that a window's GUI thread takes from its queue, seen from
+// inside its process (MOVEPROBE.DLL, beside the driver, hooked into that
+// thread): a case waits until the saver has seen a move instead of waiting
+// a fixed time. One at a time.
+class MoveWatch {
+public:
+    explicit MoveWatch(HWND window);
+    ~MoveWatch();
+    MoveWatch(const MoveWatch&) = delete;
+    MoveWatch& operator=(const MoveWatch&) = delete;
+    bool Installed() const { return hook_ != nullptr && seen_ != nullptr; }
+    // Moves taken so far, and the screen point of the latest.
+    long Count() const;
+    POINT Last() const;
+    // Pumps until the thread has taken a move at `p` after the first `since`
+    // (true), or the time runs out or the saver ends (false).
+    bool WaitForMoveAt(Saver& saver, POINT p, long since, DWORD timeoutMs);
+    // Moves the pointer to (x, y) and waits until the thread has taken that move.
+    bool MoveSeen(Saver& saver, int x, int y, DWORD timeoutMs);
+
+private:
+    HANDLE mapping_ = nullptr;
+    struct Seen;
+    Seen* seen_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
 
 // ---- sound -----------------------------------------------------------------
 

@@ -190,18 +190,74 @@ void PressKey(WORD virtualKey) {
     Send(in);
 }
 
-void MoveMouseTo(int x, int y) {
-    // Absolute coordinates run 0..65535 over the primary screen.
-    const LONG ax = static_cast<LONG>((x * 65535LL + ScreenWidth() / 2) / (ScreenWidth() - 1));
-    const LONG ay = static_cast<LONG>((y * 65535LL + ScreenHeight() / 2) / (ScreenHeight() - 1));
-    Send(MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, ax, ay));
+bool MoveMouseTo(int x, int y) {
+    // Absolute coordinates run 0..65535 over the primary screen; Wine maps
+    // them back as a * size / 65536, Windows a little differently. Start from
+    // the pixel's middle and step by the error until the pointer is there.
+    const int w = ScreenWidth(), h = ScreenHeight();
+    LONG ax = static_cast<LONG>(((2LL * x + 1) * 65536 + w) / (2LL * w));
+    LONG ay = static_cast<LONG>(((2LL * y + 1) * 65536 + h) / (2LL * h));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Send(MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, std::clamp<LONG>(ax, 0, 65535),
+                        std::clamp<LONG>(ay, 0, 65535)));
+        const POINT p = CursorPos();
+        if (p.x == x && p.y == y) return true;
+        ax += (x - p.x) * 65536 / w;
+        ay += (y - p.y) * 65536 / h;
+    }
+    return false;
 }
 
-void MoveMouseBy(int dx, int dy) {
+bool MoveMouseBy(int dx, int dy) {
     // Relative moves go through the pointer speed settings; an absolute move
     // to the target keeps the distance exact.
     const POINT p = CursorPos();
-    MoveMouseTo(p.x + dx, p.y + dy);
+    return MoveMouseTo(p.x + dx, p.y + dy);
+}
+
+struct MoveWatch::Seen {
+    volatile LONG count;
+    volatile LONG x, y;
+};
+
+MoveWatch::MoveWatch(HWND window) {
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Seen), "SwfSaverBenchMovesSeen");
+    if (!mapping_) return;
+    seen_ = static_cast<Seen*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(Seen)));
+    if (!seen_) return;
+    seen_->count = 0;
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    path = path.substr(0, path.find_last_of('\\') + 1) + "MOVEPROBE.DLL";
+    HMODULE probe = LoadLibraryA(path.c_str());
+    auto proc = probe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, "MoveProbeGetMessage")))
+                      : nullptr;
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (proc && thread) hook_ = SetWindowsHookExA(WH_GETMESSAGE, proc, probe, thread);
+}
+
+MoveWatch::~MoveWatch() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (seen_) UnmapViewOfFile(seen_);
+    if (mapping_) CloseHandle(mapping_);
+}
+
+long MoveWatch::Count() const { return seen_ ? seen_->count : 0; }
+
+POINT MoveWatch::Last() const { return seen_ ? POINT{seen_->x, seen_->y} : POINT{-1, -1}; }
+
+bool MoveWatch::WaitForMoveAt(Saver& saver, POINT p, long since, DWORD timeoutMs) {
+    if (!Installed()) return false;
+    return saver.WaitUntil(timeoutMs, [&] {
+        const POINT last = Last();
+        return Count() > since && last.x == p.x && last.y == p.y;
+    });
+}
+
+bool MoveWatch::MoveSeen(Saver& saver, int x, int y, DWORD timeoutMs) {
+    const long since = Count();
+    return MoveMouseTo(x, y) && WaitForMoveAt(saver, POINT{x, y}, since, timeoutMs);
 }
 
 void Click(Button button) {

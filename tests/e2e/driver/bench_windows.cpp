@@ -86,6 +86,22 @@ bool TestWindow::BringToFront() {
     return GetForegroundWindow() == window_;
 }
 
+namespace {
+
+BOOL CALLBACK NotePendingPaint(HWND child, LPARAM painted) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(painted) = false;
+    return TRUE;
+}
+
+}  // namespace
+
+bool Painted(HWND window) {
+    if (!IsWindow(window) || GetUpdateRect(window, nullptr, FALSE)) return false;
+    bool painted = true;
+    EnumChildWindows(window, NotePendingPaint, reinterpret_cast<LPARAM>(&painted));
+    return painted;
+}
+
 std::unique_ptr<TestWindow> MakeForeignWindow(HWND owner) {
     return std::make_unique<TestWindow>("D97", RECT{40, 40, 240, 140}, owner, "TD97");
 }
