@@ -140,8 +140,8 @@ public:
 
     void Start() { saver_ = std::make_unique<Saver>(arguments_, program_); }
 
-    // Starts the saver and waits for the dialog, then lets it settle (first
-    // activation, the preview's first frames).
+    // Starts the saver and waits for the dialog, activated (its hook is on
+    // from the first activation) and painted, its preview included.
     ::testing::AssertionResult Up() {
         if (!saver_) Start();
         return WaitForDialog();
@@ -152,7 +152,9 @@ public:
         if (!window_) {
             return ::testing::AssertionFailure() << "no dialog; seen: " << saver_->DescribeWindowsSeen();
         }
-        saver_->Pump(800);
+        const HWND w = window_->Handle;
+        if (!saver_->WaitUntil(kWindowAppearsMs, [w] { return GetForegroundWindow() == w && Painted(w); }))
+            return ::testing::AssertionFailure() << "the dialog was not activated and painted";
         return ::testing::AssertionSuccess();
     }
 

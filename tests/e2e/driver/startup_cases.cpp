@@ -121,13 +121,19 @@ protected:
         case Mode::Show:
             up = saver.WaitForWindow(kWindowAppearsMs, CoversScreen);
             if (!up) return testing::AssertionFailure() << "no full-screen window; seen:\n" << saver.DescribeWindowsSeen();
-            saver.Pump(500);  // the first activation
+            if (!saver.WaitUntil(kWindowAppearsMs, [&] { return GetForegroundWindow() == up->Handle && Painted(up->Handle); }))
+                return testing::AssertionFailure() << "the show window was not activated and painted";
             break;
         case Mode::Dialog:
         case Mode::UnownedDialog:
             up = saver.WaitForWindow(kWindowAppearsMs, [](const WindowInfo& w) { return w.Caption == kDialogCaption; });
             if (!up) return testing::AssertionFailure() << "no dialog; seen:\n" << saver.DescribeWindowsSeen();
-            saver.Pump(800);  // shown, activated, its owner disabled
+            // Activated and painted; an owned one has disabled its owner.
+            if (!saver.WaitUntil(kWindowAppearsMs, [&] {
+                    return GetForegroundWindow() == up->Handle && Painted(up->Handle) &&
+                           (mode == Mode::UnownedDialog || !IsWindowEnabled(owner.Handle()));
+                }))
+                return testing::AssertionFailure() << "the dialog was not activated and painted";
             break;
         case Mode::Preview:
             // Hidden before the painter first saw it visible, the target
