@@ -366,9 +366,11 @@ TEST(Dialog, OwnMovieBesideTheProgramElseInTheShowFolder) {
         ASSERT_TRUE(dialog.Shows(kShockwaveFlash2));
         const RECT r = ScreenRectOf(dialog.Control(kShockwaveFlash2));
         const Picture first = CaptureScreen(r);
-        dialog.saver().Pump(700);
-        const Picture later = CaptureScreen(r);
-        EXPECT_EQ(first.Pixels != later.Pixels, c.plays);
+        // A playing movie changes the picture soon; an empty control never does.
+        const bool moved = dialog.saver().WaitUntil(c.plays ? kWindowAppearsMs : 700, [&] {
+            return CaptureScreen(r).Pixels != first.Pixels;
+        });
+        EXPECT_EQ(moved, c.plays);
         if (!c.plays) EXPECT_EQ(first.Count(first.At(0, 0) & 0xFFFFFF), size_t(320 * 240)) << "an empty control";
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
@@ -446,9 +448,8 @@ TEST(Dialog, PreviewFollowsLine22) {
             case kOwnMovie: {
                 // It plays, and it is not Movie.swf.
                 const Picture first = CaptureScreen(r);
-                dialog.saver().Pump(700);
-                const Picture later = CaptureScreen(r);
-                EXPECT_NE(first.Pixels, later.Pixels) << "the dialog's own movie does not move";
+                EXPECT_TRUE(dialog.saver().WaitUntil(kWindowAppearsMs, [&] { return CaptureScreen(r).Pixels != first.Pixels; }))
+                    << "the dialog's own movie does not move";
                 EXPECT_LT(first.Count(0x1EC81E), size_t(320 * 240 / 10)) << "Movie.swf was loaded";
                 break;
             }
@@ -489,14 +490,13 @@ TEST(Dialog, RightPressOnThePreviewActsAsALeftPress) {
     ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
     ASSERT_TRUE(dialog.Up());
     const POINT centre = CentreOf(dialog.Control(kShockwaveFlash1));
-    MoveMouseTo(centre.x, centre.y);
-    dialog.saver().Pump(300);
-    MoveMouseBy(2, 2);
-    dialog.saver().Pump(300);
-    EXPECT_EQ(PixelAt(centre), 0xC81E1Eu) << "frame 1";
+    MoveWatch moves(dialog.hwnd());
+    ASSERT_TRUE(moves.MoveSeen(dialog.saver(), centre.x, centre.y, kEndsAfterInputMs));
+    ASSERT_TRUE(moves.MoveSeen(dialog.saver(), centre.x + 2, centre.y + 2, kEndsAfterInputMs));
+    EXPECT_TRUE(dialog.saver().WaitUntil(kWindowAppearsMs, [&] { return PixelAt(centre) == 0xC81E1Eu; })) << "frame 1";
     Click(Button::Right);
-    dialog.saver().Pump(800);
-    EXPECT_EQ(PixelAt(centre), 0x1EC81Eu) << "the button did not take the right press";
+    EXPECT_TRUE(dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return PixelAt(centre) == 0x1EC81Eu; }))
+        << "the button did not take the right press";
     PressAltF4();
     EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
 }
@@ -564,7 +564,7 @@ TEST(Dialog, BadDataDatShowsTheErrorBoxAndTheDialogWorks) {
         EXPECT_TRUE(ShowsStopIcon(box->Handle)) << "no stop icon";
         SavePng(CaptureWindow(box->Handle), std::string("dialog-error-") + c.name);
         SetForegroundWindow(box->Handle);
-        PumpMessages(200);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == box->Handle; });
         PressKey(VK_RETURN);
         ASSERT_TRUE(dialog.WaitForDialog());
         EXPECT_EQ(dialog.ClientSize().cy, 286);
@@ -629,7 +629,7 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
         ASSERT_TRUE(box) << "no error box; seen: " << dialog.saver().DescribeWindowsSeen();
         EXPECT_EQ(BoxText(box->Handle), c.text);
         SetForegroundWindow(box->Handle);
-        PumpMessages(200);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == box->Handle; });
         PressKey(VK_RETURN);
         ASSERT_TRUE(dialog.WaitForDialog());
         EXPECT_EQ(dialog.ClientSize().cy, c.height);
@@ -641,13 +641,14 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
             ASSERT_TRUE(again) << "no error box on OK";
             EXPECT_EQ(BoxText(again->Handle), "Unable to write to SwfSaver.ini.");
             SetForegroundWindow(again->Handle);
-            PumpMessages(200);
+            dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == again->Handle; });
             PressKey(VK_RETURN);
-            dialog.saver().Pump(800);
+            EXPECT_TRUE(dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return !IsWindow(again->Handle); }))
+                << "the error box stays";
             EXPECT_TRUE(dialog.saver().Running()) << "the dialog must stay open";
             iniLock.reset();
             SetForegroundWindow(dialog.hwnd());
-            dialog.saver().Pump(300);
+            dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == dialog.hwnd(); });
         }
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
@@ -747,7 +748,7 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     HWND slider = dialog.Control(kTrackBar1);
     const RECT r = ScreenRectOf(slider);
     ClickAt(POINT{r.left + (r.right - r.left) * 3 / 4, (r.top + r.bottom) / 2});
-    dialog.saver().Pump(300);
+    dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return dialog.TrackBarPosition() > 30000; });
     const int paged = dialog.TrackBarPosition();
     EXPECT_GT(paged, 30000);
     EXPECT_TRUE(SameVolume(probe.Volume(), paged));
@@ -757,7 +758,7 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     } keys[] = {{VK_END, 65535}, {VK_HOME, 0}, {VK_RIGHT, 1}};
     for (const Key& k : keys) {
         PressKey(k.key);
-        dialog.saver().Pump(300);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return dialog.TrackBarPosition() == k.position; });
         EXPECT_EQ(dialog.TrackBarPosition(), k.position);
         EXPECT_TRUE(SameVolume(probe.Volume(), k.position)) << "key " << k.key;
     }
@@ -840,13 +841,15 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         RemoteProbe probe(dialog.saver().ProcessId());
         ASSERT_TRUE(probe.Loaded());
         const POINT ok = CentreOf(dialog.Control(kBtnOk));
-        MoveMouseTo(ok.x, ok.y);
-        dialog.saver().Pump(300);
+        MoveWatch moves(dialog.hwnd());
+        ASSERT_TRUE(moves.MoveSeen(dialog.saver(), ok.x, ok.y, kEndsAfterInputMs));
+        // The cursor is set as the move is handled: after the next one is taken, it stands.
+        ASSERT_TRUE(moves.MoveSeen(dialog.saver(), ok.x + 1, ok.y, kEndsAfterInputMs));
         EXPECT_FALSE(probe.ShowsHandCursor()) << "a hand cursor over OK";
         const POINT centre = CentreOf(link);
-        MoveMouseTo(centre.x, centre.y);
-        dialog.saver().Pump(300);
-        EXPECT_TRUE(probe.ShowsHandCursor()) << "no hand cursor over the link";
+        ASSERT_TRUE(moves.MoveSeen(dialog.saver(), centre.x, centre.y, kEndsAfterInputMs));
+        EXPECT_TRUE(dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return probe.ShowsHandCursor(); }))
+            << "no hand cursor over the link";
         Click(Button::Left);
         RecordingHandler& expected = web ? browser : mailer;
         RecordingHandler& other = web ? mailer : browser;
@@ -855,7 +858,7 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         EXPECT_TRUE(dialog.saver().Running()) << "a link click must not end the dialog";
         // What the link opened may have taken the foreground.
         SetForegroundWindow(dialog.hwnd());
-        dialog.saver().Pump(300);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == dialog.hwnd(); });
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     }

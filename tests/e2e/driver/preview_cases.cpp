@@ -57,10 +57,9 @@ TEST(Preview, IconMovesOverBlack) {
     Saver saver("/p " + HandleArgument(host.Target.Handle()));
     ASSERT_TRUE(Painted(saver, host.Target.Handle()));
     const Picture before = CaptureWindow(host.Target.Handle());
-    saver.Pump(300);
-    const Picture after = CaptureWindow(host.Target.Handle());
     EXPECT_GT(before.Count(0), before.Pixels.size() / 2) << "the background is black";
-    EXPECT_NE(before.Pixels, after.Pixels) << "the icon did not move in 300 ms";
+    EXPECT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return CaptureWindow(host.Target.Handle()).Pixels != before.Pixels; }))
+        << "the icon did not move";
     HideAndExpectExit(saver, host, 0);
 }
 

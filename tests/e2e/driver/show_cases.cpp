@@ -229,7 +229,7 @@ TEST(Show, TaskBarHiddenDuringTheShowAndBackAfter) {
     ASSERT_NE(tray, nullptr) << "no task bar window in this prefix";
     const bool wasVisible = IsWindowVisible(tray) != 0;
     ShowWindow(tray, SW_SHOWNA);
-    PumpMessages(300);
+    for (int i = 0; i < 100 && !IsWindowVisible(tray); ++i) PumpMessages(50);
     ASSERT_TRUE(IsWindowVisible(tray));
 
     Show show("taskbar", DataLines(), /*withMovie=*/false);
