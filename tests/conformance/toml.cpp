@@ -149,6 +149,7 @@ Toml parse_toml(const std::string& text) {
             } else {
                 table = name;
             }
+            out.emplace(table, "");  // the table exists even without keys
             continue;
         }
         std::string k = read_key(c);

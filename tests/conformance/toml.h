@@ -2,7 +2,8 @@
 // tables, dotted and quoted keys, inline tables, scalars. Every value is kept
 // as text under its full key path, parts joined with '|' because quoted parts
 // may hold dots; arrays of tables get an index part
-// ("image_comparisons|output.01|checks|0|tolerance").
+// ("image_comparisons|output.01|checks|0|tolerance"). A table header is a key
+// of its own with an empty value, so that a table without keys is seen.
 #pragma once
 
 #include <map>

@@ -82,11 +82,8 @@ Value Interp::call_method(const Value& obj, const std::string& name, std::vector
         }
     }
     if (Function* f = as_function(fn)) return call_with_home(f, obj, args, nullptr, holder ? holder : (obj.is_object() ? obj.o->proto : nullptr));
-    if (obj.is_object() && obj.o->kind == Object::Kind::Clip) {
-        bool handled = false;
-        Value r = host_.clip_method(obj.o, name, args, handled);
-        if (handled) return r;
-    }
+    if (obj.is_object() && obj.o->kind == Object::Kind::Clip)
+        if (Function* native = clip_native(name)) return native->native(*this, obj, args);
     return {};
 }
 
@@ -186,6 +183,19 @@ Object* Builtins::package(const std::string& dotted) {
         from = dot + 1;
     }
     return at;
+}
+
+void Builtins::host_natives(Object* on, HostClass cls) {
+    const std::span<const Native> rows = I.host().natives(cls);
+    declare(I, on, rows);
+    if (cls != HostClass::MovieClip) return;
+    for (const Native& row : rows)
+        if (row.kind == Native::Kind::Method)
+            if (Property* p = on->find_own(row.name); p && p->value.is_object()) {
+                auto* fn = static_cast<Function*>(p->value.o);
+                I.clip_natives_[row.name] = fn;
+                I.pinned_.push_back(fn);
+            }
 }
 
 void Builtins::install() {

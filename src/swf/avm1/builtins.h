@@ -63,6 +63,8 @@ struct Builtins {
         return p;
     }
 
+    // The host's rows for a class, put on `on` (its prototype or object).
+    void host_natives(Object* on, HostClass cls);
     // A global object with the listener methods of AsBroadcaster.
     Object* broadcaster(const char* name);
 

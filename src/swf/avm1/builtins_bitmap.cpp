@@ -53,7 +53,7 @@ struct BitmapObject;
 // What the clips a bitmap is attached to show: its pixels as they were when
 // last asked for, copied afresh only after a method may have changed them.
 // A bitmap the collector freed leaves its last pixels (no script can change them).
-struct BitmapLink : player::BitmapSource {
+struct BitmapLink : display::BitmapSource {
     const BitmapObject* owner = nullptr;
     mutable std::shared_ptr<const format::Bitmap> shown;
     mutable uint64_t shown_version = 0;
@@ -196,7 +196,7 @@ void blit(Surface& dst, const Surface& src, PixelBox box, int dx, int dy, bool b
 
 }  // namespace
 
-std::shared_ptr<const player::BitmapSource> bitmap_source(const Value& v) {
+std::shared_ptr<const display::BitmapSource> bitmap_source(const Value& v) {
     BitmapObject* b = live_bitmap(v);
     if (!b) return nullptr;
     if (!b->link) {

@@ -1,4 +1,5 @@
-// MovieClip and the Stage/Color/Sound objects whose work the host does.
+// MovieClip and the Stage and Color objects, whose work the host does, and
+// the classes of the player that are names only here.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,76 +42,13 @@ void Builtins::clips_and_host_objects() {
         if (self.is_object() && self.o->kind == Object::Kind::Clip && !a.empty()) I.host().goto_frame(self.o, a[0], false);
         return {};
     });
-    static const char* const forwarded[] = {
-        "duplicateMovieClip", "attachMovie", "createEmptyMovieClip", "removeMovieClip", "swapDepths", "getDepth",
-        "getBounds", "getRect", "hitTest", "localToGlobal", "globalToLocal", "startDrag", "stopDrag",
-        "getNextHighestDepth", "getBytesLoaded", "getBytesTotal", "loadMovie", "unloadMovie",
-        "getURL", "createTextField", "setMask", "getInstanceAtDepth", "attachBitmap",
-        "beginFill", "beginGradientFill", "lineStyle", "lineGradientStyle", "moveTo", "lineTo", "curveTo", "endFill",
-        "clear",
-    };
-    for (const char* name : forwarded) {
-        std::string n = name;
-        def(mp, name, [n](Interp& I, const Value& self, Args& a) -> Value {
-            if (!self.is_object() || self.o->kind != Object::Kind::Clip) return {};
-            bool handled = false;
-            return I.host().clip_method(self.o, n, a, handled);
-        });
-    }
-    // Properties the host keeps: blendMode (SWF 8) reads as a name and is set
-    // by name or number; _lockroot is a boolean.
-    for (auto [name, flags] : {std::pair<const char*, int>{"blendMode", DontEnum | 0x400}, std::pair<const char*, int>{"_lockroot", DontEnum}}) {
-        Property& p = mp->put(name, Value(), static_cast<uint16_t>(flags));
-        for (auto [part, fn] : {std::pair{".get", &Property::getter}, std::pair{".set", &Property::setter}}) {
-            std::string method = std::string(name) + part;
-            p.*fn = I.new_native(name, [method](Interp& I, const Value& self, Args& a) -> Value {
-                if (!self.is_object() || self.o->kind != Object::Kind::Clip) return {};
-                bool handled = false;
-                return I.host().clip_method(self.o, method, a, handled);
-            });
-        }
-    }
-    // The version of the movie the clip shows (a loaded one has its own).
-    def(mp, "getSWFVersion", [](Interp& I, const Value& self, Args& a) -> Value {
-        if (!self.is_object() || self.o->kind != Object::Kind::Clip) return Value(I.version());
-        bool handled = false;
-        Value v = I.host().clip_method(self.o, "getSWFVersion", a, handled);
-        return handled ? v : Value(I.version());
-    });
+    // The rest is the stage's work: duplicateMovieClip, attachMovie, depths,
+    // bounds, drawing, blendMode, ...
+    host_natives(mp, HostClass::MovieClip);
 
     // Stage: listeners and host state (Key and Mouse are with the input objects).
     Object* stage = broadcaster("Stage");
-    // align keeps the letters L, T, R, B it was given (in any case, in that
-    // order); scaleMode one of its four names, else showAll.
-    struct StageState {
-        std::string align, scale_mode = "showAll";
-    };
-    auto st = std::make_shared<StageState>();
-    Property& al = stage->put("align", Value(), DontEnum);
-    al.getter = I.new_native("align", [st](Interp&, const Value&, Args&) -> Value { return Value(st->align); });
-    al.setter = I.new_native("align", [st](Interp& I, const Value&, Args& a) -> Value {
-        const std::string v = I.to_string(arg(a, 0));
-        st->align.clear();
-        for (char letter : {'L', 'T', 'R', 'B'})
-            if (std::any_of(v.begin(), v.end(), [&](char c) { return std::toupper(static_cast<unsigned char>(c)) == letter; }))
-                st->align += letter;
-        return {};
-    });
-    Property& sm = stage->put("scaleMode", Value(), DontEnum);
-    sm.getter = I.new_native("scaleMode", [st](Interp&, const Value&, Args&) -> Value { return Value(st->scale_mode); });
-    sm.setter = I.new_native("scaleMode", [st](Interp& I, const Value&, Args& a) -> Value {
-        const std::string v = I.to_string(arg(a, 0));
-        st->scale_mode = "showAll";
-        for (const char* mode : {"showAll", "exactFit", "noBorder", "noScale"})
-            if (v.size() == std::strlen(mode) &&
-                std::equal(v.begin(), v.end(), mode, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); }))
-                st->scale_mode = mode;
-        return {};
-    });
-    Property& w = stage->put("width", Value(), DontEnum);
-    w.getter = I.new_native("width", [](Interp& I, const Value&, Args&) -> Value { return Value(I.host().stage_width()); });
-    Property& h = stage->put("height", Value(), DontEnum);
-    h.getter = I.new_native("height", [](Interp& I, const Value&, Args&) -> Value { return Value(I.host().stage_height()); });
+    host_natives(stage, HostClass::Stage);
 
     // Color(clip): the clip's colour transform through the host.
     Object* cp = make_proto(I.object_proto_);
@@ -121,21 +59,7 @@ void Builtins::clips_and_host_objects() {
              c->put("target", arg(a, 0), DontEnum);
              return Value(c);
          });
-    for (const char* name : {"setRGB", "getRGB", "setTransform", "getTransform"}) {
-        std::string n = std::string("Color.") + name;
-        def(cp, name, [n](Interp& I, const Value& self, Args& a) -> Value {
-            Value t = I.get_member(self, "target");
-            Object* clip = nullptr;
-            if (t.is_object() && t.o->kind == Object::Kind::Clip) clip = t.o;
-            else if (!t.is_nullish()) {
-                Value v = I.get_variable(I.to_string(t));
-                if (v.is_object() && v.o->kind == Object::Kind::Clip) clip = v.o;
-            }
-            if (!clip) return {};
-            bool handled = false;
-            return I.host().clip_method(clip, n, a, handled);
-        });
-    }
+    host_natives(cp, HostClass::Color);
 
     Object* tp = make_proto(I.object_proto_);
     ctor("TextField", tp, [](Interp&, const Value&, Args&) -> Value { return {}; },

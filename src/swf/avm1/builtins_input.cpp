@@ -40,32 +40,11 @@ void Builtins::input_objects() {
     // Buttons and clips show the hand over them unless told not to.
     for (const char* cls : {"MovieClip", "Button"})
         if (Object* proto = I.prototype_of(cls)) proto->put("useHandCursor", Value(true), DontEnum);
-    if (Object* bp = I.prototype_of("Button"))
-        def(bp, "getDepth", [](Interp& I, const Value& self, Args& a) -> Value {
-            if (!self.is_object() || self.o->kind != Object::Kind::Clip) return {};
-            bool handled = false;
-            return I.host().clip_method(self.o, "getDepth", a, handled);
-        });
-    // tabIndex of clips (not enumerated) and buttons (enumerated), kept by the host.
-    for (const char* cls : {"MovieClip", "Button"}) {
-        Object* proto = I.prototype_of(cls);
-        if (!proto) continue;
-        Property& p = proto->put("tabIndex", Value(), std::strcmp(cls, "Button") == 0 ? 0 : DontEnum);
-        p.getter = I.new_native("tabIndex", [](Interp& I, const Value& self, Args&) -> Value {
-            Args a{self};
-            return I.host().input_call("tabIndex.get", a);
-        });
-        p.setter = I.new_native("tabIndex", [](Interp& I, const Value& self, Args& v) -> Value {
-            Args a{self, arg(v, 0)};
-            return I.host().input_call("tabIndex.set", a);
-        });
-    }
+    // The rest of buttons' (getDepth, tabIndex) is the host's.
+    if (Object* bp = I.prototype_of("Button")) host_natives(bp, HostClass::Button);
 
     Object* selection = broadcaster("Selection");
-    for (const char* name : {"getFocus", "setFocus", "getBeginIndex", "getEndIndex", "getCaretIndex", "setSelection"}) {
-        std::string n = std::string("Selection.") + name;
-        def(selection, name, [n](Interp& I, const Value&, Args& a) -> Value { return I.host().input_call(n, a); });
-    }
+    host_natives(selection, HostClass::Selection);
 }
 
 }  // namespace swf::avm1

@@ -1,6 +1,5 @@
-// TextField and TextFormat. A field's properties live on the host's side:
-// the prototype's getters and setters forward to it as "TextField.get" /
-// "TextField.set" clip methods, its methods as "TextField.<name>".
+// TextField, TextFormat and TextSnapshot. A field's properties and methods
+// are the host's: its declared rows go on TextField.prototype.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -83,12 +82,6 @@ TextFormatObject* as_text_format(const Value& v) {
     return v.is_object() ? dynamic_cast<TextFormatObject*>(v.o) : nullptr;
 }
 
-Value forward(Interp& I, const Value& self, const std::string& name, Args& a) {
-    if (!self.is_object() || self.o->kind != Object::Kind::Clip || !I.host().clip_alive(self.o)) return {};
-    bool handled = false;
-    return I.host().clip_method(self.o, name, a, handled);
-}
-
 // The text of a clip's static texts: characters, and where lines start.
 class SnapshotObject : public Object {
 public:
@@ -121,8 +114,7 @@ void text_snapshot(Builtins& B, Object* object_proto, Object* clip_proto) {
                const Value& clip = arg(a, 0);
                if (clip.is_object() && clip.o->kind == Object::Kind::Clip) {
                    // The host gives the text with a line end between lines.
-                   Args none;
-                   Value t = forward(I, clip, "TextSnapshot.text", none);
+                   Value t = I.host().clip_alive(clip.o) ? I.host().static_text(clip.o) : Value();
                    bool start = true;
                    for (char32_t c : to_u32(I.to_string(t))) {
                        if (c == '\n') {
@@ -264,12 +256,8 @@ void Builtins::text_objects() {
             return {};
         });
     }
-    def(fp, "getTextExtent", [](Interp& I, const Value& self, Args& a) -> Value {
-        Value root(I.host().root());
-        if (!root.is_object()) return {};
-        Args b{self, arg(a, 0), arg(a, 1)};
-        return forward(I, root, "TextFormat.getTextExtent", b);
-    });
+    // No text measures here: undefined.
+    def(fp, "getTextExtent", [](Interp&, const Value&, Args&) -> Value { return {}; });
 
     // TextField: a field's properties as getters and setters on the prototype.
     Object* tp = make_proto(I.object_proto_);
@@ -279,37 +267,7 @@ void Builtins::text_objects() {
                             o->proto = I.prototype_of("TextField");
                             return Value(o);
                         });
-    // Created in this order, they enumerate in the reverse.
-    static const char* const props[] = {
-        "gridFitType", "antiAliasType", "thickness", "sharpness", "filters", "scroll", "maxscroll", "borderColor",
-        "backgroundColor", "textColor", "tabIndex", "autoSize", "text", "type", "htmlText", "variable", "hscroll",
-        "maxhscroll", "maxChars", "embedFonts", "html", "border", "background", "wordWrap", "password", "multiline",
-        "selectable", "length", "bottomScroll", "textWidth", "textHeight", "restrict", "condenseWhite",
-        "mouseWheelEnabled", "styleSheet",
-    };
-    for (const char* name : props) {
-        std::string n = name;
-        bool flash8 = n == "gridFitType" || n == "antiAliasType" || n == "thickness" || n == "sharpness" || n == "filters";
-        if (flash8 && I.version() < 8) {
-            tp->put(name, Value(), 0);
-            continue;
-        }
-        Property& p = tp->put(name, Value(), 0);
-        p.getter = I.new_native(name, [n](Interp& I, const Value& self, Args&) -> Value {
-            Args a{Value(n)};
-            return forward(I, self, "TextField.get", a);
-        });
-        p.setter = I.new_native(name, [n](Interp& I, const Value& self, Args& a) -> Value {
-            Args b{Value(n), arg(a, 0)};
-            forward(I, self, "TextField.set", b);
-            return {};
-        });
-    }
-    for (const char* name : {"getTextFormat", "setTextFormat", "getNewTextFormat", "setNewTextFormat", "replaceSel",
-                             "replaceText", "removeTextField", "getDepth"}) {
-        std::string n = std::string("TextField.") + name;
-        def(tp, name, [n](Interp& I, const Value& self, Args& a) -> Value { return forward(I, self, n, a); });
-    }
+    host_natives(tp, HostClass::TextField);
     text_snapshot(*this, I.object_proto_, I.clip_proto_);
     style_sheet(tf);
     def(tf, "getFontList", [](Interp& I, const Value&, Args&) -> Value {

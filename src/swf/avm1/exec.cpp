@@ -391,11 +391,7 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         }
         case 0x9E: {
             Value frame = pop();
-            if (f.target) {
-                std::vector<Value> args{frame};
-                bool handled = false;
-                host_.clip_method(f.target, "call", args, handled);
-            }
+            if (f.target) host_.call_frame(f.target, frame);
             if (stop_if_base_left()) return;
             break;
         }
@@ -596,20 +592,12 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         case 0x24: {
             Value depth = pop(), target = pop(), source = pop();
             Object* src = target_of(source);
-            if (src) {
-                std::vector<Value> args{target, Value(to_number(depth) - 16384)};
-                bool handled = false;
-                host_.clip_method(src, "duplicateMovieClip", args, handled);
-            }
+            if (src) host_.duplicate_clip(src, target, to_number(depth) - 16384);
             break;
         }
         case 0x25: {
             Object* clip = target_of(pop());
-            if (clip) {
-                std::vector<Value> args;
-                bool handled = false;
-                host_.clip_method(clip, "removeMovieClip", args, handled);
-            }
+            if (clip) host_.remove_clip(clip);
             break;
         }
         case 0x27: {
@@ -622,14 +610,11 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
                 args.insert(args.end(), {x1, y1, x2, y2});
             }
             Object* clip = target_of(target);
-            bool handled = false;
-            if (clip) host_.clip_method(clip, "startDrag", args, handled);
+            if (clip) host_.start_drag(clip, args);
             break;
         }
         case 0x28: {
-            std::vector<Value> args;
-            bool handled = false;
-            if (host_.root()) host_.clip_method(host_.root(), "stopDrag", args, handled);
+            if (host_.root()) host_.stop_drag();
             break;
         }
         case 0x9D: {

@@ -8,7 +8,7 @@
 
 #include "swf/avm1/interp.h"
 #include "swf/avm1/value.h"
-#include "swf/player/stage.h"
+#include "swf/display/bitmap_source.h"
 
 namespace swf::avm1 {
 
@@ -38,7 +38,7 @@ int level_number(const std::string& name);
 
 // The pixels of a BitmapData for clips to show (MovieClip.attachBitmap),
 // following its later changes; null when v is no BitmapData or a disposed one.
-std::shared_ptr<const player::BitmapSource> bitmap_source(const Value& v);
+std::shared_ptr<const display::BitmapSource> bitmap_source(const Value& v);
 
 struct Interp::Interval {
     int id;

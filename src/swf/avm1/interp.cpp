@@ -204,6 +204,11 @@ Function* Interp::new_native(const std::string& name, NativeFn fn, int) {
     return f;
 }
 
+Function* Interp::clip_native(const std::string& name) const {
+    auto it = clip_natives_.find(name);
+    return it == clip_natives_.end() ? nullptr : it->second;
+}
+
 Object* Interp::prototype_of(const char* ctor_name) {
     Property* c = global_ ? global_->find_own(ctor_name) : nullptr;
     if (!c || !c->value.is_object()) return object_proto_;

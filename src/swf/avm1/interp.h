@@ -7,8 +7,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "swf/avm1/natives.h"
 #include "swf/avm1/object.h"
 #include "swf/avm1/value.h"
 
@@ -74,21 +76,24 @@ public:
     virtual void step_frame(Object* clip, int delta) {}  // nextFrame / prevFrame
     // "_level0.a.b" (dots) or "/a/b" (slashes) form of a clip's path.
     virtual std::string target_path(Object* clip, bool slashes) { return slashes ? "/" : "_level0"; }
-    // Other MovieClip methods (duplicateMovieClip, attachMovie, hitTest,
-    // drawing, ...). Sets handled when the host knows the method.
-    virtual Value clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) {
-        handled = false;
-        return {};
-    }
+    // The rows of MovieClip, Button, TextField, Color, Stage and Selection
+    // that the host's stage answers; the engine installs them as it makes
+    // each class.
+    virtual std::span<const Native> natives(HostClass cls) { return {}; }
+    // The actions of SWF 4 that act on clips: CallFrame runs a frame's
+    // actions, CloneSprite, RemoveSprite, StartDrag (args as
+    // MovieClip.startDrag takes them) and EndDrag.
+    virtual void call_frame(Object* clip, const Value& frame) {}
+    virtual void duplicate_clip(Object* clip, const Value& name, double depth) {}
+    virtual void remove_clip(Object* clip) {}
+    virtual void start_drag(Object* clip, std::vector<Value>& args) {}
+    virtual void stop_drag() {}
+    // The text of the static texts placed in clip, a line end between lines (TextSnapshot).
+    virtual Value static_text(Object* clip) { return {}; }
     // Key state for Key.isDown / Key.getCode (Flash key codes).
     virtual bool key_is_down(int code) { return false; }
     virtual int last_key_code() { return 0; }
     virtual int last_key_ascii() { return 0; }
-    // Selection and the other keyboard and focus calls ("Selection.setFocus", ...).
-    virtual Value input_call(const std::string& name, std::vector<Value>& args) { return {}; }
-    // Stage size in pixels for Stage.width / Stage.height.
-    virtual double stage_width() { return 550; }
-    virtual double stage_height() { return 400; }
     // typeof of a host object: "movieclip", or "object" for buttons and text fields.
     virtual const char* clip_type(Object* clip) { return "movieclip"; }
     // Clips being gone (removed) stop answering: the engine treats them as undefined targets.
@@ -181,6 +186,9 @@ public:
     Object* new_object();
     Array* new_array(std::vector<Value> items = {});
     Function* new_native(const std::string& name, NativeFn fn, int length = 0);
+    // The host's MovieClip method of this name, which a clip answers even
+    // when its own prototype chain has lost it; null when there is none.
+    Function* clip_native(const std::string& name) const;
     Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
     // Throws the script-visible exception v (unwinds to the nearest try).
     [[noreturn]] void throw_value(const Value& v);
@@ -243,6 +251,7 @@ private:
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
     Object* registered_ = nullptr;  // symbol name -> constructor
+    std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     int next_interval_ = 1;
     uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 };

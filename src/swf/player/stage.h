@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "swf/display/bitmap_source.h"
 #include "swf/format/movie.h"
 #include "swf/player/display.h"
 #include "swf/player/drawing.h"
@@ -37,14 +38,7 @@ struct PlaceState {
     std::vector<format::Filter> filters;
 };
 
-// Pixels a script keeps changing (an attached BitmapData): a snapshot shows
-// what they hold when it is taken.
-class BitmapSource {
-public:
-    virtual ~BitmapSource() = default;
-    // Null when there is nothing to show (the pixels were disposed of).
-    virtual std::shared_ptr<const format::Bitmap> picture() const = 0;
-};
+using display::BitmapSource;
 
 // A rectangle from (0, 0) to (width, height) pixels filled with fill, in twips.
 std::shared_ptr<format::Shape> rectangle_shape(int width, int height, const format::FillStyle& fill);

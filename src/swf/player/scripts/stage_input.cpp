@@ -171,8 +171,7 @@ bool StageInput::tab(bool reverse) {
         Value root(scripts_.object_of(stage_.root()));
         for (Clip* c : all) {
             std::vector<Value> args{root};
-            bool handled = false;
-            Value b = scripts_.clip_method(scripts_.object_of(*c), "getBounds", args, handled);
+            Value b = scripts_.get_bounds(*c, args);
             corner[c] = {I.to_number(I.get_member(b, "yMin")), I.to_number(I.get_member(b, "xMin"))};
         }
         auto cmp = [&](Clip* a, Clip* b) {
@@ -440,55 +439,56 @@ void StageInput::text_control(TextControl c) {
     stage_.run_scripts();
 }
 
-Value StageInput::call(const std::string& name, std::vector<Value>& args) {
-    Interp& I = scripts_.interp();
-    if (name == "Selection.getFocus") {
-        Clip* f = focused();
-        if (!f) return Value::null();
-        return Value(scripts_.target_path(scripts_.object_of(*f), false));
-    }
-    if (name == "Selection.setFocus") {
-        if (args.empty()) return Value(false);
-        Value t = args[0];
-        if (t.is_string()) t = I.get_variable(t.s);
-        if (t.is_nullish()) {
-            set_focus(nullptr, false);
-            return Value(true);
-        }
-        if (!t.is_object() || t.o->kind != Object::Kind::Clip) return Value(false);
-        Clip* c = stage_.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t.o->handle)));
-        if (!c || !focusable(*c)) return Value(false);
-        set_focus(c, false);
+// Selection.getFocus(): the focused object's path, or null.
+Value StageInput::focus_path() {
+    Clip* f = focused();
+    if (!f) return Value::null();
+    return Value(scripts_.target_path(scripts_.object_of(*f), false));
+}
+
+// Selection.setFocus(object or its path; null: none): whether it took the focus.
+Value StageInput::set_focus_to(const Value& target) {
+    Value t = target;
+    if (t.is_string()) t = scripts_.interp().get_variable(t.s);
+    if (t.is_nullish()) {
+        set_focus(nullptr, false);
         return Value(true);
     }
-    if (name == "tabIndex.get" || name == "tabIndex.set") {
-        Value self = args.empty() ? Value() : args[0];
-        if (!self.is_object() || self.o->kind != Object::Kind::Clip) return {};
-        Clip* c = stage_.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(self.o->handle)));
-        if (!c) return {};
-        if (name == "tabIndex.get") return tab_index(*c);
-        set_tab_index(*c, args.size() > 1 ? args[1] : Value());
-        return {};
-    }
+    if (!t.is_object() || t.o->kind != Object::Kind::Clip) return Value(false);
+    Clip* c = stage_.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t.o->handle)));
+    if (!c || !focusable(*c)) return Value(false);
+    set_focus(c, false);
+    return Value(true);
+}
+
+// The focused text field while a script may see its selection; null otherwise.
+Clip* StageInput::selection_field() {
     Clip* f = focused();
-    bool text = f && edit_text(*f) && !selecting_;
-    if (name == "Selection.getBeginIndex") return Value(text ? static_cast<double>(std::min(caret_.begin, caret_.end)) : -1.0);
-    if (name == "Selection.getEndIndex") return Value(text ? static_cast<double>(std::max(caret_.begin, caret_.end)) : -1.0);
-    if (name == "Selection.getCaretIndex") return Value(text ? static_cast<double>(caret_.end) : -1.0);
-    if (name == "Selection.setSelection") {
-        if (!text) return {};
-        size_t n = text_of(*f).size();
-        // A bound not given stays as it is.
-        auto at = [&](size_t i, size_t keep) {
-            if (i >= args.size()) return keep;
-            double v = I.to_number(args[i]);
-            if (std::isnan(v) || v < 0) return size_t(0);
-            return std::min(static_cast<size_t>(v), n);
-        };
-        caret_ = {at(0, caret_.begin), at(1, caret_.end)};
-        return {};
-    }
-    return {};
+    return f && edit_text(*f) && !selecting_ ? f : nullptr;
+}
+
+Value StageInput::selection_begin() {
+    return Value(selection_field() ? static_cast<double>(std::min(caret_.begin, caret_.end)) : -1.0);
+}
+
+Value StageInput::selection_end() {
+    return Value(selection_field() ? static_cast<double>(std::max(caret_.begin, caret_.end)) : -1.0);
+}
+
+Value StageInput::caret_index() { return Value(selection_field() ? static_cast<double>(caret_.end) : -1.0); }
+
+// Selection.setSelection(begin, end): a bound not given stays as it is.
+void StageInput::set_selection(std::vector<Value>& args) {
+    Clip* f = selection_field();
+    if (!f) return;
+    size_t n = text_of(*f).size();
+    auto at = [&](size_t i, size_t keep) {
+        if (i >= args.size()) return keep;
+        double v = scripts_.interp().to_number(args[i]);
+        if (std::isnan(v) || v < 0) return size_t(0);
+        return std::min(static_cast<size_t>(v), n);
+    };
+    caret_ = {at(0, caret_.begin), at(1, caret_.end)};
 }
 
 }  // namespace swf::avm1

@@ -60,8 +60,13 @@ public:
     void pressed(player::Clip* c);
     void removed(player::Clip& c);
 
-    // Selection.* and the other script calls into this state.
-    Value call(const std::string& name, std::vector<Value>& args);
+    // The Selection object's calls.
+    Value focus_path();
+    Value set_focus_to(const Value& target);
+    Value selection_begin();
+    Value selection_end();
+    Value caret_index();
+    void set_selection(std::vector<Value>& args);
 
     // The selection of c when it has the focus; the caret (selection emptied).
     bool selection_of(player::Clip& c, size_t& begin, size_t& end) const;
@@ -105,6 +110,7 @@ private:
     // True when a button took the key.
     bool button_key(uint32_t key_condition);
     player::Clip* focused();
+    player::Clip* selection_field();
 
     StageScripts& scripts_;
     player::Stage& stage_;

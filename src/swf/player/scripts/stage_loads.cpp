@@ -191,4 +191,42 @@ void StageScripts::movie_gone(const format::Movie& movie) {
         if (auto s = std::get_if<std::shared_ptr<const format::Sprite>>(&ch); s && *s) forget((*s)->timeline);
 }
 
+// Loaded: what the file really holds (a header may claim more). A
+// compressed movie counts the bytes that came, not those inflated.
+Value StageScripts::get_bytes_loaded(Clip& c, Args&) {
+    const auto& movie = stage_.movie_of(c);
+    if (movie.header.signature[0] == 'C') return Value(double(movie.header.stored_length));
+    double total = movie.header.file_length;
+    if (movie.tags.empty()) return Value(total);
+    double end = 0;
+    for (const auto& t : movie.tags) end = std::max(end, double(t.offset) + t.length + (t.length >= 63 ? 6 : 2));
+    return Value(std::min(total, end));
+}
+
+Value StageScripts::get_bytes_total(Clip& c, Args&) {
+    const auto& movie = stage_.movie_of(c);
+    if (movie.header.signature[0] == 'C') return Value(double(movie.header.stored_length));
+    return Value(double(movie.header.file_length));
+}
+
+Value StageScripts::load_movie_into(Clip& c, Args& a) {
+    load_movie(a.empty() ? std::string() : interp_->to_string(a[0]), object_of(c), -1, nullptr);
+    return {};
+}
+
+Value StageScripts::unload_movie(Clip& c, Args&) {
+    load_movie(std::string(), object_of(c), -1, nullptr);
+    return {};
+}
+
+// getURL(url, window, method): method "GET" or "POST" in any case sends the clip's variables.
+Value StageScripts::get_url(Clip& c, Args& a) {
+    if (a.empty()) return {};
+    auto str = [&](size_t i) { return i < a.size() ? interp_->to_string(a[i]) : std::string(); };
+    std::string method = str(2);
+    for (char& ch : method) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    url_request(str(0), str(1), method == "GET" ? 1 : method == "POST" ? 2 : 0);
+    return {};
+}
+
 }  // namespace swf::avm1

@@ -1,11 +1,22 @@
 // The script engine on the player's stage: each clip gets an object, frame
 // and button actions run on the interpreter, clip events (PlaceObject clip
-// actions and onEnterFrame-style methods) fire, and the engine's clip
-// requests (properties, gotos, attachMovie, ...) act on the display lists.
+// actions and onEnterFrame-style methods) fire, and the natives this class
+// declares for MovieClip, Button, TextField, Color, Stage and Selection act
+// on the display lists. Its members live in files by subject:
+//   stage_scripts.cpp    objects of clips, paths, gotos, the engine's host calls
+//   natives.cpp          the declaration tables (one row per method or property)
+//   clip_events.cpp      placing and removing, clip events, ticks, mouse and keys
+//   clip_properties.cpp  _x and the other properties, bounds, hit tests, masks, Color
+//   clip_depths.cpp      attachMovie, duplicates, depths, removal, bitmaps
+//   clip_drawing.cpp     the drawing methods
+//   stage_text.cpp       text fields
+//   stage_loads.cpp      loadMovie and its kin, getURL, bytes loaded
+//   stage_input.cpp      keyboard, focus, Selection, typing (StageInput)
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -66,8 +77,67 @@ public:
     void key_event(int code, bool down);
 
     Interp& interp() { return *interp_; }
+    player::Stage& stage() { return stage_; }
     Object* object_of(player::Clip& c);
+    // The clip an object stands for (a removed clip's: whichever has its path now); null when none.
+    player::Clip* clip_of(Object* o);
     void remember_path(const player::Clip& clip);
+
+    using Args = std::vector<Value>;
+    // The natives the declaration tables name: each acts on the clip the
+    // call's `this` stands for (the tables' adapters find it).
+    // Depths and attaching (clip_depths.cpp).
+    Value duplicate_movie_clip(player::Clip& c, Args& a);
+    Value attach_movie(player::Clip& c, Args& a);
+    Value create_empty_movie_clip(player::Clip& c, Args& a);
+    Value remove_movie_clip(player::Clip& c, Args& a);
+    Value swap_depths(player::Clip& c, Args& a);
+    Value get_depth(player::Clip& c, Args& a);
+    Value get_next_highest_depth(player::Clip& c, Args& a);
+    Value get_instance_at_depth(player::Clip& c, Args& a);
+    Value attach_bitmap(player::Clip& c, Args& a);
+    // Bounds, hit tests, masks and properties kept here (clip_properties.cpp).
+    Value get_bounds(player::Clip& c, Args& a);
+    Value hit_test(player::Clip& c, Args& a);
+    Value local_to_global(player::Clip& c, Args& a);
+    Value global_to_local(player::Clip& c, Args& a);
+    Value set_mask(player::Clip& c, Args& a);
+    Value get_blend_mode(player::Clip& c, Args& a);
+    Value set_blend_mode(player::Clip& c, Args& a);
+    Value get_lock_root(player::Clip& c, Args& a);
+    Value set_lock_root(player::Clip& c, Args& a);
+    Value color_set_rgb(player::Clip& c, Args& a);
+    Value color_get_rgb(player::Clip& c, Args& a);
+    Value color_set_transform(player::Clip& c, Args& a);
+    Value color_get_transform(player::Clip& c, Args& a);
+    // Stage.align and Stage.scaleMode as scripts set them.
+    Value stage_align() const { return Value(stage_align_); }
+    void set_stage_align(const std::string& letters);
+    Value stage_scale_mode() const { return Value(stage_scale_mode_); }
+    void set_stage_scale_mode(const std::string& mode);
+    // Drawing (clip_drawing.cpp).
+    Value begin_fill(player::Clip& c, Args& a);
+    Value begin_gradient_fill(player::Clip& c, Args& a);
+    Value line_style(player::Clip& c, Args& a);
+    Value line_gradient_style(player::Clip& c, Args& a);
+    Value move_to(player::Clip& c, Args& a);
+    Value line_to(player::Clip& c, Args& a);
+    Value curve_to(player::Clip& c, Args& a);
+    Value end_fill(player::Clip& c, Args& a);
+    Value clear_drawing(player::Clip& c, Args& a);
+    // Loads (stage_loads.cpp).
+    Value get_bytes_loaded(player::Clip& c, Args& a);
+    Value get_bytes_total(player::Clip& c, Args& a);
+    Value load_movie_into(player::Clip& c, Args& a);
+    Value unload_movie(player::Clip& c, Args& a);
+    Value get_url(player::Clip& c, Args& a);
+    Value swf_version(player::Clip& c) { return Value(stage_.movie_of(c).header.version); }
+    // Dragging (clip_events.cpp).
+    Value start_drag(player::Clip& c, Args& a);
+    Value stop_drag(player::Clip& c, Args& a);
+    // Text fields (stage_text.cpp): the TextField table is there.
+    Value create_text_field(player::Clip& c, Args& a);
+    static std::span<const Native> text_field_natives();
 
     // Host
     void trace(const std::string& line) override;
@@ -93,23 +163,27 @@ public:
     void step_frame(Object* clip, int delta) override;
     std::string target_path(Object* clip, bool slashes) override;
     std::vector<std::string> child_names(Object* clip) override;
-    Value clip_method(Object* clip, const std::string& name, std::vector<Value>& args, bool& handled) override;
+    std::span<const Native> natives(HostClass cls) override;
+    void call_frame(Object* clip, const Value& frame) override;
+    void duplicate_clip(Object* clip, const Value& name, double depth) override;
+    void remove_clip(Object* clip) override;
+    void start_drag(Object* clip, std::vector<Value>& args) override;
+    void stop_drag() override;
+    Value static_text(Object* clip) override;
     bool clip_alive(Object* clip) override;
     Object* rebind(Object* clip) override;
     const char* clip_type(Object* clip) override;
     bool key_is_down(int code) override { return input_->key_is_down(code); }
     int last_key_code() override { return input_->last_code(); }
     int last_key_ascii() override { return input_->last_ascii(); }
-    Value input_call(const std::string& name, std::vector<Value>& args) override { return input_->call(name, args); }
     StageInput& input() { return *input_; }
-    double stage_width() override;
-    double stage_height() override;
 
 private:
     friend class StageInput;
-    player::Clip* clip_of(Object* o);
+    friend struct FieldCall;
     // The clip a target path names from base (null if none).
     player::Clip* resolve_path(player::Clip& base, const std::string& path);
+    player::Clip* named_frame(player::Clip& c, const std::string& name, int& target, bool& label);
     void fire(player::Clip& c, uint32_t flag, const char* method);
     // Runs the clip's own clip action handlers for an event flag.
     void run_static(uint64_t serial, uint32_t flag);
@@ -134,15 +208,18 @@ private:
     void show_value(player::Clip& c, player::TextFieldState& f, const std::string& s);
     void pull_variable(player::Clip& c, player::TextFieldState& f);
     void sync_texts(player::Clip& c);
-    Value text_method(player::Clip& c, const std::string& name, std::vector<Value>& args);
     Value text_format_of(player::TextFieldState& f, size_t begin, size_t end);
     void apply_text_format(player::TextFieldState& f, const Value& tf, size_t begin, size_t end);
     void resize_text_field(player::Clip& c, bool width, double px);
     double text_origin(player::Clip& c, bool x);  // a field's box corner in its own space, twips
-    player::Clip* create_text_field(player::Clip& parent, const std::string& name, int depth, double x, double y,
-                                    double w, double h);
-    bool draw(player::Clip& c, const std::string& name, std::vector<Value>& args);
-    Value arg_member(std::vector<Value>& args, size_t i, const std::string& name);
+    player::Clip* new_text_field(player::Clip& parent, const std::string& name, int depth, double x, double y,
+                                 double w, double h);
+    Value mouse_in(player::Clip& c, bool x);
+    void set_size(player::Clip& c, bool width, double n);
+    void set_position(player::Clip& c, bool x, double n);
+    void set_focus_rect(player::Clip& c, const Value& v, double n);
+    // The clip's drawing, made on first use; null for clips that cannot draw.
+    player::Drawing* drawing_of(player::Clip& c);
     std::optional<format::FillStyle> gradient_fill(player::Clip& c, std::vector<Value>& args);
     player::Clip* empty_clip(player::Clip& parent, int depth, const std::string& name);
     // A new script-made child of parent at depth (what was there goes), or
@@ -150,7 +227,19 @@ private:
     // (steps) join the timelines' order.
     player::Clip* fresh_child(player::Clip& parent, int depth, player::DisplayNode::Kind kind, const std::string& name,
                               bool steps);
-    void attach_bitmap(player::Clip& c, std::vector<Value>& args);
+    // attachMovie, createEmptyMovieClip and duplicateMovieClip: the new clip's object, or undefined.
+    enum class NewClip { Attached, Empty, Duplicate };
+    Value make_clip(player::Clip& c, NewClip how, Args& a);
+    uint16_t exported_character(player::Clip& c, const std::string& linkage);
+    // What a duplicate takes from its source.
+    struct Copy {
+        player::PlaceState place;
+        std::optional<const std::vector<format::PlaceObject::ClipAction>*> events;
+        std::optional<player::Drawing> drawing;
+        std::optional<bool> field_input;  // a text field's type: input or not
+    };
+    Copy copy_of(player::Clip& c);
+    void paste(player::Clip& k, const Copy& source);
     player::Clip* new_clip(player::Clip& parent, int depth, uint16_t character, const std::string& name);
 
     player::Stage& stage_;
@@ -165,6 +254,7 @@ private:
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> pending_;  // keeps blocks alive while they run
     double mouse_x_ = 0, mouse_y_ = 0;  // stage pixels
     format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to device pixels
+    std::string stage_align_, stage_scale_mode_ = "showAll";
     bool focus_rect_ = true;  // the movie-wide _focusrect
     int quality_ = 2;         // the movie-wide _quality: LOW, MEDIUM, HIGH or BEST
     int sound_buf_time_ = 5;  // the movie-wide _soundbuftime, seconds

@@ -350,7 +350,7 @@ void StageScripts::resize_text_field(Clip& c, bool width, double px) {
     relayout(c, *f);
 }
 
-Clip* StageScripts::create_text_field(Clip& parent, const std::string& name, int depth, double x, double y, double w,
+Clip* StageScripts::new_text_field(Clip& parent, const std::string& name, int depth, double x, double y, double w,
                                       double h) {
     if (depth > 0xFFFF) return nullptr;
     Clip* c = fresh_child(parent, depth, Kind::EditText, name, false);
@@ -477,256 +477,338 @@ void StageScripts::apply_text_format(TextFieldState& f, const Value& tf, size_t 
     }
 }
 
-Value StageScripts::text_method(Clip& c, const std::string& name, std::vector<Value>& args) {
-    auto num = [&](size_t i) { return i < args.size() ? interp_->to_number(args[i]) : NAN; };
-    auto str = [&](size_t i) { return i < args.size() ? interp_->to_string(args[i]) : std::string(); };
-    if (name == "createTextField") {
-        if (args.size() < 6) return {};
-        double depth = num(1);
-        if (std::isnan(depth)) return {};
-        // Position and size are whole pixels, truncated. A negative size
-        // grows the box left or up from the position (its _width is the magnitude).
-        auto whole = [&](size_t i) { return static_cast<double>(to_int32(std::trunc(num(i)))); };
-        Clip* k = create_text_field(c, str(0), to_bounded_int(depth) + 16384, whole(2), whole(3), whole(4), whole(5));
-        if (!k) return {};
-        return interp_->version() >= 8 ? Value(object_of(*k)) : Value();
-    }
-    if (name == "TextSnapshot.text") {
-        // The static texts placed in the clip, a line end between lines.
-        std::u32string out;
-        for (const auto& [depth, k] : c.children) {
-            auto t = std::get_if<std::shared_ptr<const format::StaticText>>(&k->character);
-            if (k->kind != Kind::Text || !t || !*t) continue;
-            const format::TextRun* prev = nullptr;
-            for (const auto& run : (*t)->runs) {
-                // Records on one baseline are one line.
-                if (!out.empty() && (!prev || prev->y != run.y)) out.push_back(U'\n');
-                prev = &run;
-                // A font defined after the text gives the codes now.
-                std::shared_ptr<const format::Font> font = run.font;
-                if (!font) {
-                    const auto& dict = stage_.movie_of(*k).dictionary;
-                    auto it = dict.find(run.font_id);
-                    if (it != dict.end())
-                        if (auto f = std::get_if<std::shared_ptr<const format::Font>>(&it->second)) font = *f;
-                }
-                for (const auto& g : run.glyphs) {
-                    uint32_t code = g.code;
-                    if (!code && font && g.index < font->glyphs.size()) code = font->glyphs[g.index].code;
-                    out.push_back(static_cast<char32_t>(code));
-                }
+// createTextField(name, depth, x, y, width, height): the field's object from SWF 8 on.
+Value StageScripts::create_text_field(Clip& c, Args& a) {
+    if (a.size() < 6) return {};
+    auto num = [&](size_t i) { return interp_->to_number(a[i]); };
+    double depth = num(1);
+    if (std::isnan(depth)) return {};
+    // Position and size are whole pixels, truncated. A negative size
+    // grows the box left or up from the position (its _width is the magnitude).
+    auto whole = [&](size_t i) { return static_cast<double>(to_int32(std::trunc(num(i)))); };
+    Clip* k = new_text_field(c, interp_->to_string(a[0]), to_bounded_int(depth) + 16384, whole(2), whole(3), whole(4),
+                             whole(5));
+    if (!k) return {};
+    return interp_->version() >= 8 ? Value(object_of(*k)) : Value();
+}
+
+// The static texts placed in the clip, a line end between lines.
+Value StageScripts::static_text(Object* clip) {
+    Clip* c = clip_of(clip);
+    if (!c) return {};
+    std::u32string out;
+    for (const auto& [depth, k] : c->children) {
+        auto t = std::get_if<std::shared_ptr<const format::StaticText>>(&k->character);
+        if (k->kind != Kind::Text || !t || !*t) continue;
+        const format::TextRun* prev = nullptr;
+        for (const auto& run : (*t)->runs) {
+            // Records on one baseline are one line.
+            if (!out.empty() && (!prev || prev->y != run.y)) out.push_back(U'\n');
+            prev = &run;
+            // A font defined after the text gives the codes now.
+            std::shared_ptr<const format::Font> font = run.font;
+            if (!font) {
+                const auto& dict = stage_.movie_of(*k).dictionary;
+                auto it = dict.find(run.font_id);
+                if (it != dict.end())
+                    if (auto f = std::get_if<std::shared_ptr<const format::Font>>(&it->second)) font = *f;
+            }
+            for (const auto& g : run.glyphs) {
+                uint32_t code = g.code;
+                if (!code && font && g.index < font->glyphs.size()) code = font->glyphs[g.index].code;
+                out.push_back(static_cast<char32_t>(code));
             }
         }
-        return Value(player::u32_to_utf8(out));
     }
-    TextFieldState* fp = field_of(c);
-    if (!fp) return {};
-    TextFieldState& f = *fp;
-    pull_variable(c, f);  // scripts see a bound field as its variable is now
-    format::EditText& d = *f.def;
-    const size_t n = f.content.text.size();
-    auto index = [&](size_t i, size_t dflt) -> size_t {
-        double v = num(i);
+    return Value(player::u32_to_utf8(out));
+}
+
+using Args = std::vector<Value>;
+
+// A call on a text field's object: the field, seen as its variable is now.
+struct FieldCall {
+    StageScripts& s;
+    Interp& I;
+    Clip& c;
+    TextFieldState& f;
+    format::EditText& d;
+    size_t length() const { return f.content.text.size(); }
+    // An index argument within the text; dflt when it is no number.
+    size_t index(const Args& a, size_t i, size_t dflt) const {
+        double v = i < a.size() ? I.to_number(a[i]) : NAN;
         if (std::isnan(v)) return dflt;
-        return static_cast<size_t>(std::clamp<double>(std::trunc(v), 0, static_cast<double>(n)));
-    };
-    // The plain true/false properties, and whether a change moves the text.
-    auto flag_of = [&](const std::string& p, bool& moves) -> bool* {
-        struct Entry {
-            const char* name;
-            bool* field;
-            bool moves;
-        };
-        const Entry entries[] = {
-            {"html", &f.html, false},           {"multiline", &d.multiline, false},
-            {"wordWrap", &d.word_wrap, true},   {"password", &d.password, true},
-            {"border", &d.border, false},       {"background", &f.background, false},
-            {"selectable", &f.selectable, false}, {"embedFonts", &f.embed_fonts, true},
-            {"condenseWhite", &f.condense_white, false}, {"mouseWheelEnabled", &f.mouse_wheel, false},
-        };
-        for (const auto& e : entries)
-            if (p == e.name) {
-                moves = e.moves;
-                return e.field;
-            }
-        return nullptr;
-    };
-    bool moves = false;
-    if (name == "TextField.get") {
-        std::string p = str(0);
-        if (bool* flag = flag_of(p, moves)) return Value(*flag);
-        if (p == "text") return Value(player::u32_to_utf8(f.content.text));
-        if (p == "htmlText")
-            return Value(html_text_of(c, f) ? player::to_html(f.content, f.new_format) : player::u32_to_utf8(f.content.text));
-        if (p == "backgroundColor") return Value(static_cast<double>(f.background_color));
-        if (p == "borderColor") return Value(static_cast<double>(f.border_color));
-        if (p == "textColor")
-            return Value(static_cast<double>(n ? f.content.formats[0].color : f.new_format.color));
-        if (p == "autoSize") return Value(kAutoSizes[f.auto_size & 3]);
-        if (p == "type") return Value(f.input ? "input" : "dynamic");
-        if (p == "variable") return f.variable.empty() ? Value::null() : Value(f.variable);
-        if (p == "maxChars") return f.max_chars ? Value(f.max_chars) : Value::null();
-        if (p == "restrict") return f.has_restrict ? Value(f.restrict) : Value::null();
-        if (p == "length") return Value(static_cast<double>(n));
-        // Whole pixels, cut down.
-        if (p == "textWidth") return Value(std::floor(f.layout.text_width / 20));
-        if (p == "textHeight") return Value(std::floor(f.layout.text_height / 20));
-        if (p == "scroll") return Value(f.scroll);
-        if (p == "maxscroll" || p == "bottomScroll") {
-            const auto& lines = f.layout.lines;
-            const double box = d.bounds.y_max - d.bounds.y_min - 80;
-            int maxs = max_scroll(f);
-            if (p == "maxscroll") return Value(maxs);
-            int bottom = f.scroll;
-            if (!lines.empty() && static_cast<size_t>(f.scroll - 1) < lines.size()) {
-                double top = lines[f.scroll - 1].top;
-                for (size_t i = f.scroll; i < lines.size(); ++i)
-                    if (lines[i].top + lines[i].ascent + lines[i].descent - top <= box + 0.5) bottom = static_cast<int>(i) + 1;
-            }
-            return Value(bottom);
-        }
-        if (p == "hscroll") return Value(f.hscroll);
-        if (p == "maxhscroll") return Value(max_hscroll(f));
-        if (p == "tabIndex") return input_->tab_index(c);
-        if (p == "styleSheet") {
-            auto it = style_sheets_.find(c.serial);
-            return it == style_sheets_.end() ? Value() : Value(it->second);
-        }
-        if (p == "filters") return Value(interp_->new_array());
-        if (p == "sharpness") return Value(f.sharpness);
-        if (p == "thickness") return Value(f.thickness);
-        if (p == "antiAliasType") return Value(f.anti_alias);
-        if (p == "gridFitType") return Value(f.grid_fit);
-        return {};
+        return static_cast<size_t>(std::clamp<double>(std::trunc(v), 0, static_cast<double>(length())));
     }
-    if (name == "TextField.set") {
-        std::string p = str(0);
-        const Value v = args.size() > 1 ? args[1] : Value();
-        bool b = interp_->to_boolean(v);
-        auto color = [&]() { return to_uint32(interp_->to_number(v)) & 0xffffff; };
-        if (p == "text") {
-            set_field_text(c, f, interp_->to_string(v), false);
-        } else if (p == "htmlText") {
-            if (!html_text_of(c, f)) {
-                set_field_text(c, f, interp_->to_string(v), false);
-            } else {
-                set_field_html(c, f, interp_->to_string(v));
-                bind_back(c, f);
-            }
-        } else if (bool* flag = flag_of(p, moves)) {
-            *flag = b;
-            if (moves) relayout(c, f);
-            c.field_frame.background = f.background, c.field_frame.border = d.border;
-        } else if (p == "backgroundColor") {
-            f.background_color = color();
-            c.field_frame.background_color = f.background_color;
-        } else if (p == "borderColor") {
-            f.border_color = color();
-            c.field_frame.border_color = f.border_color;
-        } else if (p == "textColor") {
-            uint32_t col = color();
-            for (auto& cf : f.content.formats) cf.color = col;
-            f.new_format.color = col;
-            relayout(c, f);
-        } else if (p == "autoSize") {
-            int mode = 0;
-            if (v.is_bool()) mode = v.b ? 1 : 0;
-            else if (v.is_string() || v.is_object()) {
-                // Names in any case; objects by their string.
-                std::string m = interp_->to_string(v);
-                for (char& ch : m) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                for (int i = 0; i < 4; ++i)
-                    if (m == kAutoSizes[i]) mode = i;
-            }
-            f.auto_size = mode;
-            relayout(c, f);
-        } else if (p == "type") {
-            std::string t = interp_->to_string(v);
-            if (t == "input") f.input = true;
-            else if (t == "dynamic") f.input = false;
-        } else if (p == "variable") {
-            f.variable = v.is_nullish() ? std::string() : interp_->to_string(v);
-            attach_variable(c, f);
-        } else if (p == "maxChars") {
-            double m = interp_->to_number(v);
-            f.max_chars = v.is_nullish() || !std::isfinite(m) ? 0 : std::max(0, to_bounded_int(m));
-        } else if (p == "restrict") {
-            f.has_restrict = !v.is_nullish();
-            f.restrict = f.has_restrict ? interp_->to_string(v) : std::string();
-        } else if (p == "scroll") {
-            // NaN, negative and huge values scroll to the top (the limit is
-            // where the player's own conversion overflows).
-            double s = interp_->to_number(v);
-            f.scroll = std::isnan(s) || s < 0 || s >= 767100486418433.0 ? 1 : to_bounded_int(std::trunc(s));
-            relayout(c, f);
-        } else if (p == "antiAliasType" || p == "gridFitType") {
-            // Only the known names are taken.
-            std::string t = interp_->to_string(v);
-            if (p == "antiAliasType" && (t == "normal" || t == "advanced")) f.anti_alias = t;
-            if (p == "gridFitType" && (t == "none" || t == "pixel" || t == "subpixel")) f.grid_fit = t;
-        } else if (p == "sharpness" || p == "thickness") {
-            double x = interp_->to_number(v);
-            if (std::isfinite(x)) (p == "sharpness" ? f.sharpness : f.thickness) = x;
-        } else if (p == "hscroll") {
-            f.hscroll = std::clamp(static_cast<double>(to_int32(interp_->to_number(v))), 0.0, max_hscroll(f));
-        } else if (p == "styleSheet") {
-            if (v.is_object()) style_sheets_[c.serial] = v.o;
-            else style_sheets_.erase(c.serial);
-        } else if (p == "tabIndex") {
-            input_->set_tab_index(c, v);
-        }
-        return {};
+    void relayout() { s.relayout(c, f); }
+
+    using Get = Value (*)(FieldCall&);
+    using Set = void (*)(FieldCall&, const Value&);
+    using Method = Value (*)(FieldCall&, Args&);
+    // Runs fn on self's field; undefined when self is no live text field.
+    template <class Fn>
+    static Value with(Interp& I, const Value& self, Fn fn) {
+        auto& s = static_cast<StageScripts&>(I.host());
+        Clip* c = self.is_object() ? s.clip_of(self.o) : nullptr;
+        TextFieldState* f = c ? s.field_of(*c) : nullptr;
+        if (!f) return {};
+        s.pull_variable(*c, *f);  // scripts see a bound field as its variable is now
+        FieldCall x{s, I, *c, *f, *f->def};
+        return fn(x);
     }
-    if (name == "TextField.getTextFormat") {
-        size_t b = index(0, 0);
-        size_t e = args.size() >= 2 ? index(1, n) : args.size() == 1 ? b + 1 : n;
-        return text_format_of(f, b, e);
+    // The properties a TextField has from SWF 8 on are undefined slots before.
+    static Native property(const char* name, Get get, Set set = nullptr, int since = 0) {
+        return Native::property(
+            name, [get](Interp& I, const Value& self, Args&) { return with(I, self, get); },
+            [set](Interp& I, const Value& self, Args& a) {
+                with(I, self, [&](FieldCall& x) {
+                    if (set) set(x, a.empty() ? Value() : a[0]);
+                    return Value();
+                });
+                return Value();
+            },
+            0, since, Native::Earlier::Undefined);
     }
-    if (name == "TextField.getNewTextFormat") {
-        TextFieldState tmp;
-        tmp.new_format = f.new_format;
-        return text_format_of(tmp, 0, 0);
+    static Native method(const char* name, Method fn) {
+        return Native::method(name, [fn](Interp& I, const Value& self, Args& a) {
+            return with(I, self, [&](FieldCall& x) { return fn(x, a); });
+        });
     }
-    if (name == "TextField.setNewTextFormat") {
-        if (!args.empty()) merge_format(*interp_, args[0], f.new_format, true);
-        return {};
+    // A plain true/false setting; `moves`: a change lays the text out again.
+    void set_flag(bool& flag, const Value& v, bool moves) {
+        flag = I.to_boolean(v);
+        if (moves) relayout();
+        c.field_frame.background = f.background, c.field_frame.border = d.border;
     }
-    if (name == "TextField.setTextFormat") {
-        if (args.empty()) return {};
-        const Value& tf = args.back();
-        size_t b = 0, e = n;
-        if (args.size() == 2) b = index(0, 0), e = b + 1;
-        else if (args.size() >= 3) b = index(0, 0), e = index(1, n);
-        apply_text_format(f, tf, b, e);
-        relayout(c, f);
-        return {};
+    uint32_t colour(const Value& v) { return to_uint32(I.to_number(v)) & 0xffffff; }
+};
+
+namespace {
+
+template <bool TextFieldState::*Flag, bool Moves>
+Native state_flag(const char* name) {
+    return FieldCall::property(
+        name, [](FieldCall& x) { return Value(x.f.*Flag); },
+        [](FieldCall& x, const Value& v) { x.set_flag(x.f.*Flag, v, Moves); });
+}
+
+template <bool format::EditText::*Flag, bool Moves>
+Native tag_flag(const char* name) {
+    return FieldCall::property(
+        name, [](FieldCall& x) { return Value(x.d.*Flag); },
+        [](FieldCall& x, const Value& v) { x.set_flag(x.d.*Flag, v, Moves); });
+}
+
+// The first line shown when scrolled as far as it goes.
+int bottom_scroll(const TextFieldState& f) {
+    const auto& lines = f.layout.lines;
+    const double box = f.def->bounds.y_max - f.def->bounds.y_min - 80;
+    int bottom = f.scroll;
+    if (!lines.empty() && static_cast<size_t>(f.scroll - 1) < lines.size()) {
+        double top = lines[f.scroll - 1].top;
+        for (size_t i = f.scroll; i < lines.size(); ++i)
+            if (lines[i].top + lines[i].ascent + lines[i].descent - top <= box + 0.5) bottom = static_cast<int>(i) + 1;
     }
-    if (name == "TextField.replaceText" || name == "TextField.replaceSel") {
-        size_t b = name == "TextField.replaceSel" ? n : index(0, 0);
-        size_t e = name == "TextField.replaceSel" ? n : std::max(b, index(1, n));
-        bool selected = name == "TextField.replaceSel" && input_->selection_of(c, b, e);
-        b = std::min(b, n), e = std::min(std::max(b, e), n);
-        std::u32string ins = player::field_newlines(player::utf8_to_u32(str(name == "TextField.replaceSel" ? 0 : 2)));
-        if (selected) input_->set_caret(b + ins.size());
-        CharFormat fmt = b < n ? f.content.formats[b] : n ? f.content.formats[n - 1] : f.new_format;
-        f.content.text.replace(b, e - b, ins);
-        f.content.formats.erase(f.content.formats.begin() + static_cast<long>(b), f.content.formats.begin() + static_cast<long>(e));
-        f.content.formats.insert(f.content.formats.begin() + static_cast<long>(b), ins.size(), fmt);
-        relayout(c, f);
-        return {};
-    }
-    if (name == "TextField.removeTextField") {
-        if (!c.parent || c.depth < 16384) return {};
-        Clip* p = c.parent;
-        auto it = p->children.find(c.depth);
-        if (it != p->children.end() && it->second.get() == &c) {
-            stage_.destroy_tree(c);
-            p->children.erase(it);
-        }
-        return {};
-    }
-    if (name == "TextField.getDepth") return Value(static_cast<double>(c.depth) - 16384);
+    return bottom;
+}
+
+int auto_size_of(Interp& I, const Value& v) {
+    if (v.is_bool()) return v.b ? 1 : 0;
+    if (!v.is_string() && !v.is_object()) return 0;
+    // Names in any case; objects by their string.
+    std::string m = I.to_string(v);
+    for (char& ch : m) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (int i = 0; i < 4; ++i)
+        if (m == kAutoSizes[i]) return i;
+    return 0;
+}
+
+// replaceText(begin, end, text) and replaceSel(text): the text between
+// begin and end (the selection of a focused field, else the end) goes.
+Value replace_text(FieldCall& x, size_t b, size_t e, const std::string& text, bool selection) {
+    const size_t n = x.length();
+    const bool selected = selection && x.s.input().selection_of(x.c, b, e);
+    b = std::min(b, n), e = std::min(std::max(b, e), n);
+    std::u32string ins = player::field_newlines(player::utf8_to_u32(text));
+    if (selected) x.s.input().set_caret(b + ins.size());
+    auto& content = x.f.content;
+    CharFormat fmt = b < n ? content.formats[b] : n ? content.formats[n - 1] : x.f.new_format;
+    content.text.replace(b, e - b, ins);
+    content.formats.erase(content.formats.begin() + static_cast<long>(b), content.formats.begin() + static_cast<long>(e));
+    content.formats.insert(content.formats.begin() + static_cast<long>(b), ins.size(), fmt);
+    x.relayout();
     return {};
+}
+
+std::string string_at(Interp& I, const Args& a, size_t i) { return i < a.size() ? I.to_string(a[i]) : std::string(); }
+
+}  // namespace
+
+// TextField.prototype: the properties in the order Flash makes them (they
+// enumerate in the reverse), then the methods.
+std::span<const Native> StageScripts::text_field_natives() {
+    using F = FieldCall;
+    using S = TextFieldState;
+    using E = format::EditText;
+    static const std::vector<Native> rows = {
+        F::property("gridFitType", [](F& x) { return Value(x.f.grid_fit); },
+                    [](F& x, const Value& v) {
+                        const std::string t = x.I.to_string(v);
+                        if (t == "none" || t == "pixel" || t == "subpixel") x.f.grid_fit = t;
+                    }, 8),
+        F::property("antiAliasType", [](F& x) { return Value(x.f.anti_alias); },
+                    [](F& x, const Value& v) {
+                        const std::string t = x.I.to_string(v);
+                        if (t == "normal" || t == "advanced") x.f.anti_alias = t;
+                    }, 8),
+        F::property("thickness", [](F& x) { return Value(x.f.thickness); },
+                    [](F& x, const Value& v) {
+                        if (double t = x.I.to_number(v); std::isfinite(t)) x.f.thickness = t;
+                    }, 8),
+        F::property("sharpness", [](F& x) { return Value(x.f.sharpness); },
+                    [](F& x, const Value& v) {
+                        if (double t = x.I.to_number(v); std::isfinite(t)) x.f.sharpness = t;
+                    }, 8),
+        F::property("filters", [](F& x) { return Value(x.I.new_array()); }, nullptr, 8),
+        F::property("scroll", [](F& x) { return Value(x.f.scroll); },
+                    [](F& x, const Value& v) {
+                        // NaN, negative and huge values scroll to the top (the limit is
+                        // where the player's own conversion overflows).
+                        double s = x.I.to_number(v);
+                        x.f.scroll = std::isnan(s) || s < 0 || s >= 767100486418433.0 ? 1 : to_bounded_int(std::trunc(s));
+                        x.relayout();
+                    }),
+        F::property("maxscroll", [](F& x) { return Value(max_scroll(x.f)); }),
+        F::property("borderColor", [](F& x) { return Value(static_cast<double>(x.f.border_color)); },
+                    [](F& x, const Value& v) { x.c.field_frame.border_color = x.f.border_color = x.colour(v); }),
+        F::property("backgroundColor", [](F& x) { return Value(static_cast<double>(x.f.background_color)); },
+                    [](F& x, const Value& v) { x.c.field_frame.background_color = x.f.background_color = x.colour(v); }),
+        F::property("textColor",
+                    [](F& x) { return Value(static_cast<double>(x.length() ? x.f.content.formats[0].color : x.f.new_format.color)); },
+                    [](F& x, const Value& v) {
+                        const uint32_t col = x.colour(v);
+                        for (auto& cf : x.f.content.formats) cf.color = col;
+                        x.f.new_format.color = col;
+                        x.relayout();
+                    }),
+        F::property("tabIndex", [](F& x) { return x.s.input().tab_index(x.c); },
+                    [](F& x, const Value& v) { x.s.input().set_tab_index(x.c, v); }),
+        F::property("autoSize", [](F& x) { return Value(kAutoSizes[x.f.auto_size & 3]); },
+                    [](F& x, const Value& v) {
+                        x.f.auto_size = auto_size_of(x.I, v);
+                        x.relayout();
+                    }),
+        F::property("text", [](F& x) { return Value(player::u32_to_utf8(x.f.content.text)); },
+                    [](F& x, const Value& v) { x.s.set_field_text(x.c, x.f, x.I.to_string(v), false); }),
+        F::property("type", [](F& x) { return Value(x.f.input ? "input" : "dynamic"); },
+                    [](F& x, const Value& v) {
+                        const std::string t = x.I.to_string(v);
+                        if (t == "input") x.f.input = true;
+                        else if (t == "dynamic") x.f.input = false;
+                    }),
+        F::property("htmlText",
+                    [](F& x) {
+                        return Value(x.s.html_text_of(x.c, x.f) ? player::to_html(x.f.content, x.f.new_format)
+                                                                : player::u32_to_utf8(x.f.content.text));
+                    },
+                    [](F& x, const Value& v) {
+                        if (!x.s.html_text_of(x.c, x.f)) {
+                            x.s.set_field_text(x.c, x.f, x.I.to_string(v), false);
+                            return;
+                        }
+                        x.s.set_field_html(x.c, x.f, x.I.to_string(v));
+                        x.s.bind_back(x.c, x.f);
+                    }),
+        F::property("variable", [](F& x) { return x.f.variable.empty() ? Value::null() : Value(x.f.variable); },
+                    [](F& x, const Value& v) {
+                        x.f.variable = v.is_nullish() ? std::string() : x.I.to_string(v);
+                        x.s.attach_variable(x.c, x.f);
+                    }),
+        F::property("hscroll", [](F& x) { return Value(x.f.hscroll); },
+                    [](F& x, const Value& v) {
+                        x.f.hscroll = std::clamp(static_cast<double>(to_int32(x.I.to_number(v))), 0.0, max_hscroll(x.f));
+                    }),
+        F::property("maxhscroll", [](F& x) { return Value(max_hscroll(x.f)); }),
+        F::property("maxChars", [](F& x) { return x.f.max_chars ? Value(x.f.max_chars) : Value::null(); },
+                    [](F& x, const Value& v) {
+                        double m = x.I.to_number(v);
+                        x.f.max_chars = v.is_nullish() || !std::isfinite(m) ? 0 : std::max(0, to_bounded_int(m));
+                    }),
+        state_flag<&S::embed_fonts, true>("embedFonts"),
+        state_flag<&S::html, false>("html"),
+        tag_flag<&E::border, false>("border"),
+        state_flag<&S::background, false>("background"),
+        tag_flag<&E::word_wrap, true>("wordWrap"),
+        tag_flag<&E::password, true>("password"),
+        tag_flag<&E::multiline, false>("multiline"),
+        state_flag<&S::selectable, false>("selectable"),
+        F::property("length", [](F& x) { return Value(static_cast<double>(x.length())); }),
+        F::property("bottomScroll", [](F& x) { return Value(bottom_scroll(x.f)); }),
+        // Whole pixels, cut down.
+        F::property("textWidth", [](F& x) { return Value(std::floor(x.f.layout.text_width / 20)); }),
+        F::property("textHeight", [](F& x) { return Value(std::floor(x.f.layout.text_height / 20)); }),
+        F::property("restrict", [](F& x) { return x.f.has_restrict ? Value(x.f.restrict) : Value::null(); },
+                    [](F& x, const Value& v) {
+                        x.f.has_restrict = !v.is_nullish();
+                        x.f.restrict = x.f.has_restrict ? x.I.to_string(v) : std::string();
+                    }),
+        state_flag<&S::condense_white, false>("condenseWhite"),
+        state_flag<&S::mouse_wheel, false>("mouseWheelEnabled"),
+        F::property("styleSheet",
+                    [](F& x) {
+                        auto it = x.s.style_sheets_.find(x.c.serial);
+                        return it == x.s.style_sheets_.end() ? Value() : Value(it->second);
+                    },
+                    [](F& x, const Value& v) {
+                        if (v.is_object()) x.s.style_sheets_[x.c.serial] = v.o;
+                        else x.s.style_sheets_.erase(x.c.serial);
+                    }),
+
+        F::method("getTextFormat", [](F& x, Args& a) {
+            const size_t b = x.index(a, 0, 0);
+            const size_t e = a.size() >= 2 ? x.index(a, 1, x.length()) : a.size() == 1 ? b + 1 : x.length();
+            return x.s.text_format_of(x.f, b, e);
+        }),
+        F::method("setTextFormat", [](F& x, Args& a) {
+            if (a.empty()) return Value();
+            const Value& tf = a.back();
+            size_t b = 0, e = x.length();
+            if (a.size() == 2) b = x.index(a, 0, 0), e = b + 1;
+            else if (a.size() >= 3) b = x.index(a, 0, 0), e = x.index(a, 1, x.length());
+            x.s.apply_text_format(x.f, tf, b, e);
+            x.relayout();
+            return Value();
+        }),
+        F::method("getNewTextFormat", [](F& x, Args&) {
+            TextFieldState tmp;
+            tmp.new_format = x.f.new_format;
+            return x.s.text_format_of(tmp, 0, 0);
+        }),
+        F::method("setNewTextFormat", [](F& x, Args& a) {
+            if (!a.empty()) merge_format(x.I, a[0], x.f.new_format, true);
+            return Value();
+        }),
+        F::method("replaceSel", [](F& x, Args& a) {
+            return replace_text(x, x.length(), x.length(), string_at(x.I, a, 0), true);
+        }),
+        F::method("replaceText", [](F& x, Args& a) {
+            const size_t b = x.index(a, 0, 0);
+            const size_t e = std::max(b, x.index(a, 1, x.length()));
+            return replace_text(x, b, e, string_at(x.I, a, 2), false);
+        }),
+        F::method("removeTextField", [](F& x, Args&) {
+            Clip& c = x.c;
+            if (!c.parent || c.depth < 16384) return Value();
+            Clip* p = c.parent;
+            auto it = p->children.find(c.depth);
+            if (it != p->children.end() && it->second.get() == &c) {
+                x.s.stage_.destroy_tree(c);
+                p->children.erase(it);
+            }
+            return Value();
+        }),
+        F::method("getDepth", [](F& x, Args&) { return Value(static_cast<double>(x.c.depth) - 16384); }),
+    };
+    return rows;
 }
 
 }  // namespace swf::avm1

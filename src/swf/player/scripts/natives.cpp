@@ -1,0 +1,200 @@
+// The declaration tables: what MovieClip, Button, Color, Stage and
+// Selection scripts call, one row per method or property, in the order
+// Flash makes them. TextField's table is with the text fields (stage_text.cpp).
+// A MovieClip method is a StageScripts member `Value m(Clip&, Args&)`
+// written in its subject's file; its row here names it.
+#include <vector>
+
+#include "swf/player/scripts/clip_helpers.h"
+#include "swf/player/scripts/stage_scripts.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+using Args = std::vector<Value>;
+using ClipMethod = Value (StageScripts::*)(Clip&, Args&);
+
+StageScripts& scripts_of(Interp& I) { return static_cast<StageScripts&>(I.host()); }
+
+// A method on the clip `this` stands for; undefined when it stands for none.
+template <ClipMethod M>
+Value on_clip(Interp& I, const Value& self, Args& a) {
+    StageScripts& s = scripts_of(I);
+    Clip* c = self.is_object() ? s.clip_of(self.o) : nullptr;
+    return c ? (s.*M)(*c, a) : Value();
+}
+
+template <ClipMethod M>
+Native clip_method(const char* name, int since = 0) {
+    return Native::method(name, on_clip<M>, DontEnum, since);
+}
+
+template <ClipMethod Get, ClipMethod Set>
+Native clip_property(const char* name, int since = 0) {
+    return Native::property(name, on_clip<Get>, on_clip<Set>, DontEnum, since);
+}
+
+// A Color's methods act on its target: a clip, or the path of one.
+template <ClipMethod M>
+Value on_color_target(Interp& I, const Value& self, Args& a) {
+    Value t = I.get_member(self, "target");
+    Object* clip = nullptr;
+    if (t.is_object() && t.o->kind == Object::Kind::Clip) {
+        clip = t.o;
+    } else if (!t.is_nullish()) {
+        Value v = I.get_variable(I.to_string(t));
+        if (v.is_object() && v.o->kind == Object::Kind::Clip) clip = v.o;
+    }
+    return on_clip<M>(I, clip ? Value(clip) : Value(), a);
+}
+
+// tabIndex: a text field's is the stage's, other objects keep a plain value.
+Native tab_index(uint16_t flags) {
+    auto live = [](Interp& I, const Value& self) -> Clip* {
+        if (!self.is_object() || self.o->kind != Object::Kind::Clip) return nullptr;
+        return scripts_of(I).stage().find(serial_of(self.o));
+    };
+    return Native::property(
+        "tabIndex",
+        [live](Interp& I, const Value& self, Args&) -> Value {
+            Clip* c = live(I, self);
+            return c ? scripts_of(I).input().tab_index(*c) : Value();
+        },
+        [live](Interp& I, const Value& self, Args& a) -> Value {
+            if (Clip* c = live(I, self)) scripts_of(I).input().set_tab_index(*c, a.empty() ? Value() : a[0]);
+            return {};
+        },
+        flags);
+}
+
+std::string string_arg(Interp& I, const Args& a) { return I.to_string(a.empty() ? Value() : a[0]); }
+
+const std::vector<Native>& movie_clip_rows() {
+    using S = StageScripts;
+    static const std::vector<Native> rows = {
+        clip_method<&S::duplicate_movie_clip>("duplicateMovieClip"),
+        clip_method<&S::attach_movie>("attachMovie"),
+        clip_method<&S::create_empty_movie_clip>("createEmptyMovieClip"),
+        clip_method<&S::remove_movie_clip>("removeMovieClip"),
+        clip_method<&S::swap_depths>("swapDepths"),
+        clip_method<&S::get_depth>("getDepth"),
+        clip_method<&S::get_bounds>("getBounds"),
+        clip_method<&S::get_bounds>("getRect"),
+        clip_method<&S::hit_test>("hitTest"),
+        clip_method<&S::local_to_global>("localToGlobal"),
+        clip_method<&S::global_to_local>("globalToLocal"),
+        clip_method<&S::start_drag>("startDrag"),
+        clip_method<&S::stop_drag>("stopDrag"),
+        clip_method<&S::get_next_highest_depth>("getNextHighestDepth"),
+        clip_method<&S::get_bytes_loaded>("getBytesLoaded"),
+        clip_method<&S::get_bytes_total>("getBytesTotal"),
+        clip_method<&S::load_movie_into>("loadMovie"),
+        clip_method<&S::unload_movie>("unloadMovie"),
+        clip_method<&S::get_url>("getURL"),
+        clip_method<&S::create_text_field>("createTextField"),
+        clip_method<&S::set_mask>("setMask"),
+        clip_method<&S::get_instance_at_depth>("getInstanceAtDepth"),
+        clip_method<&S::attach_bitmap>("attachBitmap"),
+        clip_method<&S::begin_fill>("beginFill"),
+        clip_method<&S::begin_gradient_fill>("beginGradientFill"),
+        clip_method<&S::line_style>("lineStyle"),
+        clip_method<&S::line_gradient_style>("lineGradientStyle"),
+        clip_method<&S::move_to>("moveTo"),
+        clip_method<&S::line_to>("lineTo"),
+        clip_method<&S::curve_to>("curveTo"),
+        clip_method<&S::end_fill>("endFill"),
+        clip_method<&S::clear_drawing>("clear"),
+        // blendMode reads as a name and is set by name or number.
+        Native::property("blendMode", on_clip<&S::get_blend_mode>, on_clip<&S::set_blend_mode>, DontEnum, 8),
+        clip_property<&S::get_lock_root, &S::set_lock_root>("_lockroot"),
+        // The version of the movie the clip shows (a loaded one has its own).
+        Native::method("getSWFVersion",
+                       [](Interp& I, const Value& self, Args&) -> Value {
+                           if (!self.is_object() || self.o->kind != Object::Kind::Clip) return Value(I.version());
+                           Clip* c = scripts_of(I).clip_of(self.o);
+                           return c ? scripts_of(I).swf_version(*c) : Value();
+                       }),
+        tab_index(DontEnum),
+    };
+    return rows;
+}
+
+const std::vector<Native>& button_rows() {
+    static const std::vector<Native> rows = {
+        clip_method<&StageScripts::get_depth>("getDepth"),
+        tab_index(0),  // enumerated, unlike a clip's
+    };
+    return rows;
+}
+
+const std::vector<Native>& color_rows() {
+    using S = StageScripts;
+    static const std::vector<Native> rows = {
+        Native::method("setRGB", on_color_target<&S::color_set_rgb>),
+        Native::method("getRGB", on_color_target<&S::color_get_rgb>),
+        Native::method("setTransform", on_color_target<&S::color_set_transform>),
+        Native::method("getTransform", on_color_target<&S::color_get_transform>),
+    };
+    return rows;
+}
+
+const std::vector<Native>& stage_rows() {
+    static const std::vector<Native> rows = {
+        Native::property(
+            "align", [](Interp& I, const Value&, Args&) { return scripts_of(I).stage_align(); },
+            [](Interp& I, const Value&, Args& a) {
+                scripts_of(I).set_stage_align(string_arg(I, a));
+                return Value();
+            }),
+        Native::property(
+            "scaleMode", [](Interp& I, const Value&, Args&) { return scripts_of(I).stage_scale_mode(); },
+            [](Interp& I, const Value&, Args& a) {
+                scripts_of(I).set_stage_scale_mode(string_arg(I, a));
+                return Value();
+            }),
+        Native::property(
+            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.width() / 20.0); },
+            nullptr),
+        Native::property(
+            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.height() / 20.0); },
+            nullptr),
+    };
+    return rows;
+}
+
+const std::vector<Native>& selection_rows() {
+    static const std::vector<Native> rows = {
+        Native::method("getFocus", [](Interp& I, const Value&, Args&) { return scripts_of(I).input().focus_path(); }),
+        Native::method("setFocus",
+                       [](Interp& I, const Value&, Args& a) {
+                           return a.empty() ? Value(false) : scripts_of(I).input().set_focus_to(a[0]);
+                       }),
+        Native::method("getBeginIndex",
+                       [](Interp& I, const Value&, Args&) { return scripts_of(I).input().selection_begin(); }),
+        Native::method("getEndIndex", [](Interp& I, const Value&, Args&) { return scripts_of(I).input().selection_end(); }),
+        Native::method("getCaretIndex", [](Interp& I, const Value&, Args&) { return scripts_of(I).input().caret_index(); }),
+        Native::method("setSelection",
+                       [](Interp& I, const Value&, Args& a) {
+                           scripts_of(I).input().set_selection(a);
+                           return Value();
+                       }),
+    };
+    return rows;
+}
+
+}  // namespace
+
+std::span<const Native> StageScripts::natives(HostClass cls) {
+    switch (cls) {
+    case HostClass::MovieClip: return movie_clip_rows();
+    case HostClass::Button: return button_rows();
+    case HostClass::TextField: return text_field_natives();
+    case HostClass::Color: return color_rows();
+    case HostClass::Stage: return stage_rows();
+    case HostClass::Selection: return selection_rows();
+    }
+    return {};
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,55 @@
+// One corpus test as its folder describes it: test.toml's keys that change
+// how the movie runs or how its output is judged, and which outputs exist.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toml.h"
+
+namespace conformance {
+
+// Numbers in the trace output that may differ a little from the expected ones.
+struct Approximations {
+    std::vector<std::string> number_patterns;  // regular expressions; each group is a number
+    std::optional<double> epsilon;
+    std::optional<double> max_relative;
+};
+
+// A picture of the stage after `frame`, within every check's tolerance.
+struct ImageCheck {
+    long long tolerance = 0;     // largest channel difference a matching pixel may have
+    long long max_outliers = 0;  // pixels allowed past the tolerance
+};
+
+struct ImageComparison {
+    std::string name;  // NAME.expected.png
+    int frame = 1;
+    std::vector<ImageCheck> checks;
+};
+
+struct CorpusTest {
+    std::string name;  // its folder, relative to the corpus
+    std::filesystem::path dir;
+    int frames = 1;
+    bool ignore = false;
+    bool known_failure = false;
+    bool log_fetch = false;
+    std::string quality = "high";
+    int viewport_width = 0, viewport_height = 0;  // 0: the movie's own size
+    std::optional<Approximations> approximations;
+    std::vector<ImageComparison> comparisons;  // those with a reference picture
+    bool trace = false;                        // output.txt exists
+};
+
+// Reads the test in folder dir of the corpus (its test.toml text given).
+CorpusTest corpus_test_from_toml(const Toml& toml, const std::filesystem::path& corpus,
+                                 const std::filesystem::path& dir);
+CorpusTest read_corpus_test(const std::filesystem::path& corpus, const std::filesystem::path& dir);
+
+// Every test folder (test.toml beside test.swf) under corpus, sorted by name.
+std::vector<CorpusTest> find_corpus_tests(const std::filesystem::path& corpus);
+
+}  // namespace conformance
