@@ -11,7 +11,8 @@
 // Wait act on frame 1, those after the k-th Wait on frame k+1, and each
 // frame's picture is taken after its events. Exit codes: 0 done, 1 bad
 // arguments, unreadable input or unwritable output, 2 the movie cannot be read
-// or played (--info lists what it could read, then says why).
+// or played, or stopped for good (--info lists what it could read, then says
+// why).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -235,6 +236,11 @@ int run(int argc, char** argv) {
         if (k > 1) player->advance();
         input.play_to_wait(*player);
         print_trace();
+        if (std::string why = player->halt_reason(); !why.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "swfrender: %s: frame %d: %s\n", movie_path.c_str(), k, why.c_str());
+            return 2;
+        }
         if (!frames.count(k)) continue;
         player->render(pixels.data(), width, height, width * 4, quality);
         std::string path = out_dir + "/frame-" + std::to_string(k) + ".png";
