@@ -91,6 +91,8 @@ TEST(Playable, FilesThatAreNotMoviesSayWhy) {
     const w::Bytes cws = movie_bytes({say("one"), w::showFrame(), say("two"), w::showFrame()}, 8, true);
     auto cut = [](const w::Bytes& b, size_t n) { return w::Bytes(b.begin(), b.begin() + std::min(n, b.size())); };
     const std::string text = "[Data]\r\nPath=C:\\Shows\\\r\n";
+    w::Bytes zws = cws;
+    zws[0] = 'Z';  // LZMA (SWF 13 on): a newer packing than the player reads
     struct Case {
         const char* what;
         w::Bytes bytes;
@@ -101,6 +103,7 @@ TEST(Playable, FilesThatAreNotMoviesSayWhy) {
         {"an empty file", {}, "not a Flash movie", {}},
         {"header cut short", cut(fws, 10), "damaged", {}},
         {"compressed data cut inside the zlib header", cut(cws, 9), "damaged", {}},
+        {"LZMA-compressed", zws, "LZMA", {}},
         {"compressed data cut short", cut(cws, cws.size() - 12), "", {"one"}},
         {"tags cut short", cut(fws, fws.size() - 12), "", {"one"}},
     };
