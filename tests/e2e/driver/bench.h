@@ -137,6 +137,10 @@ struct WindowEvent {
 const std::vector<WindowEvent>& WindowEvents();
 // Whether `window` was activated (WM_ACTIVATE, not WA_INACTIVE) at or after `sinceTick`.
 bool WasActivated(HWND window, DWORD sinceTick);
+// The same, pumping the bench's messages until it was or `timeoutMs` passed:
+// another process's activation of a bench window arrives as messages to the
+// bench's thread, possibly after that process has ended.
+bool WaitUntilActivated(HWND window, DWORD sinceTick, DWORD timeoutMs);
 
 class TestWindow {
 public:

@@ -53,6 +53,15 @@ bool WasActivated(HWND window, DWORD sinceTick) {
     return false;
 }
 
+bool WaitUntilActivated(HWND window, DWORD sinceTick, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!WasActivated(window, sinceTick)) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        PumpMessages(50);
+    }
+    return true;
+}
+
 TestWindow::TestWindow(const std::string& caption, RECT rect, HWND owner, const std::string& className,
                        DWORD style) {
     const std::string cls = className.empty() ? kBenchClass : className;

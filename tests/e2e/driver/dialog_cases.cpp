@@ -217,7 +217,7 @@ TEST(Dialog, OwnedByTheWindowInFrontWhichItDisablesUntilItCloses) {
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
-        if (c.owned) EXPECT_TRUE(WasActivated(owner.Handle(), closed)) << "owner not brought to the front";
+        if (c.owned) EXPECT_TRUE(WaitUntilActivated(owner.Handle(), closed, kEndsAfterInputMs)) << "owner not brought to the front";
         EXPECT_EQ(dialog.ini().Read("Volume"), std::nullopt) << "the close box stores nothing";
     }
 }

@@ -297,7 +297,8 @@ TEST_F(StartupTest, ForeignWindowWithOwnerBringsTheOwnerToFrontAndEndsAtOnce) {
     const DWORD start = GetTickCount();
     Saver saver("/s");
     ExpectEndsAtOnce(saver);
-    EXPECT_TRUE(WasActivated(foreignOwner.Handle(), start)) << "the foreign window's owner was not brought to the front";
+    EXPECT_TRUE(WaitUntilActivated(foreignOwner.Handle(), start, kEndsAfterInputMs))
+        << "the foreign window's owner was not brought to the front";
     // The saver then brings back the window that was in front at its start,
     // but under Wine that second call is lost while the bench has not yet
     // handled the first activation (both windows are on one thread), so the
