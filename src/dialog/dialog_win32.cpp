@@ -7,7 +7,7 @@
 #include "forms/bevel_panel.h"
 #include "forms/caption_label.h"
 #include "forms/forms.h"
-#include "forms/saver_ports.h"
+#include "ports/saver_ports.h"
 #include "settings/globals.h"
 #include "settings/win32.h"
 #include "startup/command_line.h"
@@ -352,16 +352,16 @@ private:
 
     int client_height_ = savConf::kDesignClientHeight;
     bool focus_ok_ = false;
-    forms::MixerPort mixer_port_;
-    forms::SystemShell shell_;
-    forms::IniFilesPort ini_port_;
-    forms::MoviePort movie_port_;
-    forms::MoviePort own_movie_port_;
-    forms::VisiblePort no_movie_port_;
+    ports::MixerPort mixer_port_;
+    ports::SystemShell shell_;
+    ports::IniFilesPort ini_port_;
+    ports::MoviePort movie_port_;
+    ports::MoviePort own_movie_port_;
+    ports::VisiblePort no_movie_port_;
     ContactsPort contacts_port_;
     LabelPort web_port_;
     LabelPort email_port_;
-    forms::VisiblePort volume_label_port_;
+    ports::VisiblePort volume_label_port_;
     TrackBarPort track_bar_port_;
     savConf::ConfigDialog dialog_;
 };

@@ -11,6 +11,9 @@
 namespace flash {
 
 inline constexpr const char* kPresentStatsVariable = "SWFSAVER_PRESENT_STATS";
+// Set: the control draws and copies every frame whole, as it did before it
+// drew only what changed; the bench compares the two in one build.
+inline constexpr const char* kFullRedrawVariable = "SWFSAVER_FULL_REDRAW";
 // The block of process `pid` is named kPresentStatsPrefix + decimal pid.
 inline constexpr const char* kPresentStatsPrefix = "SwfSaverPresentStats.";
 inline constexpr uint32_t kPresentStatsMagic = 0x31535053;  // "PSS1"

@@ -226,16 +226,26 @@ void TShockwaveFlash::RenderFrame() {
     if (!hwnd_ || !Visible()) return;
     ResizeSurface();
     present_stats::BeginFrame();
-    if (player_) {
+    std::vector<swf::render::PixelRect> changed;
+    static const bool full_redraw = GetEnvironmentVariableA(kFullRedrawVariable, nullptr, 0) > 0;
+    if (player_ && full_redraw) {
         player_->render(pixels_, surface_w_, surface_h_, surface_w_ * 4, ToPlayerQuality(quality_));
+        changed.push_back({0, 0, surface_w_, surface_h_});
+    } else if (player_) {
+        // Only what changed is drawn and copied; a frame where nothing did
+        // costs no GDI call at all.
+        changed = player_->render_changes(pixels_, surface_w_, surface_h_, surface_w_ * 4, ToPlayerQuality(quality_));
+        if (changed.empty()) return;
     } else {
         uint32_t rgb = background_ >= 0 ? uint32_t(background_) : 0;
         std::fill(pixels_, pixels_ + size_t(surface_w_) * size_t(surface_h_), 0xFF000000u | rgb);
         if (!unplayable_.empty()) DrawUnplayableReason(rgb);
+        changed.push_back({0, 0, surface_w_, surface_h_});
     }
     GdiFlush();
     HDC dc = GetDC(hwnd_);
-    Blit(dc);
+    for (const swf::render::PixelRect& r : changed)
+        BitBlt(dc, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, surface_dc_, r.x0, r.y0, SRCCOPY);
     ReleaseDC(hwnd_, dc);
     if (player_) present_stats::FramePresented(hwnd_);
 }

@@ -3,11 +3,11 @@
 // ports with the real system calls.
 #include "flash/shockwave_flash.h"
 #include "forms/forms.h"
-#include "forms/saver_ports.h"
+#include "ports/saver_ports.h"
 #include "settings/win32.h"
 #include "show/savRun.h"
 #include "startup/modes.h"
-#include "startup/system_library.h"
+#include "settings/system_library.h"
 
 namespace {
 
@@ -76,9 +76,9 @@ public:
         return result;
     }
     std::optional<std::string> SystemDirectory() override {
-        char buffer[startup::kSystemDirectoryBufferSize] = {};
-        UINT n = GetSystemDirectoryA(buffer, startup::kSystemDirectoryBufferSize);
-        return startup::SystemDirectoryText(buffer, n);
+        char buffer[settings::kSystemDirectoryBufferSize] = {};
+        UINT n = GetSystemDirectoryA(buffer, settings::kSystemDirectoryBufferSize);
+        return settings::SystemDirectoryText(buffer, n);
     }
     Verdict VerifyScreenSavePwd(const std::string& libraryPath) override {
         HMODULE library = LoadLibraryA(libraryPath.c_str());
@@ -181,15 +181,15 @@ private:
     void Close() override { TForm::Close(); }
 
     SystemCursor cursor_;
-    forms::MixerPort mixer_port_;
-    forms::SystemShell shell_;
+    ports::MixerPort mixer_port_;
+    ports::SystemShell shell_;
     TimerPort close_timer_port_;
     TimerPort reset_timer_port_;
-    forms::MoviePort movie_port_;
+    ports::MoviePort movie_port_;
     BannerPort banner_port_;
     ShowSystemPort system_port_;
     PasswordPort password_port_;
-    forms::IniFilesPort ini_port_;
+    ports::IniFilesPort ini_port_;
     savRun::FullScreenShow show_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "settings/globals.h"
 #include "settings/ini.h"
-#include "startup/system_library.h"
+#include "settings/system_library.h"
 
 namespace savRun {
 
@@ -206,7 +206,7 @@ void FullScreenShow::AskPasswordAndEnd() {
         EndShow();
     } else {
         const PasswordServices::Verdict verdict =
-            p_.password.VerifyScreenSavePwd(startup::SystemLibraryPath(*directory, "PASSWORD.CPL"));
+            p_.password.VerifyScreenSavePwd(settings::SystemLibraryPath(*directory, "PASSWORD.CPL"));
         if (verdict != PasswordServices::Verdict::Refused) EndShow();
     }
     if (!CursorVisible) p_.cursor.ShowCursor(false);

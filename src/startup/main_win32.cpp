@@ -6,6 +6,7 @@
 #include "startup/main_block.h"
 #include "startup/modes.h"
 #include "w95/password_change.h"
+#include "w95/preview.h"
 
 #include <windows.h>
 
@@ -49,8 +50,8 @@ public:
     void RestoreApplicationWindow() override { ::RestoreApplicationWindow(); }
     void RunShowMode() override { ::RunShowMode(); }
     void RunConfigureMode() override { ::RunConfigureMode(); }
-    void RunPreview() override { ::RunPreview(); }
-    void ChangeScreenSaverPassword() override { w95::ChangeScreenSaverPassword(); }
+    void RunPreview() override { w95::RunPreview(savInit::TargetWindow); }
+    void ChangeScreenSaverPassword() override { w95::ChangeScreenSaverPassword(savInit::TargetWindow); }
 };
 
 // An error that escaped a form's creation ends the process with a message box

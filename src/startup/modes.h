@@ -1,6 +1,6 @@
 // The modes that the main block hands over to, and the application window
-// around them. The form layer, the show, the dialog and the preview implement
-// these; until they do, modes_placeholder_win32.cpp stands in.
+// around them. The form layer, the show and the dialog implement these (the
+// preview and the password change are w95's).
 //
 // Errors: an exception that escapes RunShowMode or RunConfigureMode (creating
 // the form failed) is reported by the main block with a message box and exit
@@ -21,7 +21,3 @@ void RunShowMode();
 // closed.
 void RunConfigureMode();
 
-// rmPreview with a target window: paint the Display Properties preview into
-// savInit::TargetWindow until that window is no longer visible, then end the
-// process with exit code 0.
-[[noreturn]] void RunPreview();

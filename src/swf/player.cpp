@@ -3,12 +3,17 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "swf/avm1/builtins_load.h"
 #include "swf/player/scripts/stage_input.h"
 #include "swf/player/scripts/stage_scripts.h"
+#include "swf/format/codes.h"
 #include "swf/format/parse.h"
+#include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/imports.h"
+#include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/stage.h"
 #include "swf/render/renderer.h"
 
@@ -33,8 +38,10 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files) : movie_(movie), stage_(movie) {
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused)
+        : movie_(movie), stage_(movie) {
         stage_.files = std::move(files);
+        stage_.refused_loads = std::move(refused);
         stage_.start();
     }
 
@@ -70,7 +77,16 @@ public:
         update_buttons();
     }
 
-    player::DisplayNode display() const override { return stage_.snapshot(); }
+    player::DisplayNode display() const override { return frame_snapshot(); }
+
+    // What the stage shows, with the focus rectangle above it while one shows.
+    DisplayNode frame_snapshot() const {
+        const Clip* focused = stage_.scripts().input().highlighted();
+        if (!focused) return stage_.snapshot();
+        player::Box bounds;
+        scripts::clip_bounds(*focused, player::global_matrix(*focused), bounds);
+        return player::with_focus_highlight(stage_.snapshot(), bounds);
+    }
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
@@ -88,17 +104,31 @@ public:
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
+        prepare_render(width, height);
+        renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+                       background_rgba());
+    }
+
+    std::vector<render::PixelRect> render_changes(uint32_t* pixels, int width, int height, int stride_bytes,
+                                                  Quality quality) override {
+        if (!pixels || width <= 0 || height <= 0) return {};
+        prepare_render(width, height);
+        return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+                                      quality, background_rgba());
+    }
+
+    void prepare_render(int width, int height) {
         // Characters of loaded movies that went may have left cached shapes.
         if (stage_.movies_dropped() != movies_dropped_) {
             movies_dropped_ = stage_.movies_dropped();
             renderer_.clear_cache();
         }
         set_view_size(width, height);
-        const format::Matrix& m = stage_to_pixels_;
-        uint32_t bg = background_rgb();
-        format::RGBA rgba{uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
-        render::Target target{pixels, width, height, stride_bytes};
-        renderer_.draw(stage_.snapshot(), target, m, quality, rgba);
+    }
+
+    format::RGBA background_rgba() const {
+        const uint32_t bg = background_rgb();
+        return {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
     }
 
     void mouse_move(int x, int y) override {
@@ -121,10 +151,10 @@ public:
         // A dragged clip follows first: the mouse is then over it.
         if (moved) stage_.scripts().pointer_moved(mouse_x_ / 20, mouse_y_ / 20);
         update_buttons();
-        clip_mouse_event(0x8);
+        clip_mouse_event(format::clip_event::MouseMove);
     }
 
-    // Clip events, clips' methods and Mouse listeners (mouseMove 0x8, mouseDown 0x10, mouseUp 0x20).
+    // Clip events, clips' methods and Mouse listeners.
     void clip_mouse_event(uint32_t flag) {
         stage_.scripts().mouse_event(flag, mouse_x_ / 20, mouse_y_ / 20);
         stage_.run_scripts();
@@ -138,7 +168,7 @@ public:
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
         update_buttons();
-        clip_mouse_event(0x10);
+        clip_mouse_event(format::clip_event::MouseDown);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
         Clip* under = pick_any(true);
@@ -156,7 +186,8 @@ public:
         input().flush();
         mouse_down_ = false;
         input().mouse_button(1, false);
-        clip_mouse_event(0x20);
+        input().mouse_used();
+        clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
         if (Clip* b = stage_.find(was)) {
@@ -174,6 +205,8 @@ public:
     void other_mouse_button(int code, bool down) override { input().mouse_button(code, down); }
 
     void mouse_wheel(int lines) override {
+        if (Clip* under = pick_any(true); under && under->kind == DisplayNode::Kind::EditText)
+            stage_.scripts().wheel_text(*under, lines);
         Value mouse = stage_.scripts().interp().get_variable("Mouse");
         if (mouse.is_object())
             stage_.scripts().interp().call_method_if_present(mouse.o, "broadcastMessage",
@@ -193,6 +226,7 @@ public:
         stage_.url_requests.clear();
         return out;
     }
+    std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
     std::vector<std::string> take_trace_output() override {
         auto out = std::move(stage_.trace_lines);
         stage_.trace_lines.clear();
@@ -201,7 +235,7 @@ public:
     std::string halt_reason() const override { return halt_reason_; }
 
 private:
-    avm1::StageInput& input() { return stage_.scripts().input(); }
+    scripts::StageInput& input() { return stage_.scripts().input(); }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
     bool content_hit(const Clip& c, const format::Matrix& m) {
@@ -321,15 +355,19 @@ std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& er
     if (!movie) return nullptr;
     error = format::unplayable_reason(*movie);
     if (!error.empty()) return nullptr;
-    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files));
+    std::vector<std::string> refused;
+    player::bind_imports(*movie, "", files, refused);
+    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
+                                        std::move(refused));
 }
 
 FileReader Player::files_beside(const std::string& movie_path) {
     size_t slash = movie_path.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "" : movie_path.substr(0, slash + 1);
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
-        if (!avm1::local_file_name(name)) return false;
-        std::ifstream in(folder + name, std::ios::binary);
+        std::string path;
+        if (!avm1::local_file_name(name, &path)) return false;
+        std::ifstream in(folder + path, std::ios::binary);
         if (!in) return false;
         // Scripts' data files are small; a huge one is not read whole.
         constexpr size_t kMaxBytes = 64u << 20;

@@ -10,22 +10,24 @@
 
 #include "swf/format/movie.h"
 #include "swf/input.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/quality.h"
+#include "swf/render_api.h"
 #include "swf/url_request.h"
 
 namespace swf {
 
-// Files next to the movie that its scripts load (XML.load, LoadVars.load):
-// a plain relative name in, the bytes out; false when there is no such file.
+// Files of the movie's folder that it imports or loads (XML.load,
+// loadMovie, ...): a path in the folder ('/' between steps) in, the bytes
+// out; false when there is none.
 using FileReader = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
 
 class Player {
 public:
     virtual ~Player() = default;
 
-    // Reads the files in the folder of the movie at movie_path. Names that
-    // leave that folder (absolute, "..", URLs) find nothing.
+    // Reads the files in the folder of the movie at movie_path and its
+    // subfolders. Names the load path rule refuses find nothing.
     static FileReader files_beside(const std::string& movie_path);
 
     // Parses the whole movie (FWS or CWS). When the file cannot be played
@@ -65,11 +67,20 @@ public:
     virtual void advance() = 0;
 
     // The current display tree.
-    virtual player::DisplayNode display() const = 0;
+    virtual display::DisplayNode display() const = 0;
 
     // Draws the stage stretched to width x height (ExactFit) into a
     // premultiplied BGRA buffer; background first.
     virtual void render(uint32_t* bgra_premul, int width, int height, int stride_bytes, Quality quality) = 0;
+    // The same for a buffer that still holds the picture of the previous
+    // render_changes(): only what changed on the stage since is drawn, each
+    // pixel as render() would draw it. Returns the rectangles drawn, the ones
+    // the host has to show anew; none when nothing changed (then no pixel was
+    // written). Everything is drawn the first time, after a render() into the
+    // same buffer, and when the buffer, its size, the quality or the
+    // background differ.
+    virtual std::vector<render::PixelRect> render_changes(uint32_t* bgra_premul, int width, int height,
+                                                          int stride_bytes, Quality quality) = 0;
 
     // Mouse in the pixel coordinates of the last render() (or of the stage at
     // 1 px = 20 twips before any render). Drives button states and actions.
@@ -97,6 +108,9 @@ public:
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;
+    // Files the movie (or a movie it loaded) asked for outside its folder
+    // since the last call, as named: none of them was read.
+    virtual std::vector<std::string> take_refused_loads() = 0;
     // trace() output lines since the last call.
     virtual std::vector<std::string> take_trace_output() = 0;
 

@@ -1,7 +1,6 @@
 #include "w95/password_change.h"
 
-#include "startup/command_line.h"
-#include "startup/system_library.h"
+#include "settings/system_library.h"
 
 #include <windows.h>
 
@@ -11,8 +10,8 @@ namespace {
 using PwdChangePasswordFn = DWORD(WINAPI*)(LPCSTR provider, HWND owner, DWORD, DWORD);
 }
 
-void ChangeScreenSaverPassword() {
-    auto path = startup::SystemLibraryFullPath(kPasswordChangeLibrary);
+void ChangeScreenSaverPassword(std::intptr_t owner_window) {
+    auto path = settings::SystemLibraryFullPath(kPasswordChangeLibrary);
     if (!path) return;
     HMODULE library = LoadLibraryA(path->c_str());
     if (!library) return;
@@ -20,7 +19,7 @@ void ChangeScreenSaverPassword() {
         reinterpret_cast<void*>(GetProcAddress(library, kPasswordChangeEntry)));
     if (change) {
         change(kPasswordProvider,
-               reinterpret_cast<HWND>(static_cast<INT_PTR>(savInit::TargetWindow)), 0, 0);
+               reinterpret_cast<HWND>(owner_window), 0, 0);
     }
     FreeLibrary(library);
 }

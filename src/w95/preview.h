@@ -3,11 +3,17 @@
 // painting.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "settings/ini.h"
 
 namespace w95 {
+
+// rmPreview with a target window: paints the Display Properties preview into
+// the target (its handle as a number) until that window is no longer
+// visible, then ends the process with exit code 0.
+[[noreturn]] void RunPreview(std::intptr_t target_window);
 
 // What the preview paints, the first that applies.
 enum class PreviewCase {

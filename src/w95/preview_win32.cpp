@@ -10,8 +10,6 @@
 #include "settings/globals.h"
 #include "settings/ini.h"
 #include "settings/win32.h"
-#include "startup/command_line.h"
-#include "startup/modes.h"
 #include "w95/preview.h"
 
 namespace {
@@ -105,8 +103,8 @@ void BounceIcon(const Target& t, OffscreenBitmap& background, OffscreenBitmap& f
 
 }  // namespace
 
-[[noreturn]] void RunPreview() {
-    HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(savInit::TargetWindow));
+[[noreturn]] void w95::RunPreview(std::intptr_t target_window) {
+    HWND window = reinterpret_cast<HWND>(target_window);
 
     // Nothing is drawn before the window first shows. A handle that is no
     // longer a window ends the wait (and the process).

@@ -4,20 +4,24 @@
 #   tests/e2e/bench.sh test [DRIVER ARGS]   run the driver's cases (e.g. --gtest_filter=...)
 #   tests/e2e/bench.sh demo [ARGS]          run the saver on the sample show (default /s) for
 #                                           $SWFSAVER_DEMO_SECONDS (default 8), then end it as a user would
-#   tests/e2e/bench.sh perf                 print the show's frame rate, CPU and start-up figures
+#   tests/e2e/bench.sh perf                 print the show's frame rate, CPU and start-up figures,
+#                                           and the bench movies' CPU, at 1920x1080
+#   tests/e2e/bench.sh perf4k               the typical bench movie's figures at 3840x2160
 #
 # Each run starts its own Xvfb (demo: the current $DISPLAY when it answers),
 # pulseaudio with a null sink (so that Wine has a mixer device) and a fresh
 # WINEPREFIX, and stops all of them again by process id, also on failure.
 #
 # SWFSAVER_BUILD (default: build/ of the tree) holds win32/SwfSaver.scr,
-# win32/e2e_driver.exe, win32/settingsbox.swf and sample-show/.
+# win32/e2e_driver.exe, win32/settingsbox.swf, sample-show/ and bench-shows/.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${SWFSAVER_BUILD:-$ROOT/build}"
 SCR="$BUILD/win32/SwfSaver.scr"
 DRIVER="$BUILD/win32/e2e_driver.exe"
 SAMPLE_SHOW="$BUILD/sample-show"
+BENCH_SHOWS="$BUILD/bench-shows"
+SCREEN="1280x720"
 # Bounds: the whole driver run, and (in the driver) each case.
 DRIVER_TIMEOUT="${SWFSAVER_E2E_TIMEOUT:-480}"
 export SWFSAVER_E2E_CASE_TIMEOUT="${SWFSAVER_E2E_CASE_TIMEOUT:-120}"
@@ -94,7 +98,7 @@ start_xvfb() {
     local fdfile="$WORK/xvfb.display" i
     rm -f "$fdfile"
     # -displayfd picks a free display number and writes it once the server is ready.
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$fdfile" \
+    Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -noreset 3>"$fdfile" \
         >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for i in $(seq 100); do
@@ -104,7 +108,9 @@ start_xvfb() {
     done
     [[ -s "$fdfile" ]] || die "Xvfb did not come up within 10 s"
     export DISPLAY=":$(head -1 "$fdfile" | tr -d '[:space:]')"
-    log "Xvfb $DISPLAY (pid $XVFB_PID)"
+    log "Xvfb $DISPLAY at $SCREEN (pid $XVFB_PID)"
+    # The perf cases count the X server's CPU time too.
+    export SWFSAVER_E2E_XVFB_PID="$XVFB_PID"
 }
 
 start_pulseaudio() {
@@ -142,7 +148,12 @@ start_wine() {
     # a managed window. Unmanaged windows hide at once.
     timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
         die "could not set the X11 driver's Managed value"
+    # Windows' core fonts are the Liberation fonts here, as in the native build.
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Arial"="Liberation Sans"\r\n"Times New Roman"="Liberation Serif"\r\n"Courier New"="Liberation Mono"\r\n' \
+        >"$WORK/fonts.reg"
+    timeout 60 wine regedit /S "$(winpath "$WORK/fonts.reg")" >/dev/null 2>&1 || die "could not map the core fonts"
     log "fresh prefix $WINEPREFIX in $((SECONDS - t0)) s (wineserver pid $WINESERVER_PID)"
+    export SWFSAVER_E2E_WINESERVER_PID="$WINESERVER_PID"
 }
 
 install_saver() {
@@ -156,8 +167,21 @@ install_saver() {
     else
         log "no sample show at $SAMPLE_SHOW"
     fi
+    # The device text movie as the native build draws it, for the show to match.
+    local text_dir="$WINEPREFIX/drive_c/e2e/device-text"
+    mkdir -p "$text_dir"
+    "$BUILD/native/bin/mkshow" --device-text "$text_dir/Movie.swf" &&
+        "$BUILD/native/bin/swfrender" "$text_dir/Movie.swf" --frames 1 --out "$text_dir" >/dev/null &&
+        convert "$text_dir/frame-1.png" "BMP3:$text_dir/native.bmp" || log "no native picture of the device text movie"
+    if [[ -d "$BENCH_SHOWS" ]]; then
+        mkdir -p "$WINEPREFIX/drive_c/e2e/bench-shows"
+        cp -r "$BENCH_SHOWS/." "$WINEPREFIX/drive_c/e2e/bench-shows/"
+    else
+        log "no bench shows at $BENCH_SHOWS"
+    fi
     export SWFSAVER_E2E_SAVER='C:\windows\system32\SwfSaver.scr'
     export SWFSAVER_E2E_SAMPLE_SHOW='C:\e2e\sample-show\'
+    export SWFSAVER_E2E_BENCH_SHOWS='C:\e2e\bench-shows\'
 }
 
 # Runs the driver with a bound, its output shown and kept in driver.log; its
@@ -234,13 +258,22 @@ case "$cmd" in
         ;;
     perf)
         WORK="$BUILD/perf"
+        SCREEN=1920x1080
         lock_work
         start_bench
-        run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*' "$@" ||
+        run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*:-Perf.*UltraHd*' "$@" ||
+            die "the performance run FAILED (log: $WORK/driver.log)"
+        ;;
+    perf4k)
+        WORK="$BUILD/perf4k"
+        SCREEN=3840x2160
+        lock_work
+        start_bench
+        run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*UltraHd*' "$@" ||
             die "the performance run FAILED (log: $WORK/driver.log)"
         ;;
     *)
-        sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
         exit 2
         ;;
 esac

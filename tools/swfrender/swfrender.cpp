@@ -2,8 +2,14 @@
 // its trace output.
 //
 //   swfrender MOVIE.swf [--frames LIST] [--out DIR] [--size WxH] [--quality NAME] [--trace] [--input FILE]
+//   swfrender MOVIE.swf --time [--frames LIST] [--size WxH] [--quality NAME] [--input FILE]
 //   swfrender --info MOVIE.swf
 //   --tree prints the display tree after the last frame (for debugging).
+//
+// LIST: frame numbers and ranges, "1,10,30" or "1-150" or "1-5,9". --time
+// writes no pictures: it draws each listed frame (default 1-150) both whole
+// and by what changed since the previous listed frame, and prints the median
+// and spread of each one's time per frame.
 //
 // Frames are numbered from 1 (frame 1 is the state after the first frame's
 // tags and scripts). --input plays the events of an input.json file (mouse
@@ -14,6 +20,7 @@
 // or played, or stopped for good (--info lists what it could read, then says
 // why).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,8 +47,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: swfrender MOVIE.swf [--frames 1,10,30] [--out DIR] [--size WxH] [--quality NAME] [--trace]\n"
-                 "                 [--input input.json]\n"
+                 "usage: swfrender MOVIE.swf [--frames 1,10,30|1-150] [--out DIR] [--size WxH] [--quality NAME] [--trace]\n"
+                 "                 [--input input.json] [--time]\n"
                  "       swfrender --info MOVIE.swf\n");
     return 1;
 }
@@ -55,19 +62,42 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out) {
     return !f.bad();
 }
 
+// "1,10,30", "1-150", "1-5,9": frame numbers from 1, at most a million of them.
 bool parse_frames(const std::string& s, std::set<int>& out) {
+    auto number = [](const std::string& part, int& k) {
+        if (part.empty() || part.size() > 7 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        k = std::stoi(part);
+        return k >= 1;
+    };
     size_t i = 0;
     while (i <= s.size()) {
         size_t j = s.find(',', i);
         if (j == std::string::npos) j = s.size();
-        std::string part = s.substr(i, j - i);
-        if (part.empty() || part.size() > 7 || part.find_first_not_of("0123456789") != std::string::npos) return false;
-        int k = std::stoi(part);
-        if (k < 1) return false;
-        out.insert(k);
+        const std::string part = s.substr(i, j - i);
+        const size_t dash = part.find('-');
+        int first, last;
+        if (dash == std::string::npos) {
+            if (!number(part, first)) return false;
+            last = first;
+        } else if (!number(part.substr(0, dash), first) || !number(part.substr(dash + 1), last) || last < first) {
+            return false;
+        }
+        if (out.size() + size_t(last - first) >= 1000000) return false;
+        for (int k = first; k <= last; ++k) out.insert(k);
         i = j + 1;
     }
     return !out.empty();
+}
+
+// Median and spread of per-frame times, in milliseconds.
+std::string time_figures(std::vector<double> ms) {
+    if (ms.empty()) return "no frames";
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
+    char line[160];
+    std::snprintf(line, sizeof line, "median %7.3f ms  (p10 %.3f, p90 %.3f, min %.3f, max %.3f)", at(0.5), at(0.1),
+                  at(0.9), ms.front(), ms.back());
+    return line;
 }
 
 int info(const std::string& path) {
@@ -125,8 +155,8 @@ bool write_png(const std::string& path, const std::vector<uint32_t>& px, int w, 
     return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
-const char* kind_name(swf::player::DisplayNode::Kind k) {
-    using K = swf::player::DisplayNode::Kind;
+const char* kind_name(swf::display::DisplayNode::Kind k) {
+    using K = swf::display::DisplayNode::Kind;
     switch (k) {
         case K::Root: return "root";
         case K::Shape: return "shape";
@@ -140,12 +170,12 @@ const char* kind_name(swf::player::DisplayNode::Kind k) {
     return "?";
 }
 
-void print_tree(const swf::player::DisplayNode& n, int indent) {
+void print_tree(const swf::display::DisplayNode& n, int indent) {
     const auto& m = n.matrix;
     std::printf("%*s%s id %u depth %u matrix [%g %g %g %g %g %g]%s", indent * 2, "", kind_name(n.kind),
                 n.character_id, n.depth, m.a, m.b, m.c, m.d, m.tx, m.ty, n.visible ? "" : " hidden");
     if (n.clip_depth) std::printf(" clip_depth %u", n.clip_depth);
-    if (n.kind == swf::player::DisplayNode::Kind::Morph) std::printf(" ratio %u", n.ratio);
+    if (n.kind == swf::display::DisplayNode::Kind::Morph) std::printf(" ratio %u", n.ratio);
     if (!n.cxform.is_identity()) std::printf(" cxform");
     if (!n.runs.empty())
         std::printf(" runs %zu (first: %zu glyphs at x %g y %g, height %g, %s font)", n.runs.size(),
@@ -161,7 +191,7 @@ int run(int argc, char** argv) {
     std::string movie_path, out_dir = ".", quality_name = "high", input_path;
     std::set<int> frames{1};
     int width = 0, height = 0;
-    bool trace = false, want_info = false, tree = false;
+    bool trace = false, want_info = false, tree = false, timing = false, frames_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& v) {
@@ -176,7 +206,10 @@ int run(int argc, char** argv) {
             trace = true;
         } else if (a == "--tree") {
             tree = true;
+        } else if (a == "--time") {
+            timing = true;
         } else if (a == "--frames") {
+            frames_given = true;
             frames.clear();
             if (!value(v) || !parse_frames(v, frames)) return usage();
         } else if (a == "--input") {
@@ -199,6 +232,7 @@ int run(int argc, char** argv) {
     }
     if (movie_path.empty()) return usage();
     if (want_info) return info(movie_path);
+    if (timing && !frames_given) parse_frames("1-150", frames);
 
     std::vector<uint8_t> input_text;
     if (!input_path.empty() && !read_file(input_path, input_text)) {
@@ -231,6 +265,14 @@ int run(int argc, char** argv) {
     // The events' mouse positions are in the pixels of the pictures, from the first event on.
     if (!input_path.empty()) player->set_view_size(width, height);
     swfrender::InputPlayback input(swfrender::read_input_events(std::string(input_text.begin(), input_text.end())));
+    // --time: the whole frame into `pixels`, the changes into `kept`.
+    std::vector<uint32_t> kept(timing ? pixels.size() : 0);
+    std::vector<double> whole_ms, changes_ms;
+    long long changed_pixels = 0, changed_rects = 0;
+    int unchanged = 0;
+    auto ms_since = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
     int last = *frames.rbegin();
     for (int k = 1; k <= last; ++k) {
         if (k > 1) player->advance();
@@ -242,12 +284,32 @@ int run(int argc, char** argv) {
             return 2;
         }
         if (!frames.count(k)) continue;
+        if (timing) {
+            auto t0 = std::chrono::steady_clock::now();
+            player->render(pixels.data(), width, height, width * 4, quality);
+            whole_ms.push_back(ms_since(t0));
+            t0 = std::chrono::steady_clock::now();
+            const auto rects = player->render_changes(kept.data(), width, height, width * 4, quality);
+            changes_ms.push_back(ms_since(t0));
+            for (const auto& r : rects) changed_pixels += (long long)(r.x1 - r.x0) * (r.y1 - r.y0);
+            changed_rects += (long long)rects.size();
+            unchanged += rects.empty();
+            continue;
+        }
         player->render(pixels.data(), width, height, width * 4, quality);
         std::string path = out_dir + "/frame-" + std::to_string(k) + ".png";
         if (!write_png(path, pixels, width, height)) {
             std::fprintf(stderr, "swfrender: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    if (timing) {
+        std::printf("%zu frames at %dx%d, quality %s\n", whole_ms.size(), width, height, quality_name.c_str());
+        std::printf("whole frames:  %s\n", time_figures(whole_ms).c_str());
+        std::printf("changes only:  %s\n", time_figures(changes_ms).c_str());
+        const double n = double(std::max<size_t>(1, changes_ms.size()));
+        std::printf("changes drew %.1f%% of the pixels in %.1f rectangles a frame; %d frames had no change\n",
+                    100.0 * double(changed_pixels) / (double(width) * height * n), double(changed_rects) / n, unchanged);
     }
     if (tree) print_tree(player->display(), 0);
     std::fflush(stdout);

@@ -210,11 +210,12 @@ void Builtins::install() {
     xml();
     loaders();
     bitmap_and_geom();
+    filters();
     input_objects();
     external_interface();
-    // SWF 5 movies see neither the packages of later players nor the
-    // prototype of TextField (its class came with SWF 6).
-    if (Property* p = global->find_own("flash")) p->flags |= 0x80;
+    // The packages came with SWF 8: older movies do not see them. Nor do
+    // SWF 5 movies see the prototype of TextField (its class came with SWF 6).
+    if (Property* p = global->find_own("flash")) p->flags |= 0x1000;
     if (Property* tf = global->find_own("TextField"); tf && tf->value.is_object())
         if (Property* p = tf->value.o->find_own("prototype")) p->flags |= 0x80;
 }

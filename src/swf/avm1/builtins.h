@@ -83,10 +83,10 @@ struct Builtins {
     // TextField.StyleSheet: CSS styles by name, parsed, loaded, turned into TextFormats.
     void style_sheet(Object* text_field);
     void bitmap_and_geom();
+    void filters();
     void input_objects();
     void external_interface();
-    // load, sendAndLoad, send, getBytesLoaded/Total, onData, onLoad of XML and
-    // LoadVars; on_data is the default onData's work on the received text.
+    // Sound: attachSound and the volume, pan and transform of its target.
     void sound();
     void connections();
     void clip_loader();
@@ -100,6 +100,8 @@ struct Builtins {
     // the URL), 2 POST (they are the body, of type mime).
     static void send_request(Interp& I, const std::string& url, int method, const std::string& mime,
                              const std::string& variables);
+    // load, sendAndLoad, send, getBytesLoaded/Total, onData, onLoad of XML and
+    // LoadVars; on_data is the default onData's work on the received text.
     void loading_methods(Object* proto, std::function<void(Interp&, const Value& self, const Value& data)> on_data);
 };
 

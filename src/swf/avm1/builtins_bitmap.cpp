@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/script_filter.h"
 
 namespace swf::avm1 {
 
@@ -168,10 +169,11 @@ int channel_shift(int flag) {
 }
 
 
-// Premultiplied source over destination; the destination's share is cut
-// to 1/256 steps (rounded down), as Flash's pixel copies read back.
+// Premultiplied source over destination; the destination keeps
+// (256 - source alpha) / 256 of itself, rounded down, as Flash's pixel
+// copies read back and show.
 uint32_t blend_over(uint32_t dst, uint32_t src) {
-    const uint32_t k = 255 - (src >> 24);
+    const uint32_t k = 256 - (src >> 24);
     auto ch = [&](int shift) { return std::min<uint32_t>(255, (src >> shift & 255) + ((dst >> shift & 255) * k >> 8)); };
     return ch(24) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
 }
@@ -722,6 +724,10 @@ void Builtins::bitmap_and_geom() {
         if (!I.instance_of(a[1], ct_ctor)) return Value(-3.0);
         double k[8];
         for (size_t i = 0; i < 8; ++i) k[i] = I.to_number(I.get_member(a[1], ct_fields[i]));
+        // A transform that only multiplies alpha by 1 or more leaves the
+        // pixels as they are in Flash.
+        if (k[0] == 1 && k[1] == 1 && k[2] == 1 && k[3] >= 1 && k[4] == 0 && k[5] == 0 && k[6] == 0 && k[7] == 0)
+            return Value(-1.0);
         PixelBox r = clip_box(I, b, rect);
         auto channel = [](uint32_t c, double mult, double add) {
             double v = std::floor(c * mult + add);
@@ -796,6 +802,29 @@ void Builtins::bitmap_and_geom() {
                 if (!b.transparent) d |= 0xFF000000u;
             }
         return Value(-1.0);
+    });
+    // applyFilter(source, sourceRect, destPoint, filter): the filter run over
+    // the source's rectangle, the result put at the point in place of what was there.
+    method("applyFilter", 4, [source_check](Interp& I, BitmapObject& b, Args& a) -> Value {
+        BitmapObject* src = nullptr;
+        if (int e = source_check(I, a, src)) return Value(double(e));
+        render::Filter filter;
+        if (!script_filter(a[3], filter)) return Value(-1.0);
+        const PixelBox r = clip_box(I, *src, a[1]);
+        if (r.empty()) return Value(0.0);
+        const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+        std::vector<uint32_t> work(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::copy_n(src->pixels.begin() + ptrdiff_t(r.y0 + y) * src->width + r.x0, w, work.begin() + ptrdiff_t(y) * w);
+        render::apply_filters({filter}, 1, 1, {work.data(), w, h});
+        const int px = to_int(I, I.get_member(a[2], "x")), py = to_int(I, I.get_member(a[2], "y"));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (inside(b, px + x, py + y)) {
+                    const uint32_t c = work[size_t(y) * w + size_t(x)];
+                    b.pixels[size_t(py + y) * b.width + size_t(px + x)] = b.transparent ? c : c | 0xFF000000u;
+                }
+        return Value(0.0);
     });
     // draw(source[, matrix, colorTransform, blendMode, clipRect, smoothing]):
     // only a BitmapData source moved by whole pixels is drawn here; it

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/natives.h"
 
 namespace swf::avm1 {
 
@@ -79,7 +80,8 @@ void Builtins::clips_and_host_objects() {
         if (!a.empty() && !a[0].is_undefined()) e->put("message", a[0]);
         return Value(e);
     };
-    ctor("Error", ep, make_error, make_error);
+    // Called as a function (without new) Error makes nothing.
+    ctor("Error", ep, [](Interp&, const Value&, Args&) -> Value { return {}; }, make_error);
     ep->put("name", Value("Error"), DontEnum);
     ep->put("message", Value("Error"), DontEnum);
     def(ep, "toString", [](Interp& I, const Value& self, Args&) -> Value { return I.get_member(self, "message"); });
@@ -110,10 +112,45 @@ void Builtins::clips_and_host_objects() {
     for (const char* method : {"start", "addPage", "send"})
         def(print_proto, method, [](Interp&, const Value&, Args&) -> Value { return Value(false); },
             DontEnum | 0x80 | 0x100);
-    for (const char* name : {"Accessibility"}) {
-        Object* o = I.new_object();
-        global->put(name, Value(o), DontEnum);
-        I.pinned_.push_back(o);
+    Object* accessibility = I.new_object();
+    global->put("Accessibility", Value(accessibility), DontEnum);
+    I.pinned_.push_back(accessibility);
+    // The methods of devices and connections this player has none of, with
+    // the SWF version each came with and the flags the player gives them:
+    // they do nothing (no screen reader is active, no socket connects).
+    struct DeviceMethod {
+        Object* on;
+        const char* name;
+        int since;
+        uint16_t flags;
+        Value result;
+    };
+    auto proto = [this](const char* cls) { return I.prototype_of(cls); };
+    const uint16_t kDevice = DontEnum | DontDelete;
+    const DeviceMethod device_methods[] = {
+        {accessibility, "isActive", 6, DontDelete | ReadOnly, Value(false)},
+        {accessibility, "sendEvent", 6, DontDelete | ReadOnly, Value()},
+        {accessibility, "updateProperties", 6, DontDelete | ReadOnly, Value()},
+        {proto("Camera"), "setMode", 6, kDevice, Value()},
+        {proto("Camera"), "setQuality", 6, kDevice, Value()},
+        {proto("Camera"), "setKeyFrameInterval", 6, kDevice, Value()},
+        {proto("Camera"), "setMotionLevel", 6, kDevice, Value()},
+        {proto("Camera"), "setLoopback", 6, kDevice, Value()},
+        {proto("Camera"), "setCursor", 6, kDevice, Value()},
+        {proto("Microphone"), "setSilenceLevel", 6, kDevice, Value()},
+        {proto("Microphone"), "setRate", 6, kDevice, Value()},
+        {proto("Microphone"), "setGain", 6, kDevice, Value()},
+        {proto("Microphone"), "setUseEchoSuppression", 6, kDevice, Value()},
+        {proto("Video"), "attachVideo", 6, kDevice, Value()},
+        {proto("Video"), "clear", 6, kDevice, Value()},
+        {proto("XMLSocket"), "connect", 5, kDevice, Value(false)},
+        {proto("XMLSocket"), "send", 5, kDevice, Value()},
+        {proto("XMLSocket"), "close", 5, kDevice, Value()},
+    };
+    for (const DeviceMethod& m : device_methods) {
+        Value result = m.result;
+        def(m.on, m.name, [result](Interp&, const Value&, Args&) -> Value { return result; },
+            static_cast<uint16_t>(m.flags | version_flags(m.since)));
     }
     if (Property* fn = global->find_own("Function")) fn->flags |= 0x80;  // not in SWF 5
 

@@ -4,25 +4,11 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/io/xml_escape.h"
 
 namespace swf::avm1 {
 
 namespace {
-
-std::string escape_xml(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        switch (c) {
-        case '&': o += "&amp;"; break;
-        case '<': o += "&lt;"; break;
-        case '>': o += "&gt;"; break;
-        case '"': o += "&quot;"; break;
-        case '\'': o += "&apos;"; break;
-        default: o += c;
-        }
-    }
-    return o;
-}
 
 std::string to_xml(Interp& I, const Value& v, int depth);
 
@@ -55,7 +41,7 @@ std::string to_xml(Interp& I, const Value& v, int depth) {
     case Value::Type::Null: return "<null/>";
     case Value::Type::Boolean: return v.b ? "<true/>" : "<false/>";
     case Value::Type::Number: return "<number>" + number_to_string(v.n) + "</number>";
-    case Value::Type::String: return "<string>" + (v.s.empty() ? std::string("null") : escape_xml(v.s)) + "</string>";
+    case Value::Type::String: return "<string>" + (v.s.empty() ? std::string("null") : io::escape_xml(v.s)) + "</string>";
     case Value::Type::Object:
         if (v.o->kind == Object::Kind::Function) return "<null/>";
         // Anything with a length (String objects too) goes as an array.
@@ -79,7 +65,7 @@ void Builtins::external_interface() {
         if (a.empty()) return Value::null();
         std::string s = I.to_string(a[0]);
         if (s.empty()) return Value::null();
-        return Value(escape_xml(s));
+        return Value(io::escape_xml(s));
     });
     def(c, "_toXML", [](Interp& I, const Value&, Args& a) -> Value { return Value(to_xml(I, arg(a, 0), 0)); });
     def(c, "_arrayToXML", [](Interp& I, const Value&, Args& a) -> Value {

@@ -52,6 +52,8 @@ void Builtins::globals() {
     global->put("o", Value::null(), k);
     // Without an argument the number tested is NaN (not undefined's 0 of SWF 6).
     def(global, "isNaN", [](Interp& I, const Value&, Args& a) -> Value { return Value(a.empty() || std::isnan(I.to_number(a[0]))); });
+    // The stage is drawn again every frame anyway: asking for it sooner does nothing.
+    def(global, "updateAfterEvent", [](Interp&, const Value&, Args&) -> Value { return {}; });
     def(global, "isFinite", [](Interp& I, const Value&, Args& a) -> Value { return Value(!a.empty() && std::isfinite(I.to_number(a[0]))); });
     def(global, "parseFloat", [](Interp& I, const Value&, Args& a) -> Value {
         std::string s = I.to_string(arg(a, 0));

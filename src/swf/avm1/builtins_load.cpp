@@ -14,18 +14,34 @@
 
 namespace swf::avm1 {
 
-bool local_file_name(const std::string& url) {
+bool local_file_name(const std::string& url, std::string* path, const std::string& from) {
     if (url.empty() || url.size() > 1024) return false;
-    if (url[0] == '/' || url[0] == '\\') return false;
-    if (url.find(':') != std::string::npos) return false;  // schemes, drive letters
     if (url.find('\0') != std::string::npos) return false;
-    // No step out of the folder, in either separator.
+    // Absolute paths, UNC names (\\server\share) and roots of drives.
+    if (url[0] == '/' || url[0] == '\\') return false;
+    // A colon starts a URL's scheme or names a drive.
+    if (url.find(':') != std::string::npos) return false;
+    // Steps in either separator, "." and empty ones dropped; a ".." may go
+    // back up within the folder but never above it.
+    std::vector<std::string> steps;
+    for (size_t i = 0, j; (j = from.find('/', i)) != std::string::npos; i = j + 1) steps.push_back(from.substr(i, j - i));
     size_t i = 0;
     while (i <= url.size()) {
         size_t j = url.find_first_of("/\\", i);
         if (j == std::string::npos) j = url.size();
-        if (url.compare(i, j - i, "..") == 0) return false;
+        std::string step = url.substr(i, j - i);
+        if (step == "..") {
+            if (steps.empty()) return false;
+            steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(std::move(step));
+        }
         i = j + 1;
+    }
+    if (steps.empty()) return false;  // the folder itself
+    if (path) {
+        path->clear();
+        for (const std::string& step : steps) *path += (path->empty() ? "" : "/") + step;
     }
     return true;
 }
@@ -186,7 +202,7 @@ void Builtins::load_variables(Interp& I, const std::string& url, Object* clip, i
         Value clip = arg(a, 0);
         std::string name = I.to_string(arg(a, 1)), text;
         if (!clip.is_object() || !I.host().clip_alive(clip.o)) return {};
-        if (!local_file_name(name) || !I.host().read_file(name, text)) return {};
+        if (!I.host().read_file(name, text)) return {};
         for (auto& [n, v] : decode_variables(loaded_text(text))) I.set_member(clip, n, Value(v));
         I.call_method_if_present(clip.o, "onData");
         return {};
@@ -201,7 +217,7 @@ void Builtins::loading_methods(Object* proto,
         Value target = arg(a, 0);
         if (!target.is_object()) return {};
         std::string name = I.to_string(arg(a, 1)), text;
-        Value data = local_file_name(name) && I.host().read_file(name, text) ? Value(loaded_text(text)) : Value();
+        Value data = I.host().read_file(name, text) ? Value(loaded_text(text)) : Value();
         if (data.is_string()) {
             // The byte counts (of the file) stay once the data is in: onData cannot delete them.
             double size = static_cast<double>(text.size());
@@ -314,67 +330,74 @@ void Builtins::sound() {
         self.o->native_data = std::move(d);
         return {};
     }, nullptr);
-    auto method = [&](const char* name, NativeFn fn, bool from_swf6 = false) {
-        def(sp, name, std::move(fn), static_cast<uint16_t>(DontEnum | DontDelete | (from_swf6 ? 0x80 : 0)));
-    };
-    method("attachSound", [](Interp& I, const Value& self, Args& a) -> Value {
-        SoundData* d = sound_data(self);
-        if (!d || a.empty()) return {};
-        // A sound for a clip needs the clip there now (a path names it anew each time).
-        bool global = false;
-        if (!sound_clip(I, *d, global) && !global) return {};
-        double ms = I.host().sound_duration_ms(I.to_string(a[0]));
-        if (ms < 0) return {};
-        d->duration = ms;
-        self.o->put("duration", Value(ms), DontEnum);
-        self.o->put("position", Value(0), DontEnum);
-        return {};
-    });
-    for (const char* name : {"start", "stop", "setDuration", "setPosition"})
-        method(name, [](Interp&, const Value&, Args&) -> Value { return {}; },
-               std::strcmp(name, "start") != 0 && std::strcmp(name, "stop") != 0);
-    method("loadSound", [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
-    method("getDuration", [](Interp&, const Value& self, Args&) -> Value {
-        SoundData* d = sound_data(self);
-        return d && d->duration >= 0 ? Value(d->duration) : Value();
-    }, true);
-    method("getPosition", [](Interp&, const Value& self, Args&) -> Value {
-        SoundData* d = sound_data(self);
-        return d && d->duration >= 0 ? Value(0) : Value();
-    }, true);
-    for (const char* name : {"getBytesLoaded", "getBytesTotal"})
-        method(name, [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
     auto shared = std::make_shared<SoundSettingsMap>();
-    for (auto [get, set, field] : {std::tuple{"getVolume", "setVolume", &SoundSettings::volume},
-                                   std::tuple{"getPan", "setPan", &SoundSettings::pan}}) {
-        method(get, [shared, field = field](Interp& I, const Value& self, Args&) -> Value {
-            SoundSettings* st = sound_settings(I, *shared, self);
-            return st ? Value(st->*field) : Value();
-        });
-        method(set, [shared, field = field](Interp& I, const Value& self, Args& a) -> Value {
+    auto volume = [shared](double SoundSettings::*field, bool set) -> NativeFn {
+        if (!set)
+            return [shared, field](Interp& I, const Value& self, Args&) -> Value {
+                SoundSettings* st = sound_settings(I, *shared, self);
+                return st ? Value(st->*field) : Value();
+            };
+        return [shared, field](Interp& I, const Value& self, Args& a) -> Value {
             SoundSettings* st = sound_settings(I, *shared, self);
             if (st && !a.empty()) st->*field = I.to_number(a[0]);
             return {};
-        });
-    }
+        };
+    };
     static const std::pair<const char*, double SoundSettings::*> parts[] = {
         {"ll", &SoundSettings::ll}, {"lr", &SoundSettings::lr}, {"rr", &SoundSettings::rr}, {"rl", &SoundSettings::rl}};
-    method("getTransform", [shared](Interp& I, const Value& self, Args&) -> Value {
-        SoundSettings* st = sound_settings(I, *shared, self);
-        if (!st) return {};
-        Object* t = I.new_object();
-        for (auto& [key, field] : parts) t->put(key, Value(st->*field));
-        return Value(t);
-    });
-    method("setTransform", [shared](Interp& I, const Value& self, Args& a) -> Value {
-        SoundSettings* st = sound_settings(I, *shared, self);
-        if (!st || !arg(a, 0).is_object()) return {};
-        for (auto& [key, field] : parts) {
-            Value v = I.get_member(a[0], key);
-            if (!v.is_undefined()) st->*field = I.to_number(v);
-        }
-        return {};
-    });
+    const NativeFn nothing = [](Interp&, const Value&, Args&) -> Value { return {}; };
+    constexpr uint16_t kFlags = DontEnum | DontDelete;
+    const Native rows[] = {
+        Native::method("attachSound", [](Interp& I, const Value& self, Args& a) -> Value {
+            SoundData* d = sound_data(self);
+            if (!d || a.empty()) return {};
+            // A sound for a clip needs the clip there now (a path names it anew each time).
+            bool global = false;
+            if (!sound_clip(I, *d, global) && !global) return {};
+            double ms = I.host().sound_duration_ms(I.to_string(a[0]));
+            if (ms < 0) return {};
+            d->duration = ms;
+            self.o->put("duration", Value(ms), DontEnum);
+            self.o->put("position", Value(0), DontEnum);
+            return {};
+        }, kFlags),
+        Native::method("start", nothing, kFlags),
+        Native::method("stop", nothing, kFlags),
+        Native::method("setDuration", nothing, kFlags, 6),
+        Native::method("setPosition", nothing, kFlags, 6),
+        Native::method("loadSound", nothing, kFlags, 6),
+        Native::method("getDuration", [](Interp&, const Value& self, Args&) -> Value {
+            SoundData* d = sound_data(self);
+            return d && d->duration >= 0 ? Value(d->duration) : Value();
+        }, kFlags, 6),
+        Native::method("getPosition", [](Interp&, const Value& self, Args&) -> Value {
+            SoundData* d = sound_data(self);
+            return d && d->duration >= 0 ? Value(0) : Value();
+        }, kFlags, 6),
+        Native::method("getBytesLoaded", nothing, kFlags, 6),
+        Native::method("getBytesTotal", nothing, kFlags, 6),
+        Native::method("getVolume", volume(&SoundSettings::volume, false), kFlags),
+        Native::method("setVolume", volume(&SoundSettings::volume, true), kFlags),
+        Native::method("getPan", volume(&SoundSettings::pan, false), kFlags),
+        Native::method("setPan", volume(&SoundSettings::pan, true), kFlags),
+        Native::method("getTransform", [shared](Interp& I, const Value& self, Args&) -> Value {
+            SoundSettings* st = sound_settings(I, *shared, self);
+            if (!st) return {};
+            Object* t = I.new_object();
+            for (auto& [key, field] : parts) t->put(key, Value(st->*field));
+            return Value(t);
+        }, kFlags),
+        Native::method("setTransform", [shared](Interp& I, const Value& self, Args& a) -> Value {
+            SoundSettings* st = sound_settings(I, *shared, self);
+            if (!st || !arg(a, 0).is_object()) return {};
+            for (auto& [key, field] : parts) {
+                Value v = I.get_member(a[0], key);
+                if (!v.is_undefined()) st->*field = I.to_number(v);
+            }
+            return {};
+        }, kFlags),
+    };
+    declare(I, sp, rows);
 }
 
 Value amf_copy(Interp& I, const Value& v) {
@@ -629,7 +652,7 @@ void Builtins::connections() {
     Function* stream_status = I.new_native("streamStatus", [](Interp& I, const Value&, Args& a) -> Value {
         Value stream = arg(a, 0);
         std::string name = I.to_string(arg(a, 1)), bytes;
-        bool found = local_file_name(name) && I.host().read_file(name, bytes);
+        bool found = I.host().read_file(name, bytes);
         if (found) {
             stream.o->put("__bytesLoaded", Value(static_cast<double>(bytes.size())), DontEnum);
             stream.o->put("__bytesTotal", Value(static_cast<double>(bytes.size())), DontEnum);

@@ -11,9 +11,13 @@ namespace swf::avm1 {
 class Interp;
 struct Value;
 
-// A plain relative name inside the movie's folder: no URL scheme, no drive,
-// no absolute path, no "..".
-bool local_file_name(const std::string& url);
+// The load path rule: whether a movie may read the file url names, a
+// relative path inside the movie's folder or its subfolders ('/' or '\\'
+// between steps). URLs of any scheme, drive letters, absolute and UNC paths
+// and ".." steps that leave the folder are refused. path (when given) gets
+// the file's path in the folder, its steps joined by '/'. A url of a file in
+// a subfolder is relative to that file (from: its path, as path gives it).
+bool local_file_name(const std::string& url, std::string* path = nullptr, const std::string& from = "");
 // Every byte but letters and digits as %XX (as escape() does).
 std::string url_escape(const std::string& s);
 // A form field (application/x-www-form-urlencoded): letters, digits and

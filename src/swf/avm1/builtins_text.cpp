@@ -256,8 +256,7 @@ void Builtins::text_objects() {
             return {};
         });
     }
-    // No text measures here: undefined.
-    def(fp, "getTextExtent", [](Interp&, const Value&, Args&) -> Value { return {}; });
+    host_natives(fp, HostClass::TextFormat);  // getTextExtent: the stage's text layout measures
 
     // TextField: a field's properties as getters and setters on the prototype.
     Object* tp = make_proto(I.object_proto_);

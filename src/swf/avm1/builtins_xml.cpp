@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "swf/avm1/builtins.h"
+#include "swf/io/xml_escape.h"
 
 namespace swf::avm1 {
 
@@ -27,22 +28,6 @@ XmlNode* xml_node(Object* o) { return o ? xml_node(Value(o)) : nullptr; }
 namespace {
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string escape_xml(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -150,7 +135,7 @@ Array* XmlClasses::child_nodes(XmlNode* n) {
 
 std::string XmlClasses::to_string(XmlNode* n, int depth) {
     if (depth > 256) return "";
-    if (n->type == 3) return escape_xml(n->value.is_string() ? n->value.s : I.to_string(n->value));
+    if (n->type == 3) return io::escape_xml(n->value.is_string() ? n->value.s : I.to_string(n->value));
     std::string out;
     bool named = n->name.is_string();
     if (!named) {
@@ -165,7 +150,7 @@ std::string XmlClasses::to_string(XmlNode* n, int depth) {
         std::vector<Property*> props = n->attributes->own_properties();
         for (auto it = props.rbegin(); it != props.rend(); ++it) {
             if ((*it)->flags & DontEnum) continue;
-            out += " " + (*it)->name + "=\"" + escape_xml(I.to_string((*it)->value)) + "\"";
+            out += " " + (*it)->name + "=\"" + io::escape_xml(I.to_string((*it)->value)) + "\"";
         }
         if (n->children.empty()) return out + " />";
         out += ">";

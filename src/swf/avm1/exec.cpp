@@ -1,4 +1,5 @@
-// The action loop: one opcode at a time over bounded bytes.
+// The action loop: one action at a time over bounded bytes, each action
+// by its name to its own function.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/internal.h"
 #include "swf/avm1/interp.h"
+#include "swf/format/codes.h"
 
 namespace swf::avm1 {
 
@@ -23,47 +25,6 @@ bool cstr(const uint8_t* p, size_t& i, size_t end, std::string& out) {
 }
 
 }  // namespace
-
-size_t utf8_length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::vector<uint32_t> utf8_decode(const std::string& s) {
-    std::vector<uint32_t> out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        if (i + len > s.size()) len = 1, cp = c;
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
-std::string utf8_char(uint32_t cp) {
-    std::string o;
-    if (cp < 0x80) o += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        o += static_cast<char>(0xC0 | (cp >> 6));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        o += static_cast<char>(0xE0 | (cp >> 12));
-        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        o += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return o;
-}
 
 int compare_strings(const std::string& a, const std::string& b) {
     // By code point; a surrogate pair written as two 3-byte sequences counts
@@ -84,12 +45,6 @@ int compare_strings(const std::string& a, const std::string& b) {
     std::vector<uint32_t> x = joined(a), y = joined(b);
     if (x == y) return 0;
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end()) ? -1 : 1;
-}
-
-std::string utf8_encode(const std::vector<uint32_t>& cps, size_t from, size_t count) {
-    std::string o;
-    for (size_t i = from; i < cps.size() && count > 0; ++i, --count) o += utf8_char(cps[i]);
-    return o;
 }
 
 void Interp::enumerate(Frame& f, const Value& obj) {
@@ -179,879 +134,198 @@ void Interp::define_function(Frame& f, size_t& pc, size_t end, const uint8_t* p,
     }
 }
 
-void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& jump_out) {
-    const uint8_t* p = f.code->data();
-    auto& st = f.stack;
-    auto pop = [&]() -> Value {
+namespace {
+
+using namespace format::action;
+
+// What an action tells the loop: go on at `next`, or leave the block
+// (status and jump_out say why).
+enum class Flow { Go, Leave };
+
+}  // namespace
+
+// One run of the action loop over [start, end) of a frame's code: the
+// current action's place and payload, the stack helpers, and one function
+// per action that is more than a line.
+struct ActionRun {
+    Interp& I;
+    Interp::Frame& f;
+    const uint8_t* p;
+    std::vector<Value>& st;
+    size_t start, end;
+    int& status;
+    size_t& jump_out;
+    bool base_at_start = false;
+    // The action being run: its code, payload [data, data + len), and where
+    // the next one starts (a jump moves it).
+    uint8_t op = 0;
+    size_t len = 0, data = 0, next = 0;
+
+    ActionRun(Interp& interp, Interp::Frame& frame, size_t from, size_t to, int& status_out, size_t& jump)
+        : I(interp), f(frame), p(frame.code->data()), st(frame.stack), start(from), end(to), status(status_out),
+          jump_out(jump) {
+        base_at_start = base_on_stage();
+    }
+
+    void loop();
+    Flow dispatch();
+
+    // ---- helpers
+    Value pop() {
         if (st.empty()) return {};
         Value v = std::move(st.back());
         st.pop_back();
         return v;
-    };
-    auto push = [&](Value v) {
-        if (st.size() >= limits_.max_stack) throw ScriptAbort{};
+    }
+    void push(Value v) {
+        if (st.size() >= I.limits_.max_stack) throw ScriptAbort{};
         st.push_back(std::move(v));
-    };
-    auto pushb = [&](bool b) {
-        push(Value(b));
-    };
-    auto pop_args = [&](std::vector<Value>& args) {
-        double n = to_number(pop());
+    }
+    void pop_args(std::vector<Value>& args) {
+        double n = I.to_number(pop());
         size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min(n, 65535.0)) : 0;
         count = std::min(count, st.size());
         args.clear();
         for (size_t k = 0; k < count; ++k) args.push_back(pop());
-    };
+    }
     // The clip that frame actions (play, stop, gotos) act on. Before SWF 7,
     // with a tellTarget that found nothing, they go to the root; property
     // reads and the rest still find no clip.
-    auto timeline = [&]() -> Object* {
+    Object* timeline() {
         if (f.target) return f.target;
-        return version_ < 7 && f.original_target ? host_.root() : nullptr;
-    };
+        return I.version_ < 7 && f.original_target ? I.host_.root() : nullptr;
+    }
     // A clip stands for itself; anything else names one by its path (an
     // object by its toString). warn: the action logs a primitive on the way.
-    auto target_of = [&](const Value& v, bool warn = false) -> Object* {
+    Object* target_of(const Value& v, bool warn = false) {
         if (v.is_object() && v.o->kind == Object::Kind::Clip) return v.o;
-        std::string s = to_string(v);
+        std::string s = I.to_string(v);
         if (s.empty()) return f.target;
-        return resolve_target(&f, s, f.target, false, warn);
-    };
-    // a < b, or a > b when `greater`.
-    auto compare = [&](const Value& a, const Value& b, bool greater) -> Value {
-        // The left operand converts first. An object whose valueOf gives no
-        // primitive makes the comparison false at once; clips count as NaN.
-        auto plain_object = [](const Value& v) { return v.is_object() && v.o->kind != Object::Kind::Clip; };
-        Value pa = to_primitive(a);
-        if (plain_object(pa)) return Value(false);
-        Value pb = to_primitive(b);
-        if (plain_object(pb)) return Value(false);
-        if (pa.is_string() && pb.is_string()) {
-            int c = compare_strings(pa.s, pb.s);
-            return Value(greater ? c > 0 : c < 0);
-        }
-        double x = pa.is_object() ? NAN : to_number(pa), y = pb.is_object() ? NAN : to_number(pb);
-        if (std::isnan(x) || std::isnan(y)) return Value();
-        return Value(greater ? x > y : x < y);
-    };
-    auto push_cmp = [&](Value r) {
-        push(r);
-    };
-
+        return I.resolve_target(&f, s, f.target, false, warn);
+    }
     // The clip whose code runs (a function's: the timeline it was made on).
     // A call that takes it off the stage ends the block or function right
     // after the call (returning undefined); other actions go on without it.
-    auto base_on_stage = [&]() {
+    bool base_on_stage() {
         Object* b = f.original_target;
-        return b && b->kind == Object::Kind::Clip && host_.rebind(b) == b && host_.clip_alive(b);
-    };
-    const bool base_at_start = base_on_stage();
-    auto stop_if_base_left = [&]() {
-        if (!base_at_start || base_on_stage()) return false;
+        return b && b->kind == Object::Kind::Clip && I.host_.rebind(b) == b && I.host_.clip_alive(b);
+    }
+    Flow after_call() {
+        if (!base_at_start || base_on_stage()) return Flow::Go;
         f.ret = Value();
         status = 1;
-        return true;
-    };
+        return Flow::Leave;
+    }
+    // The result of a nested block (With, Try) run in [from, to): a return
+    // or a jump out of it ends this block too unless the jump lands in it.
+    Flow nested(int sub, size_t j, size_t after) {
+        if (sub == 1) {
+            status = 1;
+            return Flow::Leave;
+        }
+        if (sub == 2) {
+            if (j >= start && j < end) {
+                next = j;
+                return Flow::Go;
+            }
+            status = 2;
+            jump_out = j;
+            return Flow::Leave;
+        }
+        next = after;
+        return Flow::Go;
+    }
+    bool payload_string(size_t& i, std::string& out) { return cstr(p, i, next, out); }
+    uint16_t payload_u16(size_t at) const { return rd16(p + at); }
 
+    // ---- the actions
+    Flow goto_label();
+    Flow get_url();
+    Flow get_url2();
+    Flow wait_for_frame();
+    Flow set_target();
+    Flow set_target2();
+    Flow goto_frame2();
+    Flow call_frame();
+    Flow push_values();
+    bool push_typed(size_t& i);
+    Flow stack_swap();
+    Flow arithmetic();
+    Flow swf4_compare();
+    Flow logic();
+    Flow string_equals();
+    Flow string_extract();
+    Flow string_add();
+    Flow string_compare();
+    Flow random_number();
+    Flow char_to_ascii();
+    Flow ascii_to_char();
+    Flow trace();
+    Flow get_variable();
+    Flow set_variable();
+    Flow get_property();
+    Flow set_property();
+    Flow clone_sprite();
+    Flow remove_sprite();
+    Flow start_drag();
+    Flow branch(bool taken);
+    Flow constant_pool();
+    Flow add2();
+    Flow compare(bool greater);
+    Flow equals2();
+    Flow modulo();
+    Flow bitwise();
+    Flow target_path();
+    Flow define_local();
+    Flow define_local2();
+    Flow delete_member();
+    Flow delete_variable();
+    Flow call_function();
+    Flow call_method();
+    Flow new_object();
+    Flow new_method();
+    Flow init_array();
+    Flow init_object();
+    Flow get_member();
+    Flow set_member();
+    Flow enumerate_variable();
+    Flow instance_of();
+    Flow cast_op();
+    Flow implements_op();
+    Flow extends();
+    Flow define_function();
+    Flow with_block();
+    Flow try_block();
+    Flow try_catch_finally(uint8_t flags, const std::string& catch_name, uint8_t catch_reg, size_t t0, size_t t1,
+                           size_t c1, size_t f1);
+};
+
+void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& jump_out) {
+    ActionRun run(*this, f, start, end, status, jump_out);
+    run.loop();
+}
+
+void ActionRun::loop() {
     size_t pc = start;
     while (pc < end) {
-        check_time();
-        uint8_t op = p[pc];
-        size_t len = 0, data = pc + 1;
+        I.check_time();
+        op = p[pc];
+        len = 0, data = pc + 1;
         if (op >= 0x80) {
             if (pc + 3 > end) break;
             len = rd16(p + pc + 1);
             data = pc + 3;
             if (data + len > end) break;  // damaged: the action runs past the block
         }
-        size_t next = data + len;
-        if (op == 0) break;
+        next = data + len;
+        if (op == End) break;
         // A target clip removed while the block runs gives way to the clip
         // running it, and when that is gone too, to the root.
-        if (f.target && f.target->kind == Object::Kind::Clip && !host_.clip_alive(f.target)) {
+        if (f.target && f.target->kind == Object::Kind::Clip && !I.host_.clip_alive(f.target)) {
             Object* base = f.original_target;
-            f.target = base && base->kind == Object::Kind::Clip && host_.clip_alive(base) ? base : host_.root();
+            f.target = base && base->kind == Object::Kind::Clip && I.host_.clip_alive(base) ? base : I.host_.root();
         }
-        switch (op) {
-        // ---- SWF 3/4 timeline
-        case 0x04: if (Object* t = timeline()) host_.step_frame(t, 1); break;
-        case 0x05: if (Object* t = timeline()) host_.step_frame(t, -1); break;
-        case 0x06: if (Object* t = timeline()) host_.set_playing(t, true); break;
-        case 0x07: if (Object* t = timeline()) host_.set_playing(t, false); break;
-        case 0x08: case 0x09: break;
-        case 0x81:
-            if (Object* t = len >= 2 ? timeline() : nullptr)
-                host_.goto_frame(t, Value(static_cast<double>(rd16(p + data)) + 1), false);
-            break;
-        case 0x8C: {
-            std::string label;
-            size_t i = data;
-            if (Object* t = cstr(p, i, next, label) ? timeline() : nullptr) host_.goto_label(t, label);
-            break;
-        }
-        case 0x83: {
-            std::string url, target;
-            size_t i = data;
-            if (!cstr(p, i, next, url) || !cstr(p, i, next, target)) break;
-            // A level as the window: loadMovieNum (unloadMovieNum with no url).
-            if (int level = level_number(target); level >= 0) host_.load_movie(url, nullptr, level, nullptr);
-            else host_.url_request(url, target, 0);
-            break;
-        }
-        case 0x9A: {
-            Value target = pop(), url = pop();
-            uint8_t flags = len ? p[data] : 0;
-            if (flags & 0x80) {
-                // loadVariables (target a clip path) / loadVariablesNum (a level).
-                std::string t = to_string(target);
-                Object* clip = flags & 0x40 ? resolve_target(&f, t, f.target) : nullptr;
-                std::string head = t.substr(0, 6);
-                for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (!(flags & 0x40) && t.size() > 6 && head == "_level")
-                    clip = host_.level(to_bounded_int(string_to_number(t.substr(6), version_)));
-                Builtins::load_variables(*this, to_string(url), clip, flags & 3);
-                break;
-            }
-            // loadMovie into a clip (flag 0x40) or a level; an empty url unloads.
-            std::string t = to_string(target);
-            if (int level = level_number(t); level >= 0) {
-                host_.load_movie(to_string(url), nullptr, level, nullptr);
-            } else if (flags & 0x40) {
-                Object* clip = target.is_object() ? target.o : resolve_target(&f, t, f.target);
-                if (clip && clip->kind == Object::Kind::Clip) host_.load_movie(to_string(url), clip, -1, nullptr);
-            } else {
-                host_.url_request(to_string(url), t, flags & 3);
-            }
-            break;
-        }
-        case 0x8A: case 0x8D: {
-            // The whole movie is loaded, so only frames past the end are "not loaded yet".
-            double frame;
-            uint8_t skip;
-            if (op == 0x8A) {
-                if (len < 3) break;
-                frame = rd16(p + data);
-                skip = p[data + 2];
-            } else {
-                if (len < 1) break;
-                Value fv = pop();
-                frame = to_number(fv) - 1;
-                skip = p[data];
-            }
-            double loaded = f.target ? to_number(host_.get_property(f.target, PropFramesLoaded)) : 0;
-            if (!(frame < loaded)) {
-                for (uint8_t k = 0; k < skip && next < end; ++k) {
-                    uint8_t sop = p[next];
-                    size_t slen = 0;
-                    if (sop >= 0x80) {
-                        if (next + 3 > end) { next = end; break; }
-                        slen = rd16(p + next + 1) + 2u;
-                    }
-                    next = std::min(end, next + 1 + slen);
-                }
-            }
-            break;
-        }
-        case 0x8B: {
-            std::string t;
-            size_t i = data;
-            if (!cstr(p, i, next, t)) break;
-            f.target = t.empty() ? f.original_target : resolve_target(&f, t, f.original_target, false, true);
-            break;
-        }
-        case 0x20: {
-            // A clip goes by its path (another clip of its name placed lower
-            // wins), other objects by their toString; undefined and null end it.
-            Value t = pop();
-            std::string s = t.is_nullish()                                        ? std::string()
-                            : t.is_object() && t.o->kind == Object::Kind::Clip ? host_.target_path(t.o, false)
-                                                                               : to_string(t);
-            f.target = s.empty() ? f.original_target : resolve_target(&f, s, f.original_target, false, true);
-            break;
-        }
-        case 0x9F: {
-            Value frame = pop();
-            uint8_t flags = len ? p[data] : 0;
-            uint16_t bias = (flags & 2) && len >= 3 ? rd16(p + data + 1) : 0;
-            Object* t = timeline();
-            if (frame.is_string()) {
-                std::string s = frame.s;
-                size_t colon = s.find_last_of(':');
-                if (colon != std::string::npos) {
-                    t = resolve_target(&f, s.substr(0, colon), f.target);
-                    s = s.substr(colon + 1);
-                }
-                double n = string_to_number(s, 5);
-                frame = std::isnan(n) ? Value(s) : Value(n + bias);
-            } else {
-                frame = Value(to_number(frame) + bias);
-            }
-            if (t) host_.goto_frame(t, frame, flags & 1);
-            break;
-        }
-        case 0x9E: {
-            Value frame = pop();
-            if (f.target) host_.call_frame(f.target, frame);
-            if (stop_if_base_left()) return;
-            break;
-        }
-        // ---- stack and arithmetic
-        case 0x96: {
-            size_t i = data;
-            while (i < next) {
-                uint8_t type = p[i++];
-                switch (type) {
-                case 0: {
-                    std::string s;
-                    if (!cstr(p, i, next, s)) { i = next; break; }
-                    if (version_ <= 5) s = ansi_to_utf8(s);
-                    push(Value(std::move(s)));
-                    break;
-                }
-                case 1: {
-                    if (i + 4 > next) { i = next; break; }
-                    float fl;
-                    std::memcpy(&fl, p + i, 4);
-                    i += 4;
-                    push(Value(static_cast<double>(fl)));
-                    break;
-                }
-                case 2: push(Value::null()); break;
-                case 3: push(Value()); break;
-                case 4:
-                    if (i >= next) break;
-                    if (Value* r = f.reg(p[i])) push(*r);
-                    else push(Value());
-                    ++i;
-                    break;
-                case 5:
-                    if (i >= next) break;
-                    push(Value(p[i++] != 0));
-                    break;
-                case 6: {
-                    if (i + 8 > next) { i = next; break; }
-                    uint8_t b[8];
-                    std::memcpy(b, p + i + 4, 4);
-                    std::memcpy(b + 4, p + i, 4);
-                    double d;
-                    std::memcpy(&d, b, 8);
-                    i += 8;
-                    push(Value(d));
-                    break;
-                }
-                case 7: {
-                    if (i + 4 > next) { i = next; break; }
-                    int32_t v;
-                    std::memcpy(&v, p + i, 4);
-                    i += 4;
-                    push(Value(static_cast<double>(v)));
-                    break;
-                }
-                case 8: case 9: {
-                    size_t w = type == 8 ? 1 : 2;
-                    if (i + w > next) { i = next; break; }
-                    size_t idx = type == 8 ? p[i] : rd16(p + i);
-                    i += w;
-                    if (f.pool && idx < f.pool->size()) push(Value((*f.pool)[idx]));
-                    else push(Value());
-                    break;
-                }
-                default: i = next; break;
-                }
-            }
-            break;
-        }
-        case 0x17: pop(); break;
-        case 0x4C: push(st.empty() ? Value() : st.back()); break;
-        case 0x4D: {
-            Value a = pop(), b = pop();
-            push(a);
-            push(b);
-            break;
-        }
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
-            Value bv_ = pop(), av_ = pop();
-            double a = to_number(av_), b = to_number(bv_);
-            double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
-            if (op == 0x0D && b == 0 && version_ < 5) push(Value("#ERROR#"));
-            else push(Value(r));
-            break;
-        }
-        case 0x0E: {
-            Value bv_ = pop(), av_ = pop();
-            double b = to_number(bv_), a = to_number(av_);
-            pushb(a == b);
-            break;
-        }
-        case 0x0F: {
-            Value bv_ = pop(), av_ = pop();
-            double a = to_number(av_), b = to_number(bv_);
-            pushb(a < b);
-            break;
-        }
-        case 0x10: {
-            Value bv_ = pop(), av_ = pop();
-            bool a = to_boolean(av_), b = to_boolean(bv_);
-            pushb(a && b);
-            break;
-        }
-        case 0x11: {
-            Value bv_ = pop(), av_ = pop();
-            bool a = to_boolean(av_), b = to_boolean(bv_);
-            pushb(a || b);
-            break;
-        }
-        case 0x12: pushb(!to_boolean(pop())); break;
-        case 0x13: {
-            Value bv_ = pop(), av_ = pop();
-            std::string a = to_string(av_), b = to_string(bv_);
-            pushb(a == b);
-            break;
-        }
-        case 0x14: case 0x31: push(Value(static_cast<double>(utf8_length(to_string(pop()))))); break;
-        case 0x15: case 0x35: {
-            double count = to_number(pop()), index = to_number(pop());
-            std::vector<uint32_t> cps = utf8_decode(to_string(pop()));
-            if (std::isnan(index) || index < 1) index = 1;
-            if (std::isnan(count) || count < 0) count = static_cast<double>(cps.size());
-            size_t from = static_cast<size_t>(std::min(index - 1, 1e9));
-            size_t n = static_cast<size_t>(std::min(count, 1e9));
-            push(Value(from < cps.size() ? utf8_encode(cps, from, n) : std::string()));
-            break;
-        }
-        case 0x18: {
-            double d = to_number(pop());
-            push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
-            break;
-        }
-        case 0x21: {
-            Value bv_ = pop(), av_ = pop();
-            std::string a = to_string(av_), b = to_string(bv_);
-            push(Value(a + b));
-            break;
-        }
-        case 0x29: case 0x68: {
-            Value bv_ = pop(), av_ = pop();
-            std::string a = to_string(av_), b = to_string(bv_);
-            pushb(op == 0x29 ? a < b : a > b);
-            break;
-        }
-        case 0x30: {
-            double m = to_number(pop());
-            int mx = std::isnan(m) ? 0 : static_cast<int>(std::max(0.0, std::min(m, 2147483647.0)));
-            push(Value(mx > 0 ? static_cast<double>(random_u32() % static_cast<uint32_t>(mx)) : 0.0));
-            break;
-        }
-        case 0x32: case 0x36: {
-            std::vector<uint32_t> cps = utf8_decode(to_string(pop()));
-            push(Value(cps.empty() ? 0.0 : static_cast<double>(cps[0])));
-            break;
-        }
-        case 0x33: case 0x37: {
-            uint32_t c = static_cast<uint32_t>(to_int32(to_number(pop()))) & 0xFFFF;
-            push(Value(c ? utf8_char(c) : std::string()));
-            break;
-        }
-        case 0x34: push(Value(std::floor(host_.timer_ms()))); break;
-        case 0x26: {
-            // trace() prints undefined by name in every version.
-            Value v = pop();
-            host_.trace(v.is_undefined() ? std::string("undefined") : to_string(v));
-            break;
-        }
-        case 0x1C: {
-            Value name = pop();
-            Value v = get_variable_in(f, to_string(name));
-            // SWF 4 has no clip values: a variable naming a clip reads as undefined.
-            if (version_ < 5 && v.is_object() && v.o->kind == Object::Kind::Clip) v = Value();
-            push(std::move(v));
-            break;
-        }
-        case 0x1D: {
-            Value v = pop();
-            std::string name = to_string(pop());
-            set_variable_in(f, name, v);
-            break;
-        }
-        case 0x22: {
-            double idx = to_number(pop());
-            Value t = pop();
-            Object* clip = target_of(t, true);
-            int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
-            push(clip && i >= 0 && i < PropCount && host_.clip_alive(clip) ? host_.get_property(clip, i) : Value());
-            break;
-        }
-        case 0x23: {
-            Value v = pop();
-            double idx = to_number(pop());
-            Object* clip = target_of(pop(), true);
-            int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
-            if (clip && i >= 0 && i < PropCount && host_.clip_alive(clip)) host_.set_property(clip, i, v);
-            break;
-        }
-        case 0x24: {
-            Value depth = pop(), target = pop(), source = pop();
-            Object* src = target_of(source);
-            if (src) host_.duplicate_clip(src, target, to_number(depth) - 16384);
-            break;
-        }
-        case 0x25: {
-            Object* clip = target_of(pop());
-            if (clip) host_.remove_clip(clip);
-            break;
-        }
-        case 0x27: {
-            Value target = pop();
-            bool lock = to_boolean(pop());
-            bool constrain = to_boolean(pop());
-            std::vector<Value> args{Value(lock)};
-            if (constrain) {
-                Value y2 = pop(), x2 = pop(), y1 = pop(), x1 = pop();
-                args.insert(args.end(), {x1, y1, x2, y2});
-            }
-            Object* clip = target_of(target);
-            if (clip) host_.start_drag(clip, args);
-            break;
-        }
-        case 0x28: {
-            if (host_.root()) host_.stop_drag();
-            break;
-        }
-        case 0x9D: {
-            bool c = to_boolean(pop());
-            if (len < 2) break;
-            if (c) next = next + static_cast<int16_t>(rd16(p + data));
-            break;
-        }
-        case 0x99:
-            if (len < 2) break;
-            next = next + static_cast<int16_t>(rd16(p + data));
-            break;
-        // ---- SWF 5
-        case 0x88: {
-            if (len < 2) break;
-            uint16_t count = rd16(p + data);
-            auto pool = std::make_shared<std::vector<std::string>>();
-            size_t i = data + 2;
-            for (uint16_t k = 0; k < count; ++k) {
-                std::string s;
-                if (!cstr(p, i, next, s)) break;
-                if (version_ <= 5) s = ansi_to_utf8(s);
-                pool->push_back(std::move(s));
-            }
-            f.pool = std::move(pool);
-            break;
-        }
-        case 0x87:
-            if (Value* r = len >= 1 ? f.reg(p[data]) : nullptr) *r = st.empty() ? Value() : st.back();
-            break;
-        case 0x47: {
-            // The right operand converts first.
-            Value bv_ = pop(), av_ = pop();
-            Value b = to_primitive(bv_);
-            Value a = to_primitive(av_);
-            // An operand whose valueOf gave an object converts again from the
-            // original: by toString when joining strings, by valueOf for numbers.
-            auto text = [&](const Value& prim, const Value& orig) -> std::string {
-                if (!prim.is_object() || prim.o->kind == Object::Kind::Clip) return to_string(prim);
-                Value fn = get_member(orig, "toString");
-                Value r;
-                if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
-                    std::vector<Value> none;
-                    r = call(fn, orig, none);
-                }
-                if (r.is_string()) return r.s;
-                return orig.o->kind == Object::Kind::Function ? "[type Function]" : "[type Object]";
-            };
-            if (a.is_string() || b.is_string()) {
-                push(Value(text(a, av_) + text(b, bv_)));
-            } else {
-                double x = a.is_object() ? to_number(av_) : to_number(a);
-                double y = b.is_object() ? to_number(bv_) : to_number(b);
-                push(Value(x + y));
-            }
-            break;
-        }
-        case 0x48: {
-            Value b = pop(), a = pop();
-            push_cmp(compare(a, b, false));
-            break;
-        }
-        case 0x67: {
-            Value b = pop(), a = pop();
-            push_cmp(compare(a, b, true));
-            break;
-        }
-        case 0x49: {
-            Value b = pop(), a = pop();
-            if (a.is_object() && b.is_object() && a.o != b.o && a.o->kind != Object::Kind::Clip &&
-                b.o->kind != Object::Kind::Clip) {
-                // Two objects compare by their values (the right one converts first).
-                Value pb = to_primitive(b);
-                Value pa = to_primitive(a);
-                if (!pa.is_object() && !pb.is_object()) {
-                    push(Value(loose_equals(pa, pb)));
-                    break;
-                }
-            }
-            push(Value(loose_equals(a, b)));
-            break;
-        }
-        case 0x66: {
-            Value b = pop(), a = pop();
-            push(Value(strict_equals(a, b)));
-            break;
-        }
-        case 0x3F: {
-            Value bv_ = pop(), av_ = pop();
-            double a = to_number(av_), b = to_number(bv_);
-            push(Value(std::fmod(a, b)));
-            break;
-        }
-        case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: {
-            double bd = to_number(pop()), ad = to_number(pop());
-            int32_t a = to_int32(ad), b = to_int32(bd);
-            double r = 0;
-            switch (op) {
-            case 0x60: r = a & b; break;
-            case 0x61: r = a | b; break;
-            case 0x62: r = a ^ b; break;
-            case 0x63: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
-            case 0x64: r = a >> (b & 31); break;
-            case 0x65: r = static_cast<double>(static_cast<uint32_t>(a) >> (b & 31)); break;
-            }
-            push(Value(r));
-            break;
-        }
-        case 0x50: push(Value(to_number(pop()) + 1)); break;
-        case 0x51: push(Value(to_number(pop()) - 1)); break;
-        case 0x4A: push(Value(to_number(pop()))); break;
-        case 0x4B: push(Value(to_string(pop()))); break;
-        case 0x44: push(Value(type_of(pop()))); break;
-        case 0x45: {
-            Value v = pop();
-            if (v.is_object() && v.o->kind == Object::Kind::Clip) push(Value(host_.target_path(v.o, false)));
-            else push(Value());
-            break;
-        }
-        case 0x3C: {
-            Value v = pop();
-            std::string name = to_string(pop());
-            if (f.locals) f.locals->put(name, v);
-            else if (f.target) set_member(Value(f.target), name, v);
-            else global_->put(name, v);
-            break;
-        }
-        case 0x41: {
-            std::string name = to_string(pop());
-            Object* where = f.locals ? f.locals : f.target;
-            // One seen through the prototypes counts as defined too.
-            if (where && !has_property(where, name)) where->put(name, Value());
-            break;
-        }
-        case 0x3A: {
-            std::string name = to_string(pop());
-            Value obj = pop();
-            bool ok = false;
-            if (obj.is_object()) {
-                if (obj.o->kind == Object::Kind::Array) {
-                    auto* a = static_cast<Array*>(obj.o);
-                    char* endp = nullptr;
-                    unsigned long idx = std::strtoul(name.c_str(), &endp, 10);
-                    if (!name.empty() && *endp == 0 && idx < a->items.size() && !is_hole(a->items[idx])) {
-                        a->items[idx] = array_hole();
-                        ok = true;
-                    }
-                }
-                if (!ok) ok = obj.o->remove(name);
-            }
-            push(Value(ok));
-            break;
-        }
-        case 0x3B: {
-            std::string name = to_string(pop());
-            bool ok = false;
-            size_t cut = name.find_last_of(".:/");
-            if (cut != std::string::npos && cut > 0) {
-                Value base = get_variable_in(f, name.substr(0, cut));
-                if (!base.is_object()) log_primitive_as_object(base);
-                push(Value(base.is_object() && base.o->remove(name.substr(cut + 1))));
-                break;
-            }
-            for (size_t k = f.scope.size(); k-- > 0 && !ok;) {
-                Object* s = f.scope[k];
-                if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;
-                if (s && s->find_own(name)) {
-                    ok = s->remove(name);
-                    break;
-                }
-            }
-            push(Value(ok));
-            break;
-        }
-        case 0x3D: {
-            std::string name = to_string(pop());
-            std::vector<Value> args;
-            pop_args(args);
-            Value fn = get_variable_in(f, name);
-            Value self;
-            if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
-                // Plain calls get the timeline as this.
-                self = f.target ? Value(f.target) : Value();
-                if (f.target == nullptr && !f.self.is_undefined()) self = f.self;
-                push(call_with_home(static_cast<Function*>(fn.o), self, args, nullptr, nullptr));
-            } else if (fn.is_object() && fn.o->handle == &kSuperMarker) {
-                push(call_super(fn.o, "", args));
-            } else {
-                push(Value());
-            }
-            if (stop_if_base_left()) return;
-            break;
-        }
-        case 0x52: {
-            Value name = pop();
-            Value obj = pop();
-            std::vector<Value> args;
-            pop_args(args);
-            std::string m = name.is_undefined() ? std::string() : to_string(name);
-            if (obj.is_object() && obj.o->handle == &kSuperMarker) {
-                push(call_super(obj.o, m, args));
-                break;
-            }
-            if (m.empty()) {
-                // The object itself is the function.
-                if (obj.is_object() && obj.o->kind == Object::Kind::Function)
-                    push(call_with_home(static_cast<Function*>(obj.o), f.self, args, nullptr, nullptr));
-                else push(Value());
-                break;
-            }
-            push(call_method(obj, m, args));
-            if (!obj.is_nullish() && stop_if_base_left()) return;
-            break;
-        }
-        case 0x40: {
-            std::string name = to_string(pop());
-            std::vector<Value> args;
-            pop_args(args);
-            Value ctor = get_variable_in(f, name);
-            push(ctor.is_object() ? construct(ctor.o, args) : Value());
-            if (stop_if_base_left()) return;
-            break;
-        }
-        case 0x53: {
-            Value name = pop();
-            Value obj = pop();
-            std::vector<Value> args;
-            pop_args(args);
-            std::string m = name.is_undefined() ? std::string() : to_string(name);
-            Value ctor = m.empty() ? obj : get_member(obj, m);
-            push(ctor.is_object() ? construct(ctor.o, args) : Value());
-            if (!obj.is_nullish() && stop_if_base_left()) return;
-            break;
-        }
-        case 0x42: {
-            // A count beyond the stack makes no array, and pops nothing more.
-            Value count = st.empty() ? Value() : st.back();
-            double n = to_number(count);
-            if (std::isnan(n) || n > static_cast<double>(st.size() - (st.empty() ? 0 : 1))) {
-                pop();
-                push(Value());
-                break;
-            }
-            std::vector<Value> items;
-            pop_args(items);
-            push(Value(new_array(std::move(items))));
-            break;
-        }
-        case 0x43: {
-            double n = to_number(pop());
-            size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min(n, 65535.0)) : 0;
-            Object* o = new_object();
-            std::vector<std::pair<std::string, Value>> pairs;
-            for (size_t k = 0; k < count && !st.empty(); ++k) {
-                Value v = pop();
-                std::string key = to_string(pop());
-                pairs.emplace_back(std::move(key), std::move(v));
-            }
-            for (auto& kv : pairs) set_member(Value(o), kv.first, kv.second);
-            push(Value(o));
-            break;
-        }
-        case 0x4E: {
-            std::string name = to_string(pop());
-            Value obj = pop();
-            push(get_member(obj, name));
-            break;
-        }
-        case 0x4F: {
-            Value v = pop();
-            std::string name = to_string(pop());
-            Value obj = pop();
-            set_member(obj, name, v);
-            break;
-        }
-        case 0x46: {
-            std::string name = to_string(pop());
-            enumerate(f, get_variable_in(f, name));
-            break;
-        }
-        case 0x55: enumerate(f, pop()); break;
-        case 0x54: {
-            Value ctor = pop(), obj = pop();
-            push(Value(ctor.is_object() && instance_of(obj, ctor.o)));
-            break;
-        }
-        case 0x2B: {
-            Value obj = pop(), ctor = pop();
-            push(ctor.is_object() && instance_of(obj, ctor.o) ? obj : Value::null());
-            break;
-        }
-        case 0x2C: {
-            Value ctor = pop();
-            std::vector<Value> ifs;
-            pop_args(ifs);
-            Value proto = ctor.is_object() ? get_member(ctor, "prototype") : Value();
-            if (proto.is_object())
-                for (auto& i : ifs)
-                    if (i.is_object()) proto.o->interfaces.push_back(i.o);
-            break;
-        }
-        case 0x69: {
-            Value super_ctor = pop(), sub = pop();
-            if (!sub.is_object() || !super_ctor.is_object()) break;
-            Object* proto = new_object();
-            Value sp = get_member(super_ctor, "prototype");
-            proto->proto = sp.is_object() ? sp.o : nullptr;
-            proto->put("constructor", super_ctor, DontEnum);
-            proto->put("__constructor__", super_ctor, DontEnum);
-            set_member(sub, "prototype", Value(proto));
-            if (Property* pp = sub.o->find_own("prototype")) pp->flags |= DontEnum;
-            break;
-        }
-        case 0x2A: throw ScriptThrow{pop()};
-        case 0x3E:
-            f.ret = pop();
-            status = 1;
-            return;
-        case 0x9B: case 0x8E: {
-            size_t i = data;
-            define_function(f, i, end, p, next, op == 0x8E);
-            next = i;
-            if (next > end) next = end;
-            break;
-        }
-        case 0x94: {
-            Value obj = pop();
-            if (len < 2) break;
-            size_t body_end = std::min<size_t>(next + rd16(p + data), end);
-            Object* o = obj.is_object() ? obj.o : to_object(obj);
-            check_stack();
-            if (o) {
-                f.scope.push_back(o);
-                int sub = 0;
-                size_t j = 0;
-                try {
-                    execute(f, next, body_end, sub, j);
-                } catch (...) {
-                    f.scope.pop_back();
-                    throw;
-                }
-                f.scope.pop_back();
-                if (sub == 1) {
-                    status = 1;
-                    return;
-                }
-                if (sub == 2) {
-                    if (j >= start && j < end) next = j;
-                    else {
-                        status = 2;
-                        jump_out = j;
-                        return;
-                    }
-                    break;
-                }
-            }
-            next = body_end;
-            break;
-        }
-        case 0x8F: {
-            if (len < 7) break;
-            uint8_t flags = p[data];
-            size_t try_size = rd16(p + data + 1), catch_size = rd16(p + data + 3), fin_size = rd16(p + data + 5);
-            bool in_reg = flags & 4;
-            std::string catch_name;
-            uint8_t catch_reg = 0;
-            size_t i = data + 7;
-            if (in_reg) catch_reg = i < next ? p[i] : 0;
-            else cstr(p, i, next, catch_name);
-            size_t t0 = next, t1 = std::min(t0 + try_size, end);
-            size_t c1 = std::min(t1 + catch_size, end), f1 = std::min(c1 + fin_size, end);
-            size_t stack_depth = st.size();
-            check_stack();
-            int sub = 0;
-            size_t j = 0;
-            bool thrown = false;
-            Value exc;
-            try {
-                execute(f, t0, t1, sub, j);
-            } catch (ScriptThrow& t) {
-                thrown = true;
-                exc = t.value;
-                if (st.size() > stack_depth) st.resize(stack_depth);
-            }
-            if (thrown && (flags & 1)) {
-                sub = 0;
-                if (in_reg) {
-                    if (Value* r = f.reg(catch_reg)) *r = exc;
-                } else if (f.locals) {
-                    f.locals->put(catch_name, exc);
-                } else {
-                    set_variable_in(f, catch_name, exc);
-                }
-                thrown = false;
-                if (flags & 2) {
-                    try {
-                        execute(f, t1, c1, sub, j);
-                    } catch (ScriptThrow& t) {
-                        thrown = true;
-                        exc = t.value;
-                    }
-                } else {
-                    execute(f, t1, c1, sub, j);
-                }
-            }
-            if (flags & 2) {
-                Value saved_ret = f.ret;
-                int fs = 0;
-                size_t fj = 0;
-                execute(f, c1, f1, fs, fj);
-                if (fs != 0) {
-                    sub = fs;
-                    j = fj;
-                    thrown = false;
-                } else {
-                    f.ret = saved_ret;
-                }
-            }
-            if (thrown) throw ScriptThrow{exc};
-            if (sub == 1) {
-                status = 1;
-                return;
-            }
-            if (sub == 2) {
-                if (j >= start && j < end) {
-                    next = j;
-                    break;
-                }
-                status = 2;
-                jump_out = j;
-                return;
-            }
-            next = f1;
-            break;
-        }
-        default: break;  // unknown actions are skipped by their length
-        }
+        if (dispatch() == Flow::Leave) return;
         if (next < start || next > end) {
             if (next == end) break;
             status = 2;
@@ -1060,6 +334,912 @@ void Interp::execute(Frame& f, size_t start, size_t end, int& status, size_t& ju
         }
         pc = next;
     }
+}
+
+// One case per action; unknown actions are skipped by their length.
+Flow ActionRun::dispatch() {
+    Host& host = I.host_;
+    switch (op) {
+    // ---- SWF 3 and 4: the timeline
+    case NextFrame: if (Object* t = timeline()) host.step_frame(t, 1); return Flow::Go;
+    case PreviousFrame: if (Object* t = timeline()) host.step_frame(t, -1); return Flow::Go;
+    case Play: if (Object* t = timeline()) host.set_playing(t, true); return Flow::Go;
+    case Stop: if (Object* t = timeline()) host.set_playing(t, false); return Flow::Go;
+    case ToggleQuality: case StopSounds: return Flow::Go;
+    case GotoFrame:
+        if (Object* t = len >= 2 ? timeline() : nullptr)
+            host.goto_frame(t, Value(static_cast<double>(payload_u16(data)) + 1), false);
+        return Flow::Go;
+    case GoToLabel: return goto_label();
+    case GetURL: return get_url();
+    case GetURL2: return get_url2();
+    case WaitForFrame: case WaitForFrame2: return wait_for_frame();
+    case SetTarget: return set_target();
+    case SetTarget2: return set_target2();
+    case GotoFrame2: return goto_frame2();
+    case Call: return call_frame();
+    // ---- the stack, arithmetic and strings
+    case Push: return push_values();
+    case Pop: pop(); return Flow::Go;
+    case PushDuplicate: push(st.empty() ? Value() : st.back()); return Flow::Go;
+    case StackSwap: return stack_swap();
+    case Add: case Subtract: case Multiply: case Divide: return arithmetic();
+    case Equals: case Less: return swf4_compare();
+    case And: case Or: return logic();
+    case Not: push(Value(!I.to_boolean(pop()))); return Flow::Go;
+    case StringEquals: return string_equals();
+    case StringLength: case MBStringLength:
+        push(Value(static_cast<double>(utf8_length(I.to_string(pop())))));
+        return Flow::Go;
+    case StringExtract: case MBStringExtract: return string_extract();
+    case ToInteger: {
+        double d = I.to_number(pop());
+        push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
+        return Flow::Go;
+    }
+    case StringAdd: return string_add();
+    case StringLess: case StringGreater: return string_compare();
+    case RandomNumber: return random_number();
+    case CharToAscii: case MBCharToAscii: return char_to_ascii();
+    case AsciiToChar: case MBAsciiToChar: return ascii_to_char();
+    case GetTime: push(Value(std::floor(host.timer_ms()))); return Flow::Go;
+    case Trace: return trace();
+    // ---- variables and clips
+    case GetVariable: return get_variable();
+    case SetVariable: return set_variable();
+    case GetProperty: return get_property();
+    case SetProperty: return set_property();
+    case CloneSprite: return clone_sprite();
+    case RemoveSprite: return remove_sprite();
+    case StartDrag: return start_drag();
+    case EndDrag: if (host.root()) host.stop_drag(); return Flow::Go;
+    case If: return branch(I.to_boolean(pop()));
+    case Jump: return branch(true);
+    // ---- SWF 5 and later
+    case ConstantPool: return constant_pool();
+    case StoreRegister:
+        if (Value* r = len >= 1 ? f.reg(p[data]) : nullptr) *r = st.empty() ? Value() : st.back();
+        return Flow::Go;
+    case Add2: return add2();
+    case Less2: return compare(false);
+    case Greater: return compare(true);
+    case Equals2: return equals2();
+    case StrictEquals: {
+        Value b = pop(), a = pop();
+        push(Value(I.strict_equals(a, b)));
+        return Flow::Go;
+    }
+    case Modulo: return modulo();
+    case BitAnd: case BitOr: case BitXor: case BitLShift: case BitRShift: case BitURShift: return bitwise();
+    case Increment: push(Value(I.to_number(pop()) + 1)); return Flow::Go;
+    case Decrement: push(Value(I.to_number(pop()) - 1)); return Flow::Go;
+    case ToNumber: push(Value(I.to_number(pop()))); return Flow::Go;
+    case ToString: push(Value(I.to_string(pop()))); return Flow::Go;
+    case TypeOf: push(Value(I.type_of(pop()))); return Flow::Go;
+    case TargetPath: return target_path();
+    case DefineLocal: return define_local();
+    case DefineLocal2: return define_local2();
+    case Delete: return delete_member();
+    case Delete2: return delete_variable();
+    case CallFunction: return call_function();
+    case CallMethod: return call_method();
+    case NewObject: return new_object();
+    case NewMethod: return new_method();
+    case InitArray: return init_array();
+    case InitObject: return init_object();
+    case GetMember: return get_member();
+    case SetMember: return set_member();
+    case Enumerate: return enumerate_variable();
+    case Enumerate2: I.enumerate(f, pop()); return Flow::Go;
+    case InstanceOf: return instance_of();
+    case CastOp: return cast_op();
+    case ImplementsOp: return implements_op();
+    case Extends: return extends();
+    case Throw: throw ScriptThrow{pop()};
+    case Return:
+        f.ret = pop();
+        status = 1;
+        return Flow::Leave;
+    case DefineFunction: case DefineFunction2: return define_function();
+    case With: return with_block();
+    case Try: return try_block();
+    default: return Flow::Go;
+    }
+}
+
+// ---- SWF 3 and 4: the timeline
+
+Flow ActionRun::goto_label() {
+    std::string label;
+    size_t i = data;
+    if (Object* t = payload_string(i, label) ? timeline() : nullptr) I.host_.goto_label(t, label);
+    return Flow::Go;
+}
+
+Flow ActionRun::get_url() {
+    std::string url, target;
+    size_t i = data;
+    if (!payload_string(i, url) || !payload_string(i, target)) return Flow::Go;
+    // A level as the window: loadMovieNum (unloadMovieNum with no url).
+    if (int level = level_number(target); level >= 0) I.host_.load_movie(url, nullptr, level, nullptr);
+    else I.host_.url_request(url, target, 0);
+    return Flow::Go;
+}
+
+Flow ActionRun::get_url2() {
+    Value target = pop(), url = pop();
+    uint8_t flags = len ? p[data] : 0;
+    if (flags & 0x80) {
+        // loadVariables (target a clip path) / loadVariablesNum (a level).
+        std::string t = I.to_string(target);
+        Object* clip = flags & 0x40 ? I.resolve_target(&f, t, f.target) : nullptr;
+        std::string head = t.substr(0, 6);
+        for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!(flags & 0x40) && t.size() > 6 && head == "_level")
+            clip = I.host_.level(to_bounded_int(string_to_number(t.substr(6), I.version_)));
+        Builtins::load_variables(I, I.to_string(url), clip, flags & 3);
+        return Flow::Go;
+    }
+    // loadMovie into a clip (flag 0x40) or a level; an empty url unloads.
+    std::string t = I.to_string(target);
+    if (int level = level_number(t); level >= 0) {
+        I.host_.load_movie(I.to_string(url), nullptr, level, nullptr);
+    } else if (flags & 0x40) {
+        Object* clip = target.is_object() ? target.o : I.resolve_target(&f, t, f.target);
+        if (clip && clip->kind == Object::Kind::Clip) I.host_.load_movie(I.to_string(url), clip, -1, nullptr);
+    } else {
+        I.host_.url_request(I.to_string(url), t, flags & 3);
+    }
+    return Flow::Go;
+}
+
+// WaitForFrame and WaitForFrame2: the whole movie is loaded, so only frames
+// past the end are "not loaded yet"; then the next `skip` actions are skipped.
+Flow ActionRun::wait_for_frame() {
+    double frame;
+    uint8_t skip;
+    if (op == WaitForFrame) {
+        if (len < 3) return Flow::Go;
+        frame = payload_u16(data);
+        skip = p[data + 2];
+    } else {
+        if (len < 1) return Flow::Go;
+        Value fv = pop();
+        frame = I.to_number(fv) - 1;
+        skip = p[data];
+    }
+    double loaded = f.target ? I.to_number(I.host_.get_property(f.target, PropFramesLoaded)) : 0;
+    if (frame < loaded) return Flow::Go;
+    for (uint8_t k = 0; k < skip && next < end; ++k) {
+        uint8_t sop = p[next];
+        size_t slen = 0;
+        if (sop >= 0x80) {
+            if (next + 3 > end) {
+                next = end;
+                break;
+            }
+            slen = rd16(p + next + 1) + 2u;
+        }
+        next = std::min(end, next + 1 + slen);
+    }
+    return Flow::Go;
+}
+
+Flow ActionRun::set_target() {
+    std::string t;
+    size_t i = data;
+    if (!payload_string(i, t)) return Flow::Go;
+    f.target = t.empty() ? f.original_target : I.resolve_target(&f, t, f.original_target, false, true);
+    return Flow::Go;
+}
+
+Flow ActionRun::set_target2() {
+    // A clip goes by its path (another clip of its name placed lower
+    // wins), any other value by its string: an empty one ends the
+    // target, others name one that may not be there (null is "null",
+    // undefined "undefined" from SWF 7 on).
+    Value t = pop();
+    std::string s = t.is_object() && t.o->kind == Object::Kind::Clip ? I.host_.target_path(t.o, false)
+                                                                     : I.to_string(t);
+    f.target = s.empty() ? f.original_target : I.resolve_target(&f, s, f.original_target, false, true);
+    return Flow::Go;
+}
+
+Flow ActionRun::goto_frame2() {
+    Value frame = pop();
+    uint8_t flags = len ? p[data] : 0;
+    uint16_t bias = (flags & 2) && len >= 3 ? payload_u16(data + 1) : 0;
+    Object* t = timeline();
+    if (frame.is_string()) {
+        std::string s = frame.s;
+        size_t colon = s.find_last_of(':');
+        if (colon != std::string::npos) {
+            t = I.resolve_target(&f, s.substr(0, colon), f.target);
+            s = s.substr(colon + 1);
+        }
+        double n = string_to_number(s, 5);
+        frame = std::isnan(n) ? Value(s) : Value(n + bias);
+    } else {
+        frame = Value(I.to_number(frame) + bias);
+    }
+    if (t) I.host_.goto_frame(t, frame, flags & 1);
+    return Flow::Go;
+}
+
+Flow ActionRun::call_frame() {
+    Value frame = pop();
+    if (f.target) I.host_.call_frame(f.target, frame);
+    return after_call();
+}
+
+// ---- the stack, arithmetic and strings
+
+// Push: typed values one after another; a damaged one ends the list.
+Flow ActionRun::push_values() {
+    size_t i = data;
+    while (i < next && push_typed(i)) {
+    }
+    return Flow::Go;
+}
+
+// The value at p[i] by its type byte; false when it is damaged or of no type.
+bool ActionRun::push_typed(size_t& i) {
+    uint8_t type = p[i++];
+    switch (type) {
+    case 0: {
+        std::string s;
+        if (!payload_string(i, s)) return false;
+        if (I.version_ <= 5) s = ansi_to_utf8(s);
+        push(Value(std::move(s)));
+        return true;
+    }
+    case 1: {
+        if (i + 4 > next) return false;
+        float fl;
+        std::memcpy(&fl, p + i, 4);
+        i += 4;
+        push(Value(static_cast<double>(fl)));
+        return true;
+    }
+    case 2: push(Value::null()); return true;
+    case 3: push(Value()); return true;
+    case 4: {
+        if (i >= next) return false;
+        Value* r = f.reg(p[i++]);
+        push(r ? *r : Value());
+        return true;
+    }
+    case 5:
+        if (i >= next) return false;
+        push(Value(p[i++] != 0));
+        return true;
+    case 6: {
+        // A double with its two 32-bit halves swapped.
+        if (i + 8 > next) return false;
+        uint8_t b[8];
+        std::memcpy(b, p + i + 4, 4);
+        std::memcpy(b + 4, p + i, 4);
+        double d;
+        std::memcpy(&d, b, 8);
+        i += 8;
+        push(Value(d));
+        return true;
+    }
+    case 7: {
+        if (i + 4 > next) return false;
+        int32_t v;
+        std::memcpy(&v, p + i, 4);
+        i += 4;
+        push(Value(static_cast<double>(v)));
+        return true;
+    }
+    case 8: case 9: {
+        size_t w = type == 8 ? 1 : 2;
+        if (i + w > next) return false;
+        size_t idx = type == 8 ? p[i] : rd16(p + i);
+        i += w;
+        push(f.pool && idx < f.pool->size() ? Value((*f.pool)[idx]) : Value());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+Flow ActionRun::stack_swap() {
+    Value a = pop(), b = pop();
+    push(a);
+    push(b);
+    return Flow::Go;
+}
+
+Flow ActionRun::arithmetic() {
+    Value bv = pop(), av = pop();
+    double a = I.to_number(av), b = I.to_number(bv);
+    double r = op == Add ? a + b : op == Subtract ? a - b : op == Multiply ? a * b : a / b;
+    if (op == Divide && b == 0 && I.version_ < 5) push(Value("#ERROR#"));
+    else push(Value(r));
+    return Flow::Go;
+}
+
+// SWF 4's Equals converts the right operand first, Less the left one.
+Flow ActionRun::swf4_compare() {
+    Value bv = pop(), av = pop();
+    if (op == Equals) {
+        double b = I.to_number(bv), a = I.to_number(av);
+        push(Value(a == b));
+    } else {
+        double a = I.to_number(av), b = I.to_number(bv);
+        push(Value(a < b));
+    }
+    return Flow::Go;
+}
+
+Flow ActionRun::logic() {
+    Value bv = pop(), av = pop();
+    bool a = I.to_boolean(av), b = I.to_boolean(bv);
+    push(Value(op == And ? a && b : a || b));
+    return Flow::Go;
+}
+
+Flow ActionRun::string_equals() {
+    Value bv = pop(), av = pop();
+    std::string a = I.to_string(av), b = I.to_string(bv);
+    push(Value(a == b));
+    return Flow::Go;
+}
+
+Flow ActionRun::string_extract() {
+    double count = I.to_number(pop()), index = I.to_number(pop());
+    std::vector<uint32_t> cps = utf8_decode(I.to_string(pop()));
+    if (std::isnan(index) || index < 1) index = 1;
+    if (std::isnan(count) || count < 0) count = static_cast<double>(cps.size());
+    size_t from = static_cast<size_t>(std::min(index - 1, 1e9));
+    size_t n = static_cast<size_t>(std::min(count, 1e9));
+    push(Value(from < cps.size() ? utf8_encode(cps, from, n) : std::string()));
+    return Flow::Go;
+}
+
+Flow ActionRun::string_add() {
+    Value bv = pop(), av = pop();
+    std::string a = I.to_string(av), b = I.to_string(bv);
+    push(Value(a + b));
+    return Flow::Go;
+}
+
+Flow ActionRun::string_compare() {
+    Value bv = pop(), av = pop();
+    std::string a = I.to_string(av), b = I.to_string(bv);
+    push(Value(op == StringLess ? a < b : a > b));
+    return Flow::Go;
+}
+
+Flow ActionRun::random_number() {
+    double m = I.to_number(pop());
+    int mx = std::isnan(m) ? 0 : static_cast<int>(std::max(0.0, std::min(m, 2147483647.0)));
+    push(Value(mx > 0 ? static_cast<double>(I.random_u32() % static_cast<uint32_t>(mx)) : 0.0));
+    return Flow::Go;
+}
+
+Flow ActionRun::char_to_ascii() {
+    std::vector<uint32_t> cps = utf8_decode(I.to_string(pop()));
+    push(Value(cps.empty() ? 0.0 : static_cast<double>(cps[0])));
+    return Flow::Go;
+}
+
+Flow ActionRun::ascii_to_char() {
+    uint32_t c = static_cast<uint32_t>(to_int32(I.to_number(pop()))) & 0xFFFF;
+    push(Value(c ? utf8_char(c) : std::string()));
+    return Flow::Go;
+}
+
+Flow ActionRun::trace() {
+    // trace() prints undefined by name in every version.
+    Value v = pop();
+    I.host_.trace(v.is_undefined() ? std::string("undefined") : I.to_string(v));
+    return Flow::Go;
+}
+
+// ---- variables and clips
+
+Flow ActionRun::get_variable() {
+    Value name = pop();
+    Value v = I.get_variable_in(f, I.to_string(name));
+    // SWF 4 has no clip values: a variable naming a clip reads as undefined.
+    if (I.version_ < 5 && v.is_object() && v.o->kind == Object::Kind::Clip) v = Value();
+    push(std::move(v));
+    return Flow::Go;
+}
+
+Flow ActionRun::set_variable() {
+    Value v = pop();
+    std::string name = I.to_string(pop());
+    I.set_variable_in(f, name, v);
+    return Flow::Go;
+}
+
+Flow ActionRun::get_property() {
+    double idx = I.to_number(pop());
+    Value t = pop();
+    Object* clip = target_of(t, true);
+    int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
+    push(clip && i >= 0 && i < PropCount && I.host_.clip_alive(clip) ? I.host_.get_property(clip, i) : Value());
+    return Flow::Go;
+}
+
+Flow ActionRun::set_property() {
+    Value v = pop();
+    double idx = I.to_number(pop());
+    Object* clip = target_of(pop(), true);
+    int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
+    if (clip && i >= 0 && i < PropCount && I.host_.clip_alive(clip)) I.host_.set_property(clip, i, v);
+    return Flow::Go;
+}
+
+Flow ActionRun::clone_sprite() {
+    Value depth = pop(), target = pop(), source = pop();
+    if (Object* src = target_of(source)) I.host_.duplicate_clip(src, target, I.to_number(depth) - 16384);
+    return Flow::Go;
+}
+
+Flow ActionRun::remove_sprite() {
+    if (Object* clip = target_of(pop())) I.host_.remove_clip(clip);
+    return Flow::Go;
+}
+
+Flow ActionRun::start_drag() {
+    Value target = pop();
+    bool lock = I.to_boolean(pop());
+    bool constrain = I.to_boolean(pop());
+    std::vector<Value> args{Value(lock)};
+    if (constrain) {
+        Value y2 = pop(), x2 = pop(), y1 = pop(), x1 = pop();
+        args.insert(args.end(), {x1, y1, x2, y2});
+    }
+    if (Object* clip = target_of(target)) I.host_.start_drag(clip, args);
+    return Flow::Go;
+}
+
+// If (taken: its condition held) and Jump: a signed offset from the next action.
+Flow ActionRun::branch(bool taken) {
+    if (len >= 2 && taken) next = next + static_cast<int16_t>(payload_u16(data));
+    return Flow::Go;
+}
+
+// ---- SWF 5 and later
+
+Flow ActionRun::constant_pool() {
+    if (len < 2) return Flow::Go;
+    uint16_t count = payload_u16(data);
+    auto pool = std::make_shared<std::vector<std::string>>();
+    size_t i = data + 2;
+    for (uint16_t k = 0; k < count; ++k) {
+        std::string s;
+        if (!payload_string(i, s)) break;
+        if (I.version_ <= 5) s = ansi_to_utf8(s);
+        pool->push_back(std::move(s));
+    }
+    f.pool = std::move(pool);
+    return Flow::Go;
+}
+
+Flow ActionRun::add2() {
+    // The right operand converts first.
+    Value bv = pop(), av = pop();
+    Value b = I.to_primitive(bv);
+    Value a = I.to_primitive(av);
+    // An operand whose valueOf gave an object converts again from the
+    // original: by toString when joining strings, by valueOf for numbers.
+    auto text = [&](const Value& prim, const Value& orig) -> std::string {
+        if (!prim.is_object() || prim.o->kind == Object::Kind::Clip) return I.to_string(prim);
+        Value fn = I.get_member(orig, "toString");
+        Value r;
+        if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
+            std::vector<Value> none;
+            r = I.call(fn, orig, none);
+        }
+        if (r.is_string()) return r.s;
+        return orig.o->kind == Object::Kind::Function ? "[type Function]" : "[type Object]";
+    };
+    if (a.is_string() || b.is_string()) {
+        push(Value(text(a, av) + text(b, bv)));
+    } else {
+        double x = a.is_object() ? I.to_number(av) : I.to_number(a);
+        double y = b.is_object() ? I.to_number(bv) : I.to_number(b);
+        push(Value(x + y));
+    }
+    return Flow::Go;
+}
+
+// Less2 (a < b) and Greater (a > b).
+Flow ActionRun::compare(bool greater) {
+    Value b = pop(), a = pop();
+    // The left operand converts first. An object whose valueOf gives no
+    // primitive makes the comparison false at once; clips count as NaN.
+    auto plain_object = [](const Value& v) { return v.is_object() && v.o->kind != Object::Kind::Clip; };
+    Value pa = I.to_primitive(a);
+    if (plain_object(pa)) {
+        push(Value(false));
+        return Flow::Go;
+    }
+    Value pb = I.to_primitive(b);
+    if (plain_object(pb)) {
+        push(Value(false));
+        return Flow::Go;
+    }
+    if (pa.is_string() && pb.is_string()) {
+        int c = compare_strings(pa.s, pb.s);
+        push(Value(greater ? c > 0 : c < 0));
+        return Flow::Go;
+    }
+    double x = pa.is_object() ? NAN : I.to_number(pa), y = pb.is_object() ? NAN : I.to_number(pb);
+    push(std::isnan(x) || std::isnan(y) ? Value() : Value(greater ? x > y : x < y));
+    return Flow::Go;
+}
+
+Flow ActionRun::equals2() {
+    Value b = pop(), a = pop();
+    if (a.is_object() && b.is_object() && a.o != b.o && a.o->kind != Object::Kind::Clip &&
+        b.o->kind != Object::Kind::Clip) {
+        // Two objects compare by their values (the right one converts first).
+        Value pb = I.to_primitive(b);
+        Value pa = I.to_primitive(a);
+        if (!pa.is_object() && !pb.is_object()) {
+            push(Value(I.loose_equals(pa, pb)));
+            return Flow::Go;
+        }
+    }
+    push(Value(I.loose_equals(a, b)));
+    return Flow::Go;
+}
+
+Flow ActionRun::modulo() {
+    Value bv = pop(), av = pop();
+    double a = I.to_number(av), b = I.to_number(bv);
+    push(Value(std::fmod(a, b)));
+    return Flow::Go;
+}
+
+Flow ActionRun::bitwise() {
+    double bd = I.to_number(pop()), ad = I.to_number(pop());
+    int32_t a = to_int32(ad), b = to_int32(bd);
+    double r = 0;
+    switch (op) {
+    case BitAnd: r = a & b; break;
+    case BitOr: r = a | b; break;
+    case BitXor: r = a ^ b; break;
+    case BitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
+    case BitRShift: r = a >> (b & 31); break;
+    case BitURShift: r = static_cast<double>(static_cast<uint32_t>(a) >> (b & 31)); break;
+    }
+    push(Value(r));
+    return Flow::Go;
+}
+
+Flow ActionRun::target_path() {
+    Value v = pop();
+    if (v.is_object() && v.o->kind == Object::Kind::Clip) push(Value(I.host_.target_path(v.o, false)));
+    else push(Value());
+    return Flow::Go;
+}
+
+Flow ActionRun::define_local() {
+    Value v = pop();
+    std::string name = I.to_string(pop());
+    if (f.locals) f.locals->put(name, v);
+    else if (f.target) I.set_member(Value(f.target), name, v);
+    else I.global_->put(name, v);
+    return Flow::Go;
+}
+
+Flow ActionRun::define_local2() {
+    std::string name = I.to_string(pop());
+    Object* where = f.locals ? f.locals : f.target;
+    // One seen through the prototypes counts as defined too.
+    if (where && !I.has_property(where, name)) where->put(name, Value());
+    return Flow::Go;
+}
+
+// Delete: obj[name] goes (an array's element leaves a hole).
+Flow ActionRun::delete_member() {
+    std::string name = I.to_string(pop());
+    Value obj = pop();
+    bool ok = false;
+    if (obj.is_object()) {
+        if (obj.o->kind == Object::Kind::Array) {
+            auto* a = static_cast<Array*>(obj.o);
+            char* endp = nullptr;
+            unsigned long idx = std::strtoul(name.c_str(), &endp, 10);
+            if (!name.empty() && *endp == 0 && idx < a->items.size() && !is_hole(a->items[idx])) {
+                a->items[idx] = array_hole();
+                ok = true;
+            }
+        }
+        if (!ok) ok = obj.o->remove(name);
+    } else if (I.version_ <= 6) {
+        // Without an object, older movies delete the variable the name
+        // leads to, as Delete2 does.
+        ok = I.delete_variable(f, name);
+    }
+    push(Value(ok));
+    return Flow::Go;
+}
+
+// Delete2: a variable by its path, or the innermost scope's own one.
+Flow ActionRun::delete_variable() {
+    push(Value(I.delete_variable(f, I.to_string(pop()))));
+    return Flow::Go;
+}
+
+Flow ActionRun::call_function() {
+    std::string name = I.to_string(pop());
+    std::vector<Value> args;
+    pop_args(args);
+    Object* holder = nullptr;
+    Value fn = I.get_variable_in(f, name, &holder);
+    if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
+        // Plain calls get the timeline as this, but a function found on an
+        // object a with block put in the scope chain is its method.
+        Value self = f.target ? Value(f.target) : Value();
+        if (f.target == nullptr && !f.self.is_undefined()) self = f.self;
+        if (holder && holder != I.global_ && holder->kind != Object::Kind::Activation &&
+            holder->kind != Object::Kind::Clip)
+            self = Value(holder);
+        push(I.call_with_home(static_cast<Function*>(fn.o), self, args, nullptr, nullptr));
+    } else if (fn.is_object() && fn.o->handle == &kSuperMarker) {
+        push(I.call_super(fn.o, "", args));
+    } else {
+        push(Value());
+    }
+    return after_call();
+}
+
+Flow ActionRun::call_method() {
+    Value name = pop();
+    Value obj = pop();
+    std::vector<Value> args;
+    pop_args(args);
+    std::string m = name.is_undefined() ? std::string() : I.to_string(name);
+    if (obj.is_object() && obj.o->handle == &kSuperMarker) {
+        push(I.call_super(obj.o, m, args));
+        return Flow::Go;
+    }
+    if (m.empty()) {
+        // The object itself is the function.
+        if (obj.is_object() && obj.o->kind == Object::Kind::Function)
+            push(I.call_with_home(static_cast<Function*>(obj.o), f.self, args, nullptr, nullptr));
+        else push(Value());
+        return Flow::Go;
+    }
+    push(I.call_method(obj, m, args));
+    return obj.is_nullish() ? Flow::Go : after_call();
+}
+
+Flow ActionRun::new_object() {
+    std::string name = I.to_string(pop());
+    std::vector<Value> args;
+    pop_args(args);
+    Value ctor = I.get_variable_in(f, name);
+    push(ctor.is_object() ? I.construct(ctor.o, args) : Value());
+    return after_call();
+}
+
+Flow ActionRun::new_method() {
+    Value name = pop();
+    Value obj = pop();
+    std::vector<Value> args;
+    pop_args(args);
+    std::string m = name.is_undefined() ? std::string() : I.to_string(name);
+    Value ctor = m.empty() ? obj : I.get_member(obj, m);
+    push(ctor.is_object() ? I.construct(ctor.o, args) : Value());
+    return obj.is_nullish() ? Flow::Go : after_call();
+}
+
+Flow ActionRun::init_array() {
+    // A count beyond the stack makes no array, and pops nothing more.
+    Value count = st.empty() ? Value() : st.back();
+    double n = I.to_number(count);
+    if (std::isnan(n) || n > static_cast<double>(st.size() - (st.empty() ? 0 : 1))) {
+        pop();
+        push(Value());
+        return Flow::Go;
+    }
+    std::vector<Value> items;
+    pop_args(items);
+    push(Value(I.new_array(std::move(items))));
+    return Flow::Go;
+}
+
+Flow ActionRun::init_object() {
+    double n = I.to_number(pop());
+    size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min(n, 65535.0)) : 0;
+    Object* o = I.new_object();
+    std::vector<std::pair<std::string, Value>> pairs;
+    for (size_t k = 0; k < count && !st.empty(); ++k) {
+        Value v = pop();
+        std::string key = I.to_string(pop());
+        pairs.emplace_back(std::move(key), std::move(v));
+    }
+    for (auto& kv : pairs) I.set_member(Value(o), kv.first, kv.second);
+    push(Value(o));
+    return Flow::Go;
+}
+
+Flow ActionRun::get_member() {
+    std::string name = I.to_string(pop());
+    Value obj = pop();
+    push(I.get_member(obj, name));
+    return Flow::Go;
+}
+
+Flow ActionRun::set_member() {
+    Value v = pop();
+    std::string name = I.to_string(pop());
+    Value obj = pop();
+    I.set_member(obj, name, v);
+    return Flow::Go;
+}
+
+Flow ActionRun::enumerate_variable() {
+    std::string name = I.to_string(pop());
+    I.enumerate(f, I.get_variable_in(f, name));
+    return Flow::Go;
+}
+
+Flow ActionRun::instance_of() {
+    Value ctor = pop(), obj = pop();
+    push(Value(ctor.is_object() && I.instance_of(obj, ctor.o)));
+    return Flow::Go;
+}
+
+Flow ActionRun::cast_op() {
+    Value obj = pop(), ctor = pop();
+    push(ctor.is_object() && I.instance_of(obj, ctor.o) ? obj : Value::null());
+    return Flow::Go;
+}
+
+Flow ActionRun::implements_op() {
+    Value ctor = pop();
+    std::vector<Value> ifs;
+    pop_args(ifs);
+    Value proto = ctor.is_object() ? I.get_member(ctor, "prototype") : Value();
+    if (proto.is_object())
+        for (auto& i : ifs)
+            if (i.is_object()) proto.o->interfaces.push_back(i.o);
+    return Flow::Go;
+}
+
+Flow ActionRun::extends() {
+    Value super_ctor = pop(), sub = pop();
+    if (!sub.is_object() || !super_ctor.is_object()) return Flow::Go;
+    Object* proto = I.new_object();
+    Value sp = I.get_member(super_ctor, "prototype");
+    proto->proto = sp.is_object() ? sp.o : nullptr;
+    proto->put("constructor", super_ctor, DontEnum);
+    proto->put("__constructor__", super_ctor, DontEnum);
+    I.set_member(sub, "prototype", Value(proto));
+    if (Property* pp = sub.o->find_own("prototype")) pp->flags |= DontEnum;
+    return Flow::Go;
+}
+
+Flow ActionRun::define_function() {
+    size_t i = data;
+    I.define_function(f, i, end, p, next, op == DefineFunction2);
+    next = std::min(i, end);
+    return Flow::Go;
+}
+
+// With: the body runs with the object as the innermost scope.
+Flow ActionRun::with_block() {
+    Value obj = pop();
+    if (len < 2) return Flow::Go;
+    size_t body_end = std::min<size_t>(next + payload_u16(data), end);
+    Object* o = obj.is_object() ? obj.o : I.to_object(obj);
+    I.check_stack();
+    if (!o) {
+        next = body_end;
+        return Flow::Go;
+    }
+    f.scope.push_back(o);
+    int sub = 0;
+    size_t j = 0;
+    try {
+        I.execute(f, next, body_end, sub, j);
+    } catch (...) {
+        f.scope.pop_back();
+        throw;
+    }
+    f.scope.pop_back();
+    return nested(sub, j, body_end);
+}
+
+// Try: the sizes of the try, catch and finally blocks, where the exception
+// goes (a register or a variable), then the blocks one after another.
+Flow ActionRun::try_block() {
+    if (len < 7) return Flow::Go;
+    uint8_t flags = p[data];
+    size_t try_size = payload_u16(data + 1), catch_size = payload_u16(data + 3), fin_size = payload_u16(data + 5);
+    std::string catch_name;
+    uint8_t catch_reg = 0;
+    size_t i = data + 7;
+    if (flags & 4) catch_reg = i < next ? p[i] : 0;
+    else payload_string(i, catch_name);
+    size_t t0 = next, t1 = std::min(t0 + try_size, end);
+    size_t c1 = std::min(t1 + catch_size, end), f1 = std::min(c1 + fin_size, end);
+    return try_catch_finally(flags, catch_name, catch_reg, t0, t1, c1, f1);
+}
+
+Flow ActionRun::try_catch_finally(uint8_t flags, const std::string& catch_name, uint8_t catch_reg, size_t t0,
+                                  size_t t1, size_t c1, size_t f1) {
+    const bool has_catch = flags & 1, has_finally = flags & 2;
+    size_t stack_depth = st.size();
+    I.check_stack();
+    int sub = 0;
+    size_t j = 0;
+    bool thrown = false;
+    Value exc;
+    try {
+        I.execute(f, t0, t1, sub, j);
+    } catch (ScriptThrow& t) {
+        thrown = true;
+        exc = t.value;
+        if (st.size() > stack_depth) st.resize(stack_depth);
+    }
+    if (thrown && has_catch) {
+        sub = 0;
+        if (flags & 4) {
+            if (Value* r = f.reg(catch_reg)) *r = exc;
+        } else if (f.locals) {
+            f.locals->put(catch_name, exc);
+        } else {
+            I.set_variable_in(f, catch_name, exc);
+        }
+        thrown = false;
+        if (has_finally) {
+            try {
+                I.execute(f, t1, c1, sub, j);
+            } catch (ScriptThrow& t) {
+                thrown = true;
+                exc = t.value;
+            }
+        } else {
+            I.execute(f, t1, c1, sub, j);
+        }
+    }
+    // A jump from the try or catch block onto the start of the finally
+    // block (a compiler's way past the catch block) ends the block as
+    // falling off its end does: the finally block runs once.
+    if (sub == 2 && j == c1) sub = 0;
+    if (has_finally) {
+        // A return or jump out of the finally block wins over what went before.
+        Value saved_ret = f.ret;
+        int fs = 0;
+        size_t fj = 0;
+        I.execute(f, c1, f1, fs, fj);
+        if (fs != 0) {
+            sub = fs;
+            j = fj;
+            thrown = false;
+        } else {
+            f.ret = saved_ret;
+        }
+    }
+    if (thrown) throw ScriptThrow{exc};
+    return nested(sub, j, f1);
+}
+
+bool Interp::delete_variable(Frame& f, const std::string& name) {
+    size_t cut = name.find_last_of(".:/");
+    if (cut != std::string::npos && cut > 0) {
+        Value base = get_variable_in(f, name.substr(0, cut));
+        if (!base.is_object()) log_primitive_as_object(base);
+        return base.is_object() && base.o->remove(name.substr(cut + 1));
+    }
+    for (size_t k = f.scope.size(); k-- > 0;) {
+        Object* s = f.scope[k];
+        if (static_cast<int>(k) == f.target_slot && f.target) s = f.target;
+        if (s && s->find_own(name)) return s->remove(name);
+    }
+    return false;
 }
 
 }  // namespace swf::avm1

@@ -9,6 +9,7 @@
 #include "swf/avm1/interp.h"
 #include "swf/avm1/value.h"
 #include "swf/display/bitmap_source.h"
+#include "swf/io/utf8.h"
 
 namespace swf::avm1 {
 
@@ -22,11 +23,23 @@ struct ScriptAbort {};
 // Marks the objects that stand for `super`.
 inline char kSuperMarker;
 
-// Strings are UTF-8 inside; lengths and indices count characters.
-size_t utf8_length(const std::string& s);
-std::vector<uint32_t> utf8_decode(const std::string& s);
-std::string utf8_encode(const std::vector<uint32_t>& cps, size_t from = 0, size_t count = SIZE_MAX);
-std::string utf8_char(uint32_t cp);
+// Strings are UTF-8 inside (by the player's one rule, swf/io/utf8.h);
+// lengths and indices count characters.
+inline size_t utf8_length(const std::string& s) { return io::utf8_length(s); }
+inline std::vector<uint32_t> utf8_decode(const std::string& s) {
+    const std::u32string cps = io::decode_utf8(s);
+    return {cps.begin(), cps.end()};
+}
+inline std::string utf8_encode(const std::vector<uint32_t>& cps, size_t from = 0, size_t count = SIZE_MAX) {
+    std::string out;
+    for (size_t i = from; i < cps.size() && count > 0; ++i, --count) io::append_utf8(out, cps[i]);
+    return out;
+}
+inline std::string utf8_char(uint32_t cp) {
+    std::string out;
+    io::append_utf8(out, cp);
+    return out;
+}
 // SWF 5 and older strings are bytes of the Windows code page (1252), not UTF-8.
 std::string ansi_to_utf8(const std::string& s);
 // Relational order of two strings: <0, 0, >0.

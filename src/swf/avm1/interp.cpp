@@ -283,6 +283,31 @@ static bool array_index(const std::string& name, size_t& idx) {
     return true;
 }
 
+// A clip's own members before its prototypes': its properties (_x, ...),
+// _parent, _root, _global, the levels, its own properties, then its
+// children by name. False when none of those has the name. self: the
+// reference the script used (a getter's this).
+bool Interp::clip_member(Object* o, const std::string& name, const Value& self, Value& out) {
+    auto object = [&](Object* x) {
+        out = x ? Value(x) : Value();
+        return true;
+    };
+    if (int pi = clip_property_index(name); pi >= 0) {
+        out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
+        return true;
+    }
+    if (is_name(name, "_parent")) return object(host_.parent(o));
+    if (is_name(name, "_root")) return object(host_.root_of(o));
+    if (is_name(name, "_global")) return object(global_);
+    if (int n = level_property(name); n >= 0) return object(host_.level(n));
+    if (Property* p = o->find_own(name)) {
+        out = p->getter ? call_getter(o, name, self) : p->value;
+        return true;
+    }
+    if (Object* c = host_.child(o, name)) return object(c);
+    return false;
+}
+
 Value Interp::get_member(const Value& obj, const std::string& name) {
     Object* o = nullptr;
     Object* start = nullptr;
@@ -321,26 +346,8 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         } else if (o->kind == Object::Kind::String && name == "length") {
             return Value(static_cast<double>(utf8_length(to_string(o->primitive))));
         } else if (o->kind == Object::Kind::Clip) {
-            int pi = clip_property_index(name);
-            if (pi >= 0) return host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
-            if (name == "_parent") {
-                Object* p = host_.parent(o);
-                return p ? Value(p) : Value();
-            }
-            if (name == "_root") {
-                Object* r = host_.root_of(o);
-                return r ? Value(r) : Value();
-            }
-            if (name == "_global") return Value(global_);
-            if (int n = level_property(name); n >= 0) {
-                Object* l = host_.level(n);
-                return l ? Value(l) : Value();
-            }
-            if (Property* p = o->find_own(name)) {
-                if (p->getter) return call_getter(o, name, obj);
-                return p->value;
-            }
-            if (Object* c = host_.child(o, name)) return Value(c);
+            Value v;
+            if (clip_member(o, name, obj, v)) return v;
         }
     }
     Object* holder = nullptr;
@@ -726,7 +733,9 @@ Value Interp::construct(Object* ctor, std::vector<Value>& args) {
             break;
         }
     if (!obj) obj = new_object();
-    obj->proto = proto.is_object() ? proto.o : object_proto_;
+    // A function without an object for its prototype (a native that is no
+    // class) makes an object with no prototype at all.
+    obj->proto = proto.is_object() ? proto.o : nullptr;
     obj->put("__constructor__", Value(ctor), DontEnum);
     if (version_ < 7) obj->put("constructor", Value(ctor), DontEnum);
     Value r = call_with_home(fn, Value(obj), args, obj, obj->proto);
@@ -795,6 +804,10 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
 
 // ---- variables and paths ----------------------------------------------------------
 
+bool Interp::is_name(const std::string& name, const char* special) const {
+    return version_ >= 7 ? name == special : iequals(name, special);
+}
+
 Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base, bool first_element, bool warn) {
     // Slash paths ("/a/b", "../c", "a/b"), dot paths ("_root.a", "this.b")
     // and mixes ("a/b.c" is the child "b.c" of a: once a slash is seen a dot
@@ -835,9 +848,9 @@ Object* Interp::resolve_target(Frame* f, const std::string& path, Object* base, 
         }
         i = j + 1;
         Value v;
-        if (first_element && name == "this") {
+        if (first_element && is_name(name, "this")) {
             v = f ? f->self : Value();
-        } else if (first_element && name == "_root") {
+        } else if (first_element && is_name(name, "_root")) {
             Object* r = host_.root_of(f && f->target ? f->target : cur);
             v = r ? Value(r) : Value();
         } else if (Object* c = cur->kind == Object::Kind::Clip ? host_.child(host_.rebind(cur), name) : nullptr) {
@@ -906,19 +919,20 @@ bool Interp::has_property(Object* s, const std::string& name) {
     }
     if (s->kind == Object::Kind::Clip) {
         if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
-        if (iequals(name, "_parent") || iequals(name, "_root") || iequals(name, "_global")) return true;
+        if (is_name(name, "_parent") || is_name(name, "_root") || is_name(name, "_global")) return true;
         if (level_property(name) >= 0 && host_.level(level_property(name))) return true;
     }
     return lookup(s, name, nullptr) != nullptr;
 }
 
-bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out) {
+bool Interp::find_in_scope(Frame& f, const std::string& name, Value& out, Object** holder) {
     for (size_t k = f.scope.size(); k-- > 0;) {
         Object* s = f.scope[k];
         if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
         if (!s) continue;
         if (has_property(s, name)) {
             out = get_member(Value(s), name);
+            if (holder) *holder = s;
             return true;
         }
     }
@@ -945,7 +959,8 @@ static size_t variable_separator(const std::string& path, int version) {
     return sep;
 }
 
-Value Interp::get_variable_in(Frame& f, const std::string& path) {
+Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder) {
+    if (holder) *holder = nullptr;
     if (path.empty()) return {};
     // The path is tried from each scope object in turn; the first that leads
     // to an object having the variable wins.
@@ -964,7 +979,7 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
     if (path.find('/') != std::string::npos)
         for (Object* s : scope_objects(f))
             if (Object* t = resolve_target(&f, path, s)) return Value(t);
-    if (version_ >= 7 ? path == "this" : iequals(path, "this")) {
+    if (is_name(path, "this")) {
         // A function's `this` lives in its locals; preloaded into a register
         // (or suppressed) it is not a variable, and the timeline's shows through.
         Value out;
@@ -972,12 +987,12 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
         if (!f.locals) return f.self;
         return f.target ? Value(f.target) : Value();
     }
-    if (iequals(path, "_root")) {
+    if (is_name(path, "_root")) {
         Object* r = host_.root_of(f.target);
         return r ? Value(r) : Value();
     }
-    if (iequals(path, "_global")) return Value(global_);
-    if (iequals(path, "_parent")) {
+    if (is_name(path, "_global")) return Value(global_);
+    if (is_name(path, "_parent")) {
         Object* p = f.target ? host_.parent(f.target) : nullptr;
         return p ? Value(p) : Value();
     }
@@ -986,7 +1001,7 @@ Value Interp::get_variable_in(Frame& f, const std::string& path) {
         return l ? Value(l) : Value();
     }
     Value out;
-    if (find_in_scope(f, path, out)) return out;
+    if (find_in_scope(f, path, out, holder)) return out;
     return {};
 }
 

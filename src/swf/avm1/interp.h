@@ -42,8 +42,9 @@ public:
     // into the level) before the next frame; an empty url unloads. loader: a
     // MovieClipLoader to tell how it went, or null. False: no such target.
     virtual bool load_movie(const std::string& url, Object* clip, int level, Object* loader) { return false; }
-    // A file in the movie's own folder (XML.load, LoadVars.load, ...). The
-    // engine passes only plain relative names; false when there is none.
+    // A file the movie loads (XML.load, LoadVars.load, ...) by the name it
+    // gave; the host reads only what the load path rule lets it. False when
+    // there is none.
     virtual bool read_file(const std::string& name, std::string& out) { return false; }
     // Length in ms of the sound exported under this linkage name; -1 when there is none.
     virtual double sound_duration_ms(const std::string& linkage) { return -1; }
@@ -201,6 +202,7 @@ public:
 
 private:
     friend struct Builtins;
+    friend struct ActionRun;
     void install_builtins();
     // Clip references compare by path.
     bool same_clip_path(Object* a, Object* b) const;
@@ -221,13 +223,22 @@ private:
     Object* resolve_swf4_target(Frame* f, const std::string& path, Object* base);
     // The frame's scope objects, innermost first (the timeline's slot as its target).
     std::vector<Object*> scope_objects(Frame& f);
-    bool find_in_scope(Frame& f, const std::string& name, Value& out);
+    // holder (when given) gets the scope object that has the variable.
+    bool find_in_scope(Frame& f, const std::string& name, Value& out, Object** holder = nullptr);
     bool has_property(Object* o, const std::string& name);
     Property* lookup(Object* o, const std::string& name, Object** holder);
     bool virtual_allowed(const Watch& w) const;
     Value call_getter(Object* holder, const std::string& name, const Value& self);
+    bool clip_member(Object* clip, const std::string& name, const Value& self, Value& out);
     bool run_watcher(Object* o, const std::string& name, Value& v);
-    Value get_variable_in(Frame& f, const std::string& path);
+    // Delete2: the variable name leads to (a path's last step, or a plain
+    // name in the innermost scope object that has it); whether it went.
+    bool delete_variable(Frame& f, const std::string& name);
+    // Whether name is one the player resolves itself (this, _root, _parent,
+    // _global): in any case before SWF 7, as written from then on.
+    bool is_name(const std::string& name, const char* special) const;
+    // holder (when given) gets the scope object a plain name was found in, or null.
+    Value get_variable_in(Frame& f, const std::string& path, Object** holder = nullptr);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);
     void check_time();
     void check_stack();

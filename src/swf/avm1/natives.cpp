@@ -7,8 +7,8 @@ namespace swf::avm1 {
 uint16_t version_flags(int since) {
     switch (since) {
     case 6: return 0x80;
-    case 7: return 0x80 | 0x100;
-    case 8: return 0x400;
+    case 7: return 0x400;
+    case 8: return 0x1000;
     case 9: return 0x2000;
     case 10: return 0x4000;
     default: return 0;

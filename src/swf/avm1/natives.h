@@ -14,7 +14,7 @@
 namespace swf::avm1 {
 
 // The classes whose natives the host declares (their work is the stage's).
-enum class HostClass : uint8_t { MovieClip, Button, TextField, Color, Stage, Selection };
+enum class HostClass : uint8_t { MovieClip, Button, TextField, TextFormat, Color, Stage, Selection };
 
 struct Native {
     enum class Kind : uint8_t { Method, Property };

@@ -18,9 +18,11 @@ namespace swf::avm1 {
 class Interp;
 
 enum PropFlag : uint16_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
-// ASSetPropFlags bits that hide a property from movies of some versions.
+// ASSetPropFlags bits that hide a property from movies of some versions:
+// 0x80 below SWF 6, 0x100 from SWF 6 alone, 0x400 below 7, 0x1000 below 8,
+// 0x2000 below 9, 0x4000 below 10.
 inline bool hidden_in_version(uint16_t flags, int version) {
-    return ((flags & 0x80) && version < 6) || ((flags & 0x100) && version == 6) || ((flags & 0x400) && version < 8) ||
+    return ((flags & 0x80) && version < 6) || ((flags & 0x100) && version == 6) || ((flags & 0x400) && version < 7) ||
            ((flags & 0x1000) && version < 8) || ((flags & 0x2000) && version < 9) || ((flags & 0x4000) && version < 10);
 }
 

@@ -158,7 +158,7 @@ bool read_bitmap_tag(Context& cx, io::Reader& r, uint16_t code) {
     if (!r.ok()) return false;
     bool ok = false;
     switch (code) {
-        case 6: {  // DefineBits: the image without its tables
+        case tag::DefineBits: {  // the image without its tables
             auto img = strip_bad_header(r.bytes(r.remaining()));
             auto tables = strip_bad_header(cx.jpeg_tables);
             std::vector<uint8_t> joined;
@@ -174,15 +174,15 @@ bool read_bitmap_tag(Context& cx, io::Reader& r, uint16_t code) {
             ok = decode_image(cx, joined, *bm);
             break;
         }
-        case 21: {
+        case tag::DefineBitsJPEG2: {
             auto img = r.bytes(r.remaining());
             ok = decode_image(cx, is_jpeg(img) ? strip_bad_header(img) : img, *bm);
             break;
         }
-        case 35:
-        case 90: {
+        case tag::DefineBitsJPEG3:
+        case tag::DefineBitsJPEG4: {
             uint32_t alpha_offset = r.u32();
-            if (code == 90) r.u16();  // deblocking
+            if (code == tag::DefineBitsJPEG4) r.u16();  // deblocking
             if (!r.ok() || alpha_offset > r.remaining()) return false;
             auto img = r.bytes(alpha_offset);
             auto alpha = r.bytes(r.remaining());
@@ -191,8 +191,8 @@ bool read_bitmap_tag(Context& cx, io::Reader& r, uint16_t code) {
             if (ok && jpeg) apply_alpha(alpha, *bm);
             break;
         }
-        case 20: ok = lossless(cx, r, false, *bm); break;
-        case 36: ok = lossless(cx, r, true, *bm); break;
+        case tag::DefineBitsLossless: ok = lossless(cx, r, false, *bm); break;
+        case tag::DefineBitsLossless2: ok = lossless(cx, r, true, *bm); break;
     }
     if (!ok) return false;
     define(cx, std::move(bm));

@@ -76,8 +76,14 @@ struct FrameScript {
     bool init = false;
 };
 
+// An ImportAssets at its place in the main timeline: the index into the
+// movie's imports, whose library's init actions run there.
+struct ImportPoint {
+    uint32_t index = 0;
+};
+
 // Tags that change a timeline as it plays, in file order within a frame.
-using ControlTag = std::variant<PlaceObject, RemoveObject, FrameScript>;
+using ControlTag = std::variant<PlaceObject, RemoveObject, FrameScript, ImportPoint>;
 
 struct Frame {
     std::vector<ControlTag> tags;
@@ -156,6 +162,19 @@ struct SoundInfo {
     uint32_t samples = 0;
 };
 
+struct Movie;
+
+// An ImportAssets or ImportAssets2 tag: characters another movie exports,
+// taken under ids of this movie.
+struct Import {
+    std::string url;
+    std::vector<std::pair<uint16_t, std::string>> assets;  // id here, name exported there
+    int frame = 0;  // 0-based frame of the main timeline that holds the tag
+    // The exporting movie once bound (null until then, or when it could not
+    // be read): the imported characters keep their own ids inside it.
+    std::shared_ptr<const Movie> library;
+};
+
 struct Movie {
     Header header;
     std::optional<RGBA> background;  // first SetBackgroundColor
@@ -179,6 +198,10 @@ struct Movie {
     // DoABC tags of the main timeline: ActionScript 3 code, which only an
     // ActionScript 3 movie runs (an AVM1 movie ignores them).
     int abc_tags = 0;
+    std::vector<Import> imports;
+    // Ids bound to a library's character: the library that defines it, whose
+    // dictionary the character's own references (placements, fonts) use.
+    std::map<uint16_t, const Movie*> imported;
 
     template <class T>
     std::shared_ptr<const T> get(uint16_t id) const {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "swf/format/codes.h"
 #include "swf/format/records.h"
 #include "swf/io/inflate.h"
 
@@ -88,8 +89,6 @@ std::vector<Filter> read_filters(io::Reader& r) {
             case 3: size = 27; break;  // bevel
             case 4:
             case 7: {  // gradient glow / bevel: colours and ratios first
-                size_t pos = r.pos();
-                (void)pos;
                 unsigned n = r.u8();
                 f.data.push_back(static_cast<uint8_t>(n));
                 size = 5 * n + 19;
@@ -191,7 +190,7 @@ bool read_place(io::Reader& r, int version, PlaceObject& p, int swf_version) {
             uint32_t size = r.u32();
             io::Reader body = r.sub(size);
             if (!r.ok()) break;
-            if (wide && (events & 0x20000)) ca.key_code = body.u8();
+            if (wide && (events & clip_event::KeyPress)) ca.key_code = body.u8();
             auto rest = body.bytes(body.remaining());
             ca.actions.bytes.assign(rest.begin(), rest.end());
             p.clip_actions.push_back(std::move(ca));
@@ -241,7 +240,7 @@ public:
             }
             io::Reader body = r.sub(length);
             size_t body_offset = base_offset + r.pos() - length;
-            if (code == 0) {
+            if (code == tag::End) {
                 cx_.movie.tags.push_back(info);
                 timeline.ended = true;
                 break;
@@ -252,35 +251,35 @@ public:
             bool ok = true;
             bool known = true;
             switch (code) {
-                case 1:  // ShowFrame
+                case tag::ShowFrame:
                     ok = cx_.charge<Frame>();
                     if (!ok) break;
                     timeline.frames.push_back(std::move(frame));
                     frame = Frame{};
                     frame_open = false;
                     break;
-                case 4:
-                case 26:
-                case 70: {
+                case tag::PlaceObject:
+                case tag::PlaceObject2:
+                case tag::PlaceObject3: {
                     PlaceObject p;
-                    ok = read_place(body, code == 4 ? 1 : code == 26 ? 2 : 3, p, cx_.movie.header.version);
+                    ok = read_place(body, code == tag::PlaceObject ? 1 : code == tag::PlaceObject2 ? 2 : 3, p, cx_.movie.header.version);
                     if (cx_.movie.actionscript3) p.clip_actions.clear();
                     if (ok) frame.tags.emplace_back(std::move(p));
                     frame_open = true;
                     break;
                 }
-                case 5:
-                case 28: {
+                case tag::RemoveObject:
+                case tag::RemoveObject2: {
                     RemoveObject rm;
-                    rm.version = code == 5 ? 1 : 2;
-                    if (code == 5) rm.character_id = body.u16();
+                    rm.version = code == tag::RemoveObject ? 1 : 2;
+                    if (code == tag::RemoveObject) rm.character_id = body.u16();
                     rm.depth = body.u16();
                     ok = body.ok();
                     if (ok) frame.tags.emplace_back(rm);
                     frame_open = true;
                     break;
                 }
-                case 12: {  // DoAction
+                case tag::DoAction: {
                     if (cx_.movie.actionscript3) {
                         info.note = "not run: an ActionScript 3 movie";
                         break;
@@ -300,7 +299,7 @@ public:
                     frame_open = true;
                     break;
                 }
-                case 59: {  // DoInitAction
+                case tag::DoInitAction: {
                     if (cx_.movie.actionscript3) {
                         info.note = "not run: an ActionScript 3 movie";
                         break;
@@ -317,7 +316,31 @@ public:
                     frame_open = true;
                     break;
                 }
-                case 43:  // FrameLabel
+                case tag::ImportAssets:
+                case tag::ImportAssets2: {
+                    if (depth != 0) {
+                        known = false;
+                        info.note = "ignored inside a sprite";
+                        break;
+                    }
+                    Import im;
+                    im.url = body.cstring();
+                    if (code == tag::ImportAssets2) body.skip(2);  // reserved
+                    unsigned n = body.u16();
+                    for (unsigned i = 0; i < n && body.ok(); ++i) {
+                        uint16_t id = body.u16();
+                        std::string name = body.cstring();
+                        if (body.ok()) im.assets.emplace_back(id, std::move(name));
+                    }
+                    ok = body.ok();
+                    if (!ok) break;
+                    im.frame = static_cast<int>(timeline.frames.size());
+                    frame.tags.emplace_back(ImportPoint{static_cast<uint32_t>(cx_.movie.imports.size())});
+                    cx_.movie.imports.push_back(std::move(im));
+                    frame_open = true;
+                    break;
+                }
+                case tag::FrameLabel:
                     frame.label = body.cstring();
                     ok = body.ok() || !frame.label.empty();
                     break;
@@ -348,49 +371,49 @@ public:
 private:
     bool definition(uint16_t code, io::Reader& body, size_t body_offset, bool& known) {
         switch (code) {
-            case 2: return read_shape_tag(cx_, body, 1);
-            case 22: return read_shape_tag(cx_, body, 2);
-            case 32: return read_shape_tag(cx_, body, 3);
-            case 83: return read_shape_tag(cx_, body, 4);
-            case 46: return read_morph_tag(cx_, body, 1);
-            case 84: return read_morph_tag(cx_, body, 2);
-            case 6:
-            case 21:
-            case 35:
-            case 90:
-            case 20:
-            case 36: return read_bitmap_tag(cx_, body, code);
-            case 8: {  // JPEGTables
+            case tag::DefineShape: return read_shape_tag(cx_, body, 1);
+            case tag::DefineShape2: return read_shape_tag(cx_, body, 2);
+            case tag::DefineShape3: return read_shape_tag(cx_, body, 3);
+            case tag::DefineShape4: return read_shape_tag(cx_, body, 4);
+            case tag::DefineMorphShape: return read_morph_tag(cx_, body, 1);
+            case tag::DefineMorphShape2: return read_morph_tag(cx_, body, 2);
+            case tag::DefineBits:
+            case tag::DefineBitsJPEG2:
+            case tag::DefineBitsJPEG3:
+            case tag::DefineBitsJPEG4:
+            case tag::DefineBitsLossless:
+            case tag::DefineBitsLossless2: return read_bitmap_tag(cx_, body, code);
+            case tag::JPEGTables: {
                 auto b = body.bytes(body.remaining());
                 if (cx_.jpeg_tables.empty()) cx_.jpeg_tables.assign(b.begin(), b.end());
                 return true;
             }
-            case 10:
-            case 48:
-            case 75: return read_font_tag(cx_, body, code);
-            case 13:
-            case 62: return read_font_info_tag(cx_, body, code);
-            case 11: return read_text_tag(cx_, body, 1);
-            case 33: return read_text_tag(cx_, body, 2);
-            case 74: return read_text_settings_tag(cx_, body);
-            case 37: return read_edit_text_tag(cx_, body);
-            case 7: return read_button_tag(cx_, body, 1);
-            case 34: return read_button_tag(cx_, body, 2);
-            case 23: return read_button_cxform_tag(cx_, body);
-            case 9: {  // SetBackgroundColor
+            case tag::DefineFont:
+            case tag::DefineFont2:
+            case tag::DefineFont3: return read_font_tag(cx_, body, code);
+            case tag::DefineFontInfo:
+            case tag::DefineFontInfo2: return read_font_info_tag(cx_, body, code);
+            case tag::DefineText: return read_text_tag(cx_, body, 1);
+            case tag::DefineText2: return read_text_tag(cx_, body, 2);
+            case tag::CSMTextSettings: return read_text_settings_tag(cx_, body);
+            case tag::DefineEditText: return read_edit_text_tag(cx_, body);
+            case tag::DefineButton: return read_button_tag(cx_, body, 1);
+            case tag::DefineButton2: return read_button_tag(cx_, body, 2);
+            case tag::DefineButtonCxform: return read_button_cxform_tag(cx_, body);
+            case tag::SetBackgroundColor: {
                 RGBA c = read_rgb(body);
                 if (!body.ok()) return false;
                 if (!cx_.movie.background) cx_.movie.background = c;
                 return true;
             }
-            case 65: {  // ScriptLimits: recursion depth, then the timeout (ours is fixed)
+            case tag::ScriptLimits: {  // recursion depth, then the timeout (ours is fixed)
                 uint16_t depth = body.u16();
                 if (!body.ok()) return false;
                 cx_.movie.max_recursion = depth;
                 return true;
             }
-            case 39: return sprite(body, body_offset);
-            case 14: {  // DefineSound: what Sound.getDuration needs
+            case tag::DefineSprite: return sprite(body, body_offset);
+            case tag::DefineSound: {  // what Sound.getDuration needs
                 SoundInfo info;
                 uint16_t id = body.u16();
                 uint8_t flags = body.u8();
@@ -401,7 +424,7 @@ private:
                 if (body.ok()) cx_.movie.sounds[id] = info;
                 return body.ok();
             }
-            case 56: {  // ExportAssets
+            case tag::ExportAssets: {
                 unsigned n = body.u16();
                 for (unsigned i = 0; i < n && body.ok(); ++i) {
                     uint16_t id = body.u16();
@@ -412,8 +435,8 @@ private:
                 }
                 return body.ok();
             }
-            case 72:  // DoABC without flags
-            case 82:  // DoABC
+            case tag::DoABCDefine:
+            case tag::DoABC:
                 ++cx_.movie.abc_tags;
                 known = false;
                 return true;
@@ -450,7 +473,7 @@ bool declares_actionscript3(const io::Reader& tags) {
     uint16_t head = r.u16();
     uint32_t length = head & 0x3f;
     if (length == 0x3f) length = r.u32();
-    if (!r.ok() || head >> 6 != 69 || length < 1) return false;
+    if (!r.ok() || head >> 6 != tag::FileAttributes || length < 1) return false;
     return r.u8() & 0x08;
 }
 
@@ -519,76 +542,6 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
     return movie;
 }
 
-const char* tag_name(uint16_t code) {
-    switch (code) {
-        case 0: return "End";
-        case 1: return "ShowFrame";
-        case 2: return "DefineShape";
-        case 4: return "PlaceObject";
-        case 5: return "RemoveObject";
-        case 6: return "DefineBits";
-        case 7: return "DefineButton";
-        case 8: return "JPEGTables";
-        case 9: return "SetBackgroundColor";
-        case 10: return "DefineFont";
-        case 11: return "DefineText";
-        case 12: return "DoAction";
-        case 13: return "DefineFontInfo";
-        case 14: return "DefineSound";
-        case 15: return "StartSound";
-        case 17: return "DefineButtonSound";
-        case 18: return "SoundStreamHead";
-        case 19: return "SoundStreamBlock";
-        case 20: return "DefineBitsLossless";
-        case 21: return "DefineBitsJPEG2";
-        case 22: return "DefineShape2";
-        case 23: return "DefineButtonCxform";
-        case 24: return "Protect";
-        case 26: return "PlaceObject2";
-        case 28: return "RemoveObject2";
-        case 32: return "DefineShape3";
-        case 33: return "DefineText2";
-        case 34: return "DefineButton2";
-        case 35: return "DefineBitsJPEG3";
-        case 36: return "DefineBitsLossless2";
-        case 37: return "DefineEditText";
-        case 39: return "DefineSprite";
-        case 41: return "ProductInfo";
-        case 43: return "FrameLabel";
-        case 45: return "SoundStreamHead2";
-        case 46: return "DefineMorphShape";
-        case 48: return "DefineFont2";
-        case 56: return "ExportAssets";
-        case 57: return "ImportAssets";
-        case 58: return "EnableDebugger";
-        case 59: return "DoInitAction";
-        case 60: return "DefineVideoStream";
-        case 61: return "VideoFrame";
-        case 62: return "DefineFontInfo2";
-        case 64: return "EnableDebugger2";
-        case 65: return "ScriptLimits";
-        case 66: return "SetTabIndex";
-        case 69: return "FileAttributes";
-        case 70: return "PlaceObject3";
-        case 71: return "ImportAssets2";
-        case 73: return "DefineFontAlignZones";
-        case 74: return "CSMTextSettings";
-        case 75: return "DefineFont3";
-        case 76: return "SymbolClass";
-        case 77: return "Metadata";
-        case 78: return "DefineScalingGrid";
-        case 72: return "DoABCDefine";
-        case 82: return "DoABC";
-        case 83: return "DefineShape4";
-        case 84: return "DefineMorphShape2";
-        case 86: return "DefineSceneAndFrameLabelData";
-        case 87: return "DefineBinaryData";
-        case 88: return "DefineFontName";
-        case 89: return "StartSound2";
-        case 90: return "DefineBitsJPEG4";
-        case 91: return "DefineFont4";
-        default: return "Unknown";
-    }
-}
+const char* tag_name(uint16_t code) { return code_name(kTagNames, code); }
 
 }  // namespace swf::format

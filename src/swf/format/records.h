@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "swf/format/codes.h"
 #include "swf/format/movie.h"
 #include "swf/format/parse.h"
 #include "swf/io/reader.h"

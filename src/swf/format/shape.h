@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "swf/format/bitmap.h"
+#include "swf/format/codes.h"
 #include "swf/format/types.h"
 
 namespace swf::format {
@@ -28,14 +29,14 @@ struct Gradient {
 
 struct FillStyle {
     enum class Type : uint8_t {
-        Solid = 0x00,
-        LinearGradient = 0x10,
-        RadialGradient = 0x12,
-        FocalGradient = 0x13,
-        RepeatingBitmap = 0x40,
-        ClippedBitmap = 0x41,
-        NonSmoothedRepeatingBitmap = 0x42,
-        NonSmoothedClippedBitmap = 0x43,
+        Solid = fill::Solid,
+        LinearGradient = fill::LinearGradient,
+        RadialGradient = fill::RadialGradient,
+        FocalGradient = fill::FocalGradient,
+        RepeatingBitmap = fill::RepeatingBitmap,
+        ClippedBitmap = fill::ClippedBitmap,
+        NonSmoothedRepeatingBitmap = fill::NonSmoothedRepeatingBitmap,
+        NonSmoothedClippedBitmap = fill::NonSmoothedClippedBitmap,
     };
     Type type = Type::Solid;
     RGBA color;       // Solid
@@ -51,12 +52,12 @@ struct FillStyle {
     bool is_gradient() const {
         return type == Type::LinearGradient || type == Type::RadialGradient || type == Type::FocalGradient;
     }
-    bool is_bitmap() const { return static_cast<uint8_t>(type) >= 0x40; }
+    bool is_bitmap() const { return static_cast<uint8_t>(type) >= fill::RepeatingBitmap; }
 };
 
 struct LineStyle {
-    enum class Cap : uint8_t { Round = 0, None = 1, Square = 2 };
-    enum class Join : uint8_t { Round = 0, Bevel = 1, Miter = 2 };
+    enum class Cap : uint8_t { Round = line::RoundCap, None = line::NoCap, Square = line::SquareCap };
+    enum class Join : uint8_t { Round = line::RoundJoin, Bevel = line::BevelJoin, Miter = line::MiterJoin };
     uint16_t width = 0;  // twips
     RGBA color;          // used when !has_fill
     // LINESTYLE2 (DefineShape4); defaults are what LINESTYLE 1 means.

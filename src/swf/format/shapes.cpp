@@ -28,28 +28,28 @@ Gradient read_gradient(io::Reader& r, int version, bool focal) {
 
 void set_bitmap_kind(FillStyle& f) {
     auto t = static_cast<uint8_t>(f.type);
-    f.bitmap_repeat = t == 0x40 || t == 0x42;
-    f.bitmap_smooth = t == 0x40 || t == 0x41;
+    f.bitmap_repeat = t == fill::RepeatingBitmap || t == fill::NonSmoothedRepeatingBitmap;
+    f.bitmap_smooth = t == fill::RepeatingBitmap || t == fill::ClippedBitmap;
 }
 
 bool read_fill(Context& cx, io::Reader& r, int version, FillStyle& f) {
     uint8_t t = r.u8();
     switch (t) {
-        case 0x00:
+        case fill::Solid:
             f.type = FillStyle::Type::Solid;
             f.color = version >= 3 ? read_rgba(r) : read_rgb(r);
             break;
-        case 0x10:
-        case 0x12:
-        case 0x13:
+        case fill::LinearGradient:
+        case fill::RadialGradient:
+        case fill::FocalGradient:
             f.type = static_cast<FillStyle::Type>(t);
             f.matrix = read_matrix(r);
-            f.gradient = read_gradient(r, version, t == 0x13);
+            f.gradient = read_gradient(r, version, t == fill::FocalGradient);
             break;
-        case 0x40:
-        case 0x41:
-        case 0x42:
-        case 0x43:
+        case fill::RepeatingBitmap:
+        case fill::ClippedBitmap:
+        case fill::NonSmoothedRepeatingBitmap:
+        case fill::NonSmoothedClippedBitmap:
             f.type = static_cast<FillStyle::Type>(t);
             f.bitmap_id = r.u16();
             f.matrix = read_matrix(r);
@@ -243,13 +243,13 @@ bool read_morph_fill(Context& cx, io::Reader& r, MorphFillStyle& m) {
     uint8_t t = r.u8();
     m.start.type = m.end.type = static_cast<FillStyle::Type>(t);
     switch (t) {
-        case 0x00:
+        case fill::Solid:
             m.start.color = read_rgba(r);
             m.end.color = read_rgba(r);
             break;
-        case 0x10:
-        case 0x12:
-        case 0x13: {
+        case fill::LinearGradient:
+        case fill::RadialGradient:
+        case fill::FocalGradient: {
             m.start.matrix = read_matrix(r);
             m.end.matrix = read_matrix(r);
             r.align();
@@ -270,16 +270,16 @@ bool read_morph_fill(Context& cx, io::Reader& r, MorphFillStyle& m) {
                 m.start.gradient.records.push_back(a);
                 m.end.gradient.records.push_back(b);
             }
-            if (t == 0x13) {
+            if (t == fill::FocalGradient) {
                 m.start.gradient.focal_point = r.fixed8();
                 m.end.gradient.focal_point = r.fixed8();
             }
             break;
         }
-        case 0x40:
-        case 0x41:
-        case 0x42:
-        case 0x43:
+        case fill::RepeatingBitmap:
+        case fill::ClippedBitmap:
+        case fill::NonSmoothedRepeatingBitmap:
+        case fill::NonSmoothedClippedBitmap:
             m.start.bitmap_id = m.end.bitmap_id = r.u16();
             m.start.matrix = read_matrix(r);
             m.end.matrix = read_matrix(r);

@@ -34,7 +34,7 @@ bool read_font_tag(Context& cx, io::Reader& r, uint16_t code) {
     auto f = std::make_shared<Font>();
     f->id = r.u16();
     if (!r.ok()) return false;
-    if (code == 10) {  // DefineFont
+    if (code == tag::DefineFont) {
         f->version = 1;
         size_t table = r.pos();
         uint16_t first = r.u16();
@@ -44,8 +44,8 @@ bool read_font_tag(Context& cx, io::Reader& r, uint16_t code) {
         for (size_t i = 1; i < n; ++i) offsets.push_back(r.u16());
         if (!r.ok() || !read_glyphs(cx, r, table, offsets, r.size(), *f)) return false;
     } else {
-        f->version = code == 48 ? 2 : 3;
-        f->em_square = code == 75 ? 20480 : 1024;
+        f->version = code == tag::DefineFont2 ? 2 : 3;
+        f->em_square = code == tag::DefineFont3 ? 20480 : 1024;
         uint8_t flags = r.u8();
         f->has_layout = flags & 0x80;
         f->shift_jis = flags & 0x40;
@@ -108,7 +108,7 @@ bool read_font_info_tag(Context& cx, io::Reader& r, uint16_t code) {
     std::string n(name.begin(), name.end());
     while (!n.empty() && n.back() == '\0') n.pop_back();
     uint8_t flags = r.u8();
-    if (code == 62) f.language = r.u8();
+    if (code == tag::DefineFontInfo2) f.language = r.u8();
     if (!r.ok()) return false;
     f.name = n;
     f.small_text = flags & 0x20;
@@ -116,7 +116,7 @@ bool read_font_info_tag(Context& cx, io::Reader& r, uint16_t code) {
     f.ansi = flags & 0x08;
     f.italic = flags & 0x04;
     f.bold = flags & 0x02;
-    f.wide_codes = (flags & 0x01) || code == 62;
+    f.wide_codes = (flags & 0x01) || code == tag::DefineFontInfo2;
     for (auto& g : f.glyphs) {
         uint32_t c = f.wide_codes ? r.u16() : r.u8();
         if (!r.ok()) break;

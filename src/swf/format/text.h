@@ -40,6 +40,14 @@ struct Font {
     int32_t ascent = 0, descent = 0, leading = 0;  // em units
     std::vector<KerningRecord> kerning;
 
+    // Whether the glyphs carry outlines: static text set in a device font
+    // has glyphs (for their codes) without any.
+    bool has_outlines() const {
+        for (const Glyph& g : glyphs)
+            if (!g.shape.records.empty()) return true;
+        return glyphs.empty();
+    }
+
     // Index of the glyph for a character code, or -1.
     int glyph_for_code(uint32_t code) const {
         for (size_t i = 0; i < glyphs.size(); ++i)
@@ -60,6 +68,9 @@ struct GlyphEntry {
 struct TextRun {
     std::shared_ptr<const Font> font;  // null: device font (draw by code)
     uint16_t font_id = 0;
+    // Device-font runs: the font's name and style as the text's format gives them.
+    std::string device_font;
+    bool bold = false, italic = false;
     RGBA color;
     double height = 0;  // em height in twips: glyph scale = height / font->em_square
     double y = 0;       // baseline, twips

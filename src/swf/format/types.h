@@ -21,6 +21,20 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A point in double (twips or pixels, as the user says).
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+inline Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+inline double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+inline double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+inline Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
 // MATRIX: x' = a*x + c*y + tx, y' = b*x + d*y + ty. a/b/c/d are the 16.16
 // fixed values of the file converted exactly to double (a = ScaleX,
 // b = RotateSkew0, c = RotateSkew1, d = ScaleY); tx/ty in twips.
@@ -29,9 +43,11 @@ struct Matrix {
     double tx = 0, ty = 0;
 
     bool operator==(const Matrix&) const = default;
+    double determinant() const { return a * d - b * c; }
+    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // The inverse; ok false (and the identity) when the matrix is singular.
     Matrix inverse(bool& ok) const {
-        double det = a * d - b * c;
+        double det = determinant();
         ok = std::isfinite(det) && std::fabs(det) > 1e-12;
         if (!ok) return {};
         Matrix r;
@@ -42,6 +58,13 @@ struct Matrix {
         r.tx = -(r.a * tx + r.c * ty);
         r.ty = -(r.b * tx + r.d * ty);
         return r;
+    }
+    // The inverse, or for a singular matrix one that maps everything to the
+    // origin (so that callers never divide by zero).
+    Matrix inverse() const {
+        bool ok = false;
+        Matrix r = inverse(ok);
+        return ok ? r : Matrix{0, 0, 0, 0, 0, 0};
     }
     // (outer * inner) applies inner first.
     friend Matrix operator*(const Matrix& o, const Matrix& i) {
@@ -104,9 +127,10 @@ enum class BlendMode : uint8_t {
     HardLight = 14,
 };
 
-// A filter of PlaceObject3, read and kept but not interpreted yet: its type id
-// (0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow, 5 convolution,
-// 6 colour matrix, 7 gradient bevel) and its record bytes.
+// A filter of PlaceObject3 as the file has it, for the renderer to read
+// (src/swf/render/filter.cpp): its type id (0 drop shadow, 1 blur, 2 glow,
+// 3 bevel, 4 gradient glow, 5 convolution, 6 colour matrix, 7 gradient
+// bevel) and its record bytes.
 struct Filter {
     uint8_t type = 0;
     std::vector<uint8_t> data;

@@ -1,4 +1,5 @@
 #include "swf/player/hit_test.h"
+#include "swf/render/device_font.h"
 
 #include <cmath>
 
@@ -133,6 +134,15 @@ bool clip_covers(const Clip& c, double x, double y, const format::Movie* movie, 
         for (const format::TextRun& run : t.runs) {
             if (!run.font) {
                 if (inside(t.bounds, x, y)) return true;
+                continue;
+            }
+            if (!run.font->has_outlines()) {
+                // Device text: the system font's glyphs.
+                const render::DeviceFace& face = render::device_face(run.font->name, run.font->bold, run.font->italic);
+                const double scale = run.height / render::kDeviceEm;
+                if (scale <= 0) continue;
+                for (const format::GlyphEntry& g : run.glyphs)
+                    if (shape_hit(face.glyph(g.code).shape, (tx - g.x) / scale, (ty - run.y) / scale)) return true;
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;

@@ -38,7 +38,7 @@ Stage::Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits)
     root_->movie = movie_.get();
     root_->timeline = &movie_->timeline;
     register_clip(*root_);
-    scripts_ = std::make_unique<avm1::StageScripts>(*this);
+    scripts_ = std::make_unique<scripts::StageScripts>(*this);
 }
 
 Stage::~Stage() {
@@ -145,7 +145,9 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
         return nullptr;  // bitmaps and fonts are not placed
     }
     c->serial = next_serial_++;
-    c->movie = &movie;
+    // An imported character's own references are to its library's characters.
+    auto lib = movie.imported.find(place.character_id);
+    c->movie = lib != movie.imported.end() ? lib->second : &movie;
     c->depth = depth;
     c->character = ch;
     c->place = place;
@@ -159,7 +161,7 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
 
 void Stage::layout_text(Clip& c) {
     auto e = std::get<std::shared_ptr<const format::EditText>>(c.character);
-    c.runs = layout_edit_text(*e, e->initial_text);
+    c.runs = layout_edit_text(*e, e->initial_text, movie_of(c).dictionary);
     // The tag's border flag gives both a white background and a black border.
     c.field_frame = FieldFrame{e->border, e->border, 0xffffff, 0};
 }
@@ -247,6 +249,31 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
                 }
             } else if (!tags_only && fs->index < frame.actions.size()) {
                 queue_actions(c, frame.actions[fs->index]);
+            }
+        } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
+            const format::Movie& m = movie_of(c);
+            if (ip->index < m.imports.size() && m.imports[ip->index].library) {
+                Clip* home = &c;
+                while (home->parent && home->movie == home->parent->movie) home = home->parent;
+                queue_library_init(*home, *m.imports[ip->index].library, 0);
+            }
+        }
+    }
+}
+
+void Stage::queue_library_init(Clip& home, const format::Movie& library, int nesting) {
+    // The library's timeline does not play, but its init actions run once,
+    // as the import reads it, in the importer's movie; the libraries it
+    // imports before them where it imports them.
+    if (nesting > 8) return;
+    for (const format::Frame& frame : library.timeline.frames) {
+        for (const auto& tag : frame.tags) {
+            if (auto fs = std::get_if<format::FrameScript>(&tag); fs && fs->init) {
+                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index]))
+                    queue_actions(home, frame.init_actions[fs->index].actions, kInitLevel);
+            } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
+                if (ip->index < library.imports.size() && library.imports[ip->index].library)
+                    queue_library_init(home, *library.imports[ip->index].library, nesting + 1);
             }
         }
     }

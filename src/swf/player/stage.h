@@ -14,15 +14,19 @@
 
 #include "swf/display/bitmap_source.h"
 #include "swf/format/movie.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/player/drawing.h"
 #include "swf/url_request.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
 class StageScripts;
 }
 
 namespace swf::player {
+
+// The display list the stage builds is the renderer's input, below both.
+using display::DisplayNode;
+using display::FieldFrame;
 
 // What a placement tag sets on a display object.
 struct PlaceState {
@@ -168,6 +172,8 @@ public:
 
     std::vector<UrlRequest> url_requests;
     std::vector<std::string> trace_lines;
+    // Files the movie asked for that the load path rule refused, as asked.
+    std::vector<std::string> refused_loads;
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }
@@ -175,10 +181,11 @@ public:
     DisplayNode snapshot() const;
 
     // The script engine running this stage's actions and clip events.
-    avm1::StageScripts& scripts() { return *scripts_; }
+    scripts::StageScripts& scripts() { return *scripts_; }
+    const scripts::StageScripts& scripts() const { return *scripts_; }
 
 private:
-    friend class avm1::StageScripts;
+    friend class scripts::StageScripts;
     std::unique_ptr<Clip> create(Clip& parent, int depth, const PlaceState& place);
     void destroy_tree(Clip& c);
     void keep_for_unload(Clip& c);
@@ -186,6 +193,8 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    // Queues the init actions of a library an import of home's movie read.
+    void queue_library_init(Clip& home, const format::Movie& library, int nesting);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
@@ -217,11 +226,12 @@ private:
     std::deque<Pending> queue_[3];
     std::vector<uint64_t> parked_;  // removed clips waiting for their unload handlers
     size_t queued() const { return queue_[0].size() + queue_[1].size() + queue_[2].size(); }
-    std::unique_ptr<avm1::StageScripts> scripts_;
+    std::unique_ptr<scripts::StageScripts> scripts_;
     format::ActionBlock empty_block_;
 };
 
 // Lays out an edit text field's text into runs (in the field's coordinates).
-std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text);
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& text,
+                                             const std::map<uint16_t, format::Character>& dictionary);
 
 }  // namespace swf::player

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "swf/format/movie.h"
+#include "swf/io/utf8.h"
 
 namespace swf::player {
 
@@ -34,15 +36,18 @@ struct RichText {
     std::vector<CharFormat> formats;  // one per character
 };
 
-std::u32string utf8_to_u32(const std::string& s);
-std::string u32_to_utf8(const std::u32string& s);
-
 // Plain text as a field stores it: each '\n' becomes '\r' (so "\r\n" is two line breaks).
 std::u32string field_newlines(const std::u32string& s);
 
-// Parses Flash's HTML subset (p, br, font, b, i, u, a, li, textformat and
-// entities) with base as the format outside every tag.
-RichText parse_html(const std::string& html, const CharFormat& base, bool multiline, bool condense_white);
+// A style sheet's part in reading HTML: applies the style named by a
+// selector ("p", ".note") to a format.
+using HtmlStyles = std::function<void(const std::string& selector, CharFormat& format)>;
+
+// Parses Flash's HTML subset (p, br, font, b, i, u, a, li, span, textformat
+// and entities) with base as the format outside every tag. With styles,
+// every tag (any name) takes its own style, then its class's.
+RichText parse_html(const std::string& html, const CharFormat& base, bool multiline, bool condense_white,
+                    const HtmlStyles& styles = {});
 // The HTML Flash writes for the text: a P (or LI) per paragraph in a FONT
 // of its first format, the runs that differ nested inside.
 std::string to_html(const RichText& t, const CharFormat& trailing);
@@ -58,6 +63,7 @@ struct LineInfo {
 
 struct FieldLayout {
     std::vector<format::TextRun> runs;
+    std::vector<size_t> run_lines;  // the line of each run
     std::vector<LineInfo> lines;
     double text_width = 0, text_height = 0;  // twips
 };
@@ -68,14 +74,30 @@ struct FieldGeometry {
     // Embedded fonts only: characters without an embedded font take no room and draw nothing.
     bool embedded = false;
     std::shared_ptr<const format::Font> font;  // the field's embedded font, when it draws with one
-    // An embedded font by the name a format gives (null: none, the field's own is used).
-    std::function<std::shared_ptr<const format::Font>(const std::string&)> font_named;
+    // The embedded font of the name and style a format gives (null: none).
+    // A style the movie has no face for is drawn with the regular face.
+    std::function<std::shared_ptr<const format::Font>(const std::string& name, bool bold, bool italic)> font_named;
     bool trim_aligned_spaces = false;  // SWF 8 on: right and centred lines' trailing spaces take no width
 };
+
+// The font with outlines of that name (letter case ignored) and style among
+// a movie's characters; null when there is none.
+std::shared_ptr<const format::Font> embedded_font(const std::map<uint16_t, format::Character>& dictionary,
+                                                  const std::string& name, bool bold, bool italic);
 
 // Lays the text out in the field: lines broken at paragraph ends and (when
 // wrapping) at spaces, glyphs placed with the fonts' advances.
 FieldLayout layout_field(const FieldGeometry& g, const RichText& t);
+
+// Scrolling, lines counted from 1, in a field of these bounds: the last line
+// wholly in the box when `scroll` is the first shown, the largest first line
+// that still fills the box, and how far (twips) the text moves up.
+int bottom_scroll(const FieldLayout& layout, const format::Rect& bounds, int scroll);
+int max_scroll(const FieldLayout& layout, const format::Rect& bounds);
+double scroll_offset(const FieldLayout& layout, int scroll);
+// The runs drawn with `scroll` the first line shown: that line and those
+// after it that are wholly in the box, moved up by the scrolling.
+std::vector<format::TextRun> shown_runs(const FieldLayout& layout, const format::Rect& bounds, int scroll);
 
 // The character at (x, y) in the field's twips (the text unscrolled);
 // npos when no character is there.

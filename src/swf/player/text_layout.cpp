@@ -4,51 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "swf/player/stage.h"
 #include "swf/player/text_field.h"
+#include "swf/io/xml_escape.h"
+#include "swf/render/device_font.h"
 
 namespace swf::player {
-
-std::u32string utf8_to_u32(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        uint32_t cp;
-        int n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c & 0xe0) == 0xc0) { cp = c & 0x1f; n = 2; }
-        else if ((c & 0xf0) == 0xe0) { cp = c & 0x0f; n = 3; }
-        else if ((c & 0xf8) == 0xf0) { cp = c & 0x07; n = 4; }
-        else { out.push_back(0xfffd); ++i; continue; }
-        if (i + n > s.size()) { out.push_back(0xfffd); break; }
-        for (int k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3f);
-        out.push_back(cp);
-        i += n;
-    }
-    return out;
-}
-
-std::string u32_to_utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        }
-    }
-    return out;
-}
 
 std::u32string field_newlines(const std::u32string& s) {
     std::u32string out;
@@ -129,7 +92,7 @@ size_t entity(const std::string& h, size_t i, std::string& out) {
             if (!num.empty() && (num[0] == 'x' || num[0] == 'X')) v = std::strtol(num.c_str() + 1, &end, 16);
             else v = std::strtol(num.c_str(), &end, 10);
             if (end && *end == 0 && v > 0 && v < 0x110000) {
-                out = u32_to_utf8(std::u32string(1, static_cast<char32_t>(v)));
+                out = io::encode_utf8(std::u32string(1, static_cast<char32_t>(v)));
                 return e - i + 1;
             }
         }
@@ -145,7 +108,8 @@ double parse_number(const std::string& s, double fallback) {
 
 }  // namespace
 
-RichText parse_html(const std::string& h, const CharFormat& base, bool multiline, bool condense_white) {
+RichText parse_html(const std::string& h, const CharFormat& base, bool multiline, bool condense_white,
+                    const HtmlStyles& styles) {
     RichText out;
     std::vector<CharFormat> stack{base};
     std::vector<std::string> open;  // tag names matching stack[1..]
@@ -164,21 +128,30 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         out.text.push_back(c);
         out.formats.push_back(stack.back());
     };
-    auto end_paragraph = [&] {
+    auto end_paragraph = [&](const CharFormat& f) {
         if (!multiline) return;
         out.text.push_back(U'\r');
-        out.formats.push_back(stack.back());
+        out.formats.push_back(f);
         last_space = false;
     };
-    auto close = [&](const std::string& name) {
-        for (size_t k = open.size(); k-- > 0;)
-            if (open[k] == name) {
-                open.resize(k);
-                stack.resize(k + 1);
-                return;
-            }
+    // The format a paragraph's end takes where a P closes: that of the last
+    // FONT closed without text in it (in this paragraph or before), else the
+    // last character's, else the field's own. Where an LI closes: the LI's
+    // own. Either keeps the closed tag's paragraph settings.
+    std::optional<CharFormat> empty_font;
+    std::vector<size_t> opened_at;  // out.text's size when each open tag opened
+    auto last_character = [&]() -> const CharFormat& {
+        for (size_t k = out.text.size(); k-- > 0;)
+            if (out.text[k] != '\r') return out.formats[k];
+        return base;
     };
-    bool in_paragraph = false;  // a P or LI is open whose end breaks the line
+    bool p_pending = false;  // a P opened since the last closed one ended a paragraph
+    auto end_block = [&](CharFormat f, const CharFormat& settings) {
+        f.align = settings.align, f.left_margin = settings.left_margin, f.right_margin = settings.right_margin;
+        f.indent = settings.indent, f.leading = settings.leading, f.block_indent = settings.block_indent;
+        f.bullet = settings.bullet, f.tab_stops = settings.tab_stops;
+        end_paragraph(f);
+    };
     for (size_t i = 0; i < h.size();) {
         char c = h[i];
         if (c == '<') {
@@ -188,36 +161,54 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             i = e + 1;
             if (t.name.empty()) continue;
             if (t.name[0] == '/') {
-                std::string n = t.name.substr(1);
-                if ((n == "p" || n == "li") && in_paragraph) {
-                    end_paragraph();
-                    in_paragraph = false;
+                const std::string n = t.name.substr(1);
+                const auto at = std::find(open.rbegin(), open.rend(), n);
+                if (at == open.rend()) continue;
+                const size_t k = size_t(open.rend() - at) - 1;  // open[k] == n
+                const bool block = n == "p" || n == "li";
+                // Other tags close only as the innermost open one.
+                if (!block && k + 1 != open.size()) continue;
+                const CharFormat own = stack[k + 1];
+                if (n == "font" && opened_at[k] == out.text.size()) empty_font = own;
+                open.resize(k);
+                stack.resize(k + 1);
+                opened_at.resize(k);
+                // Each closed LI ends a paragraph, an empty one too; a
+                // closed P does when a P opened since the last one closed.
+                if (n == "li") end_block(own, own);
+                if (n == "p" && p_pending) {
+                    p_pending = false;
+                    end_block(empty_font ? *empty_font : last_character(), own);
                 }
-                close(n);
                 continue;
             }
             CharFormat f = stack.back();
             if (t.name == "br" || t.name == "sbr") {
-                end_paragraph();
+                end_paragraph(stack.back());
                 continue;
             }
             if (t.name == "p") {
-                if (in_paragraph && !out.text.empty() && out.text.back() != '\r') end_paragraph();
-                in_paragraph = true;
+                p_pending = true;
                 if (auto* a = t.attr("align")) {
                     std::string v = lower(*a);
                     f.align = v == "right" ? 1 : v == "center" ? 2 : v == "justify" ? 3 : v == "left" ? 0 : f.align;
                 }
             } else if (t.name == "li") {
-                if (in_paragraph && !out.text.empty() && out.text.back() != '\r') end_paragraph();
-                in_paragraph = true;
+                if (!out.text.empty() && out.text.back() != '\r') end_paragraph(stack.back());
                 f.bullet = true;
             } else if (t.name == "font") {
                 if (auto* a = t.attr("face")) f.font = *a;
                 if (auto* a = t.attr("size")) {
+                    // Whole points only (the digits up to the first other
+                    // character), "+n"/"-n" relative, within 1..127.
                     const std::string& v = *a;
-                    double n = parse_number(v[0] == '+' ? v.substr(1) : v, NAN);
-                    if (!std::isnan(n)) f.size = std::clamp(v[0] == '+' || v[0] == '-' ? f.size + n : n, 0.0, 10000.0);
+                    const bool relative = !v.empty() && (v[0] == '+' || v[0] == '-');
+                    size_t d = relative ? 1 : 0, end = d;
+                    while (end < v.size() && end - d < 9 && std::isdigit(static_cast<unsigned char>(v[end]))) ++end;
+                    if (end > d) {
+                        const double n = std::stod(v.substr(d, end - d)) * (relative && v[0] == '-' ? -1 : 1);
+                        f.size = std::clamp(relative ? std::floor(f.size) + n : n, 1.0, 127.0);
+                    }
                 }
                 if (auto* a = t.attr("color")) {
                     std::string v = *a;
@@ -251,18 +242,23 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                         p = q + 1;
                     }
                 }
-            } else {
+            } else if (!styles && t.name != "span") {
                 continue;  // unknown tags are dropped, their text kept
+            }
+            if (styles) {
+                styles(t.name, f);
+                if (auto* a = t.attr("class")) styles("." + *a, f);
             }
             if (open.size() < 256) {
                 open.push_back(t.name);
                 stack.push_back(f);
+                opened_at.push_back(out.text.size());
             }
         } else if (c == '&') {
             std::string dec;
             size_t n = entity(h, i, dec);
             if (n) {
-                for (char32_t d : utf8_to_u32(dec)) push_char(d);
+                for (char32_t d : io::decode_utf8(dec)) push_char(d);
                 i += n;
             } else {
                 push_char('&');
@@ -271,7 +267,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         } else {
             size_t j = i;
             while (j < h.size() && h[j] != '<' && h[j] != '&') ++j;
-            for (char32_t d : utf8_to_u32(h.substr(i, j - i))) push_char(d);
+            for (char32_t d : io::decode_utf8(h.substr(i, j - i))) push_char(d);
             i = j;
         }
     }
@@ -301,22 +297,31 @@ std::string fmt_number(double v) {
     return buf;
 }
 
-void escape_to(std::string& out, char32_t c) {
-    switch (c) {
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '&': out += "&amp;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&apos;"; break;
-    default: out += u32_to_utf8(std::u32string(1, c));
-    }
-}
-
 std::string open_font(const CharFormat& f) {
     char col[16];
     std::snprintf(col, sizeof col, "#%06X", f.color & 0xffffff);
     return "<FONT FACE=\"" + f.font + "\" SIZE=\"" + fmt_number(f.size) + "\" COLOR=\"" + col + "\" LETTERSPACING=\"" +
            fmt_number(f.letter_spacing) + "\" KERNING=\"" + (f.kerning ? "1" : "0") + "\">";
+}
+
+bool same_font(const CharFormat& a, const CharFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.letter_spacing == b.letter_spacing &&
+           a.kerning == b.kerning;
+}
+
+// The FONT attributes of f that differ from those of the FONT around it.
+std::string font_changes(const CharFormat& around, const CharFormat& f) {
+    std::string attrs;
+    if (f.font != around.font) attrs += " FACE=\"" + f.font + "\"";
+    if (f.size != around.size) attrs += " SIZE=\"" + fmt_number(f.size) + "\"";
+    if (f.color != around.color) {
+        char col[16];
+        std::snprintf(col, sizeof col, "#%06X", f.color & 0xffffff);
+        attrs += std::string(" COLOR=\"") + col + "\"";
+    }
+    if (f.letter_spacing != around.letter_spacing) attrs += " LETTERSPACING=\"" + fmt_number(f.letter_spacing) + "\"";
+    if (f.kerning != around.kerning) attrs += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+    return attrs;
 }
 
 bool same_run(const CharFormat& a, const CharFormat& b) {
@@ -340,36 +345,48 @@ void paragraph_html(std::string& out, const RichText& t, size_t s, size_t e, con
     if (!tf.empty()) out += "<TEXTFORMAT" + tf + ">";
     static const char* const aligns[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
     out += pf.bullet ? std::string("<LI>") : std::string("<P ALIGN=\"") + aligns[pf.align & 3] + "\">";
-    // The paragraph's first format's FONT wraps it; runs nest inside with
-    // the FONT values they change and their own A, B, I and U.
-    const CharFormat& base = t.formats[s];
-    out += open_font(base);
-    for (size_t k = s; k < e;) {
+    // The paragraph's first format's FONT wraps it. Each later run either
+    // returns to a FONT still open with its values (closing those inside
+    // it) or opens one more inside the innermost, with the values that
+    // differ from it; A, B and I, U wrap each run's text on their own. The
+    // paragraph's end character, where its format differs, is a run without
+    // text.
+    const size_t last = e < t.text.size() ? e + 1 : e;
+    std::vector<const CharFormat*> open{&t.formats[std::min(s, t.formats.size() - 1)]};
+    out += open_font(*open.front());
+    const CharFormat* last_opened = open.front();
+    for (size_t k = s; k < last;) {
         const CharFormat& f = t.formats[k];
         size_t j = k;
-        while (j < e && same_run(t.formats[j], f)) ++j;
-        std::string attrs, open, close;
-        if (f.font != base.font) attrs += " FACE=\"" + f.font + "\"";
-        if (f.size != base.size) attrs += " SIZE=\"" + fmt_number(f.size) + "\"";
-        if (f.color != base.color) {
-            char col[16];
-            std::snprintf(col, sizeof col, "#%06X", f.color & 0xffffff);
-            attrs += std::string(" COLOR=\"") + col + "\"";
+        while (j < last && same_run(t.formats[j], f)) ++j;
+        size_t level = open.size();
+        while (level-- > 0 && !same_font(*open[level], f)) {}
+        // The end character reads back with the values of the FONT opened
+        // last, so it returns only to that one.
+        if (k == e && level < open.size() && !same_font(*last_opened, f)) level = open.size();
+        if (level < open.size()) {
+            for (size_t m = open.size(); m > level + 1; --m) out += "</FONT>";
+            open.resize(level + 1);
+        } else {
+            out += "<FONT" + font_changes(*open.back(), f) + ">";
+            open.push_back(&f);
+            last_opened = &f;
         }
-        if (f.letter_spacing != base.letter_spacing) attrs += " LETTERSPACING=\"" + fmt_number(f.letter_spacing) + "\"";
-        if (f.kerning != base.kerning) attrs += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
-        if (!attrs.empty()) open += "<FONT" + attrs + ">", close = "</FONT>";
+        std::string wrap_open, wrap_close;
         if (!f.url.empty()) {
-            open += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
-            close = "</A>" + close;
+            wrap_open += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
+            wrap_close = "</A>" + wrap_close;
         }
-        if (f.bold) open += "<B>", close = "</B>" + close;
-        if (f.italic) open += "<I>", close = "</I>" + close;
-        if (f.underline) open += "<U>", close = "</U>" + close;
-        out += open;
-        for (; k < j; ++k) escape_to(out, t.text[k]);
-        out += close;
+        if (f.bold) wrap_open += "<B>", wrap_close = "</B>" + wrap_close;
+        if (f.italic) wrap_open += "<I>", wrap_close = "</I>" + wrap_close;
+        if (f.underline) wrap_open += "<U>", wrap_close = "</U>" + wrap_close;
+        out += wrap_open;
+        const size_t text_end = std::min(j, e);  // the paragraph's end character is not written
+        if (text_end > k) io::append_xml_escaped(out, io::encode_utf8(std::u32string_view(t.text).substr(k, text_end - k)));
+        out += wrap_close;
+        k = j;
     }
+    for (size_t m = open.size(); m > 1; --m) out += "</FONT>";
     out += "</FONT>";
     out += pf.bullet ? "</LI>" : "</P>";
     if (!tf.empty()) out += "</TEXTFORMAT>";
@@ -396,15 +413,22 @@ struct Metrics {
     double ascent, descent;  // twips
 };
 
-Metrics metrics_of(const format::Font* font, double size_tw) {
+const render::DeviceFace& device_face_of(const CharFormat& f) { return render::device_face(f.font, f.bold, f.italic); }
+
+Metrics metrics_of(const format::Font* font, const CharFormat& f) {
+    const double size_tw = f.size * 20;
     if (font && font->has_layout && font->em_square > 0) {
         double s = size_tw / font->em_square;
         return {std::floor(font->ascent * s), std::floor(font->descent * s)};  // whole twips, as advances
     }
-    return {0.905 * size_tw, 0.212 * size_tw};
+    if (font) return {0.905 * size_tw, 0.212 * size_tw};
+    // The system's text metrics at the pixel size: whole pixels.
+    const render::DeviceFaceMetrics& m = device_face_of(f).metrics();
+    return {std::round(m.ascent * f.size) * 20, std::round(m.descent * f.size) * 20};
 }
 
-double advance_of(const format::Font* font, char32_t code, double size_tw) {
+double advance_of(const format::Font* font, char32_t code, const CharFormat& f) {
+    const double size_tw = f.size * 20;
     if (font) {
         int g = font->glyph_for_code(code);
         // Flash lays edit text out in whole twips: advances are truncated.
@@ -412,7 +436,37 @@ double advance_of(const format::Font* font, char32_t code, double size_tw) {
             return std::floor(font->glyphs[g].advance * size_tw / font->em_square);
         return 0.5 * size_tw;  // no layout table: an even pitch
     }
-    return code == ' ' ? 0.28 * size_tw : 0.56 * size_tw;
+    return std::floor(device_face_of(f).glyph(code).advance * size_tw);
+}
+
+// The pair kerning between two characters of one font and size, in twips.
+double kerning_of(const format::Font* font, char32_t left, char32_t right, const CharFormat& f) {
+    const double size_tw = f.size * 20;
+    if (!font) return std::floor(device_face_of(f).kerning(left, right) * size_tw);
+    if (!font->has_layout || font->em_square <= 0) return 0;
+    for (const format::KerningRecord& k : font->kerning)
+        if (k.code1 == left && k.code2 == right) return std::floor(k.adjustment * size_tw / font->em_square);
+    return 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const format::Font> embedded_font(const std::map<uint16_t, format::Character>& dictionary,
+                                                  const std::string& name, bool bold, bool italic) {
+    for (const auto& [id, ch] : dictionary)
+        if (auto font = std::get_if<std::shared_ptr<const format::Font>>(&ch))
+            if (*font && !(*font)->glyphs.empty() && (*font)->bold == bold && (*font)->italic == italic &&
+                lower((*font)->name) == lower(name))
+                return *font;
+    return nullptr;
+}
+
+namespace {
+
+// A paragraph's first line starts the indent after the margins, never left
+// of the text area (twips).
+double first_line_indent(const CharFormat& pf) {
+    return std::max(pf.indent, -(pf.left_margin + pf.block_indent)) * 20;
 }
 
 }  // namespace
@@ -424,8 +478,16 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     // Each character's font: the one its format names, or the field's own.
     std::vector<std::shared_ptr<const format::Font>> fonts(n);
     for (size_t k = 0; k < n; ++k) {
-        if (k > 0 && t.formats[k].font == t.formats[k - 1].font) fonts[k] = fonts[k - 1];
-        else fonts[k] = g.font_named ? g.font_named(t.formats[k].font) : nullptr;
+        const CharFormat& f = t.formats[k];
+        const CharFormat* before = k > 0 ? &t.formats[k - 1] : nullptr;
+        if (before && f.font == before->font && f.bold == before->bold && f.italic == before->italic) {
+            fonts[k] = fonts[k - 1];
+            continue;
+        }
+        if (g.font_named) {
+            fonts[k] = g.font_named(f.font, f.bold, f.italic);
+            if (!fonts[k] && (f.bold || f.italic)) fonts[k] = g.font_named(f.font, false, false);
+        }
         if (!fonts[k]) fonts[k] = g.font;
         if (fonts[k] && fonts[k]->glyphs.empty()) fonts[k] = nullptr;
     }
@@ -435,7 +497,27 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     auto adv = [&](size_t k) {
         const CharFormat& f = t.formats[k];
         if (missing(k)) return 0.0;
-        return advance_of(font_at(k), shown(k), f.size * 20) + f.letter_spacing * 20;
+        double a = advance_of(font_at(k), shown(k), f) + f.letter_spacing * 20;
+        // Kerning pairs count between characters of one font and size.
+        if (f.kerning && k + 1 < n && t.text[k + 1] != '\r' && font_at(k + 1) == font_at(k)) {
+            const CharFormat& next = t.formats[k + 1];
+            if (next.size == f.size && next.font == f.font && next.bold == f.bold && next.italic == f.italic)
+                a += kerning_of(font_at(k), shown(k), shown(k + 1), f);
+        }
+        return a;
+    };
+    // A tab moves the pen to the first of its paragraph's tab stops (pixels
+    // from the field's left edge) past it; past the last one, or without
+    // any, it takes its font's advance. pen: twips from the left edge.
+    auto adv_at = [&](size_t k, double pen) {
+        if (t.text[k] == '\t' && !missing(k))
+            for (double stop : t.formats[k].tab_stops)
+                if (stop * 20 > pen) return stop * 20 - pen;
+        return adv(k);
+    };
+    // Where a line's pen starts, in twips from the field's left edge.
+    auto line_left = [&](const CharFormat& pf, bool paragraph_start) {
+        return gutter + (pf.left_margin + pf.block_indent) * 20 + (paragraph_start ? first_line_indent(pf) : 0);
     };
     // Lines: [start, end) ranges, broken at every '\r' (single-line fields too:
     // only typing and HTML paragraphs heed multiline) and by wrapping.
@@ -452,17 +534,19 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             const CharFormat& pf = a < n ? t.formats[a] : CharFormat{};
             double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - (pf.left_margin + pf.right_margin + pf.block_indent) * 20;
             size_t ls = a;
-            double w = pf.indent * 20;
+            double w = first_line_indent(pf);
+            const double border = line_left(pf, false);  // w counts from here
             size_t last_space = std::string::npos;
             for (size_t k = a; k < b; ++k) {
-                double ak = adv(k);
+                double ak = adv_at(k, border + w);
                 if (w + ak > width && k > ls && t.text[k] != ' ') {
                     size_t cut = last_space != std::string::npos ? last_space + 1 : k;
                     wrapped.emplace_back(ls, cut);
                     ls = cut;
                     w = 0;
-                    for (size_t m = ls; m < k; ++m) w += adv(m);
+                    for (size_t m = ls; m < k; ++m) w += adv_at(m, border + w);
                     last_space = std::string::npos;
+                    ak = adv_at(k, border + w);
                 }
                 if (t.text[k] == ' ') last_space = k;
                 w += ak;
@@ -481,37 +565,48 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         size_t fk = a < n ? a : (n ? n - 1 : 0);
         double asc = 0, desc = 0, lead = 0;
         if (n == 0) {
-            Metrics m = metrics_of(g.font.get(), 12 * 20);
+            Metrics m = metrics_of(g.font.get(), CharFormat{});
             asc = m.ascent, desc = m.descent;
         }
         for (size_t k = a; k < std::max(b, a + 1) && k < n; ++k) {
             if (k >= b && k != fk) break;
             if (missing(k)) continue;
-            Metrics m = metrics_of(font_at(k), t.formats[k].size * 20);
+            Metrics m = metrics_of(font_at(k), t.formats[k]);
             asc = std::max(asc, m.ascent), desc = std::max(desc, m.descent);
             lead = std::max(lead, t.formats[k].leading * 20);
         }
         line.ascent = asc, line.descent = desc, line.leading = lead;
         const CharFormat pf = a < n ? t.formats[a] : (n ? t.formats[n - 1] : CharFormat{});
+        const bool paragraph_start = li == 0 || (a > 0 && t.text[a - 1] == '\r');
+        const double pen_left = line_left(pf, paragraph_start);
         format::TextRun run;
         double x = 0;
         double y = std::floor(g.bounds.y_min + gutter + top + asc);
         line.baseline = y;
         auto flush = [&] {
-            if (!run.glyphs.empty()) out.runs.push_back(run);
+            if (!run.glyphs.empty()) {
+                out.runs.push_back(run);
+                out.run_lines.push_back(li);
+            }
             run.glyphs.clear();
         };
         size_t first_run = out.runs.size();
+        std::vector<size_t> glyph_chars;  // the character of each glyph of the line, in order
         for (size_t k = a; k < b; ++k) {
             const CharFormat& f = t.formats[k];
             char32_t ch = shown(k);
             format::RGBA col{static_cast<uint8_t>(f.color >> 16), static_cast<uint8_t>(f.color >> 8),
                              static_cast<uint8_t>(f.color), 255};
             const format::Font* font = font_at(k);
-            if (run.glyphs.empty() || run.height != f.size * 20 || !(run.color == col) || run.font.get() != font) {
+            const bool same_device_face =
+                font || (run.device_font == f.font && run.bold == f.bold && run.italic == f.italic);
+            if (run.glyphs.empty() || run.height != f.size * 20 || !(run.color == col) || run.font.get() != font ||
+                !same_device_face) {
                 flush();
                 run.font = fonts[k];
                 run.font_id = font ? font->id : 0;
+                run.device_font = font ? std::string() : f.font;
+                run.bold = !font && f.bold, run.italic = !font && f.italic;
                 run.color = col;
                 run.height = f.size * 20;
                 run.y = y;
@@ -523,9 +618,10 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
                 ge.code = ch;
                 ge.x = x;
                 run.glyphs.push_back(ge);
+                glyph_chars.push_back(k);
             }
             line.x.push_back(x);
-            x += adv(k);
+            x += adv_at(k, pen_left + x);
         }
         line.x.push_back(x);
         flush();
@@ -535,22 +631,86 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         line.width = w;
         double left = g.bounds.x_min + gutter + (pf.left_margin + pf.block_indent) * 20;
         double right = g.bounds.x_max - gutter - pf.right_margin * 20;
-        double start = left + (li == 0 || (a > 0 && t.text[a - 1] == '\r') ? pf.indent * 20 : 0);
+        double start = left + (paragraph_start ? first_line_indent(pf) : 0);
         if (pf.align == 1) start = right - w;
         else if (pf.align == 2) start = left + (right - left - w) / 2;
+        // Justified lines that wrap spread the room left over across their
+        // spaces (trailing ones aside); a paragraph's last line stays left.
+        std::vector<double> spread(b - a + 1, 0.0);  // per character, then the line's end
+        if (pf.align == 3 && b < n && t.text[b] != '\r') {
+            size_t trimmed = b;
+            while (trimmed > a && t.text[trimmed - 1] == ' ') --trimmed;
+            const size_t spaces = size_t(std::count(t.text.begin() + a, t.text.begin() + trimmed, U' '));
+            const double extra = right - start - w;
+            if (spaces > 0 && extra > 0) {
+                size_t seen = 0;
+                for (size_t k = a; k <= b; ++k) {
+                    spread[k - a] = extra * double(seen) / double(spaces);
+                    if (k < trimmed && t.text[k] == ' ') ++seen;
+                }
+            }
+        }
+        size_t glyph = 0;
         for (size_t r = first_run; r < out.runs.size(); ++r)
-            for (auto& ge : out.runs[r].glyphs) ge.x += start;
-        for (double& cx : line.x) cx += start;
+            for (auto& ge : out.runs[r].glyphs) ge.x += start + spread[glyph_chars[glyph++] - a];
+        for (size_t k = 0; k < line.x.size(); ++k) line.x[k] += start + spread[std::min(k, spread.size() - 1)];
         // textWidth counts the trailing spaces alignment leaves out, except
         // (SWF 8 on) on right and centred lines.
         double counted = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2) ? w : x;
-        out.text_width = std::max(out.text_width, counted + (li == 0 ? pf.indent * 20 : 0) + (pf.left_margin + pf.block_indent + pf.right_margin) * 20);
+        out.text_width = std::max(out.text_width, counted + (li == 0 ? first_line_indent(pf) : 0) + (pf.left_margin + pf.block_indent + pf.right_margin) * 20);
         top += asc + desc + lead;
         out.lines.push_back(line);
     }
     // The last line's leading counts only when it is the only line.
     if (!ranges.empty() && n > 0) out.text_height = top - (out.lines.size() > 1 ? out.lines.back().leading : 0);
     return out;
+}
+
+namespace {
+
+// The text area's height: the box less the 2 px gutters.
+double text_area_height(const format::Rect& bounds) { return bounds.y_max - bounds.y_min - 80; }
+
+double line_bottom(const LineInfo& line) { return line.top + line.ascent + line.descent; }
+
+}  // namespace
+
+int bottom_scroll(const FieldLayout& layout, const format::Rect& bounds, int scroll) {
+    const auto& lines = layout.lines;
+    int bottom = scroll;
+    if (scroll < 1 || static_cast<size_t>(scroll - 1) >= lines.size()) return bottom;
+    const double top = lines[scroll - 1].top, box = text_area_height(bounds);
+    for (size_t i = scroll; i < lines.size(); ++i)
+        if (line_bottom(lines[i]) - top <= box + 0.5) bottom = static_cast<int>(i) + 1;
+    return bottom;
+}
+
+int max_scroll(const FieldLayout& layout, const format::Rect& bounds) {
+    const auto& lines = layout.lines;
+    if (lines.empty()) return 1;
+    const double total = line_bottom(lines.back()), box = text_area_height(bounds);
+    int maxs = 1;
+    for (size_t i = 0; i < lines.size() && total - lines[i].top > box + 0.5; ++i) maxs = static_cast<int>(i) + 2;
+    return std::min<int>(maxs, static_cast<int>(lines.size()));
+}
+
+double scroll_offset(const FieldLayout& layout, int scroll) {
+    const auto& lines = layout.lines;
+    return scroll > 1 && static_cast<size_t>(scroll - 1) < lines.size() ? lines[scroll - 1].top : 0;
+}
+
+std::vector<format::TextRun> shown_runs(const FieldLayout& layout, const format::Rect& bounds, int scroll) {
+    const size_t first = static_cast<size_t>(std::max(scroll, 1) - 1);
+    const size_t last = static_cast<size_t>(bottom_scroll(layout, bounds, std::max(scroll, 1)) - 1);
+    const double off = scroll_offset(layout, scroll);
+    std::vector<format::TextRun> shown;
+    for (size_t r = 0; r < layout.runs.size(); ++r) {
+        const size_t line = r < layout.run_lines.size() ? layout.run_lines[r] : 0;
+        if (line < first || line > last) continue;
+        shown.push_back(layout.runs[r]);
+        shown.back().y -= off;
+    }
+    return shown;
 }
 
 size_t char_at(const FieldLayout& layout, double x, double y) {
@@ -563,9 +723,10 @@ size_t char_at(const FieldLayout& layout, double x, double y) {
     return std::string::npos;
 }
 
-std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw) {
+std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw,
+                                             const std::map<uint16_t, format::Character>& dictionary) {
     CharFormat base;
-    if (e.font) base.font = e.font->name;
+    if (e.font) base.font = e.font->name, base.bold = e.font->bold, base.italic = e.font->italic;
     base.size = e.font_height / 20.0;
     base.color = (uint32_t(e.color.r) << 16) | (uint32_t(e.color.g) << 8) | e.color.b;
     base.align = static_cast<int>(e.align);
@@ -575,14 +736,20 @@ std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const s
     if (e.html) {
         t = parse_html(raw, base, e.multiline, false);
     } else {
-        t.text = field_newlines(utf8_to_u32(raw));
+        t.text = field_newlines(io::decode_utf8(raw));
         t.formats.assign(t.text.size(), base);
     }
     FieldGeometry g;
     g.bounds = e.bounds;
     g.word_wrap = e.word_wrap, g.password = e.password;
-    if (e.use_outlines) g.font = e.font;
-    return layout_field(g, t).runs;
+    if (e.use_outlines) {
+        g.embedded = true;
+        g.font = e.font;
+        g.font_named = [&dictionary](const std::string& name, bool bold, bool italic) {
+            return embedded_font(dictionary, name, bold, italic);
+        };
+    }
+    return shown_runs(layout_field(g, t), e.bounds, 1);
 }
 
 }  // namespace swf::player

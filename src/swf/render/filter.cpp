@@ -127,8 +127,8 @@ std::vector<Filter> decode_filters(const std::vector<format::Filter>& records) {
 
 namespace {
 
-// A blur box: the largest odd number of whole pixels that fits in the
-// blur's size (Flash: 5 -> 5, 20 -> 19), centred on the pixel.
+// A blur box: half the blur's size in whole pixels on either side of the
+// pixel (Flash: 4 -> 5, 5 -> 5, 10 -> 11, 20 -> 21).
 struct Box {
     int radius = 0;
     uint64_t weight = 0;  // 1 / (2 radius + 1) in units of 2^-32, rounded up
@@ -136,7 +136,7 @@ struct Box {
 
 Box box_of(double size) {
     Box b;
-    b.radius = int(std::floor((std::clamp(size, 1.0, kMaxBlur) - 1) / 2));
+    b.radius = int(std::floor(std::clamp(size, 1.0, kMaxBlur) / 2));
     const uint64_t n = uint64_t(2 * b.radius + 1);
     b.weight = ((uint64_t(1) << 32) + n - 1) / n;
     return b;
@@ -217,6 +217,14 @@ uint32_t tinted(format::RGBA c, uint32_t a) {
 }
 
 uint32_t over(uint32_t top, uint32_t below) { return blend_pixel(below, top, 255); }
+
+// Channel k of a premultiplied pixel as straight colour in R, G, B, A order,
+// by whole-number division as Flash takes it (0 where alpha is 0).
+float straight(uint32_t px, int k) {
+    const uint32_t a = px >> 24;
+    if (k == 3) return float(a);
+    return a ? float(channel(px, 2 - k) * 255 / a) : 0.0f;
+}
 
 struct Work {
     const FilterImage& im;
@@ -345,10 +353,8 @@ struct Work {
     void color_matrix(const Filter& f) const {
         for (size_t i = 0; i < count(); ++i) {
             const uint32_t px = im.pixels[i];
-            const uint32_t a = px >> 24;
             float in[4];
-            for (int k = 0; k < 3; ++k) in[2 - k] = a ? float(channel(px, k)) * 255.0f / float(a) : 0.0f;
-            in[3] = float(a);
+            for (int k = 0; k < 4; ++k) in[k] = straight(px, k);
             uint32_t out[4];
             for (int row = 0; row < 4; ++row) {
                 const float* m = f.matrix + row * 5;
@@ -363,10 +369,6 @@ struct Work {
         const int w = im.width, h = im.height, cx = f.columns / 2, cy = f.rows / 2;
         const float div = f.divisor != 0 && std::isfinite(f.divisor) ? f.divisor : 1.0f;
         const std::vector<uint32_t> src(im.pixels, im.pixels + count());
-        auto straight = [](uint32_t px, int k) {
-            const uint32_t a = px >> 24;
-            return k == 3 ? float(a) : a ? float(channel(px, 2 - k)) * 255.0f / float(a) : 0.0f;
-        };
         const format::RGBA dc = f.default_color;
         const float fallback[4] = {float(dc.r), float(dc.g), float(dc.b), float(dc.a)};
         for (int y = 0; y < h; ++y) {

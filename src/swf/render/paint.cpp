@@ -127,8 +127,17 @@ void Painter::set_gradient(const format::FillStyle& fill, const GradientLut& lut
     inv_ = device_to_paint;
 }
 
+// Bitmap coordinates are 16.16 fixed point, stepped per pixel; positions
+// are clamped to a billion pixels so the sums stay far inside 64 bits.
+static int64_t bitmap_fixed(double d) {
+    if (!std::isfinite(d)) return 0;
+    return int64_t(std::llround(std::clamp(d, -1e9, 1e9) * 65536.0));
+}
+
 void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,
                          const Transform& device_to_paint) {
+    bitmap_du_ = bitmap_fixed(device_to_paint.a);
+    bitmap_dv_ = bitmap_fixed(device_to_paint.b);
     kind_ = Kind::Bitmap;
     bitmap_ = &bitmap;
     opaque_ = bitmap.opaque && cx.mul[3] >= 1.0 && cx.add[3] >= 0.0;
@@ -168,31 +177,38 @@ inline int spread_index(float p) {
     }
 }
 
+// The shading functions below take the paint position at an anchor pixel
+// and the offset `skip` of the first pixel wanted from it: pixel k is always
+// computed as start + step * (skip + k), so its value does not depend on
+// where the span it lies in begins.
 template <format::Gradient::Spread S>
-void shade_linear(const uint32_t* lut, double u, double du, int len, uint32_t* out) {
+void shade_linear(const uint32_t* lut, double u, double du, int skip, int len, uint32_t* out) {
     // u in gradient units (-16384..16384 spans the LUT).
     const double k = 256.0 / 32768.0;
     const double p = (u + 16384.0) * k, dp = du * k;
+    auto index_at = [&](int i) { return spread_index<S>(float(p + dp * double(skip + i))); };
     if constexpr (S == format::Gradient::Spread::Pad) {
         // Runs of equal entries: where the entry is the same for many pixels
-        // (wide gradients), fill them at once.
+        // (wide gradients), fill them at once. The run's end is estimated,
+        // then settled by the pixels' own entries.
         if (std::isfinite(p) && std::isfinite(dp) && std::fabs(dp) < 0.5) {
             int i = 0;
             while (i < len) {
-                const double pi = p + dp * i;
-                const int idx = spread_index<S>(float(pi));
+                const double pi = p + dp * double(skip + i);
+                const int idx = index_at(i);
                 int n = len - i;
                 if (dp > 0 && idx < 255) n = int(std::ceil((idx + 0.5 - pi) / dp));
                 else if (dp < 0 && idx > 0) n = int(std::ceil((pi - (idx - 0.5)) / -dp));
                 n = std::clamp(n, 1, len - i);
+                while (n > 1 && index_at(i + n - 1) != idx) --n;
+                while (i + n < len && index_at(i + n) == idx) ++n;
                 std::fill(out + i, out + i + n, lut[idx]);
                 i += n;
             }
             return;
         }
     }
-    double q = p;
-    for (int i = 0; i < len; ++i, q += dp) out[i] = lut[spread_index<S>(float(q))];
+    for (int i = 0; i < len; ++i) out[i] = lut[index_at(i)];
 }
 
 #if SWF_RENDER_SSE2
@@ -200,9 +216,10 @@ void shade_linear(const uint32_t* lut, double u, double du, int len, uint32_t* o
 // scalar steps of shade_radial (the same single precision operations in the
 // same order, so the same entries).
 struct RadialPad4 {
-    __m128 u0, v0, su, sv, fi = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-    RadialPad4(float fu, float fv, float fdu, float fdv)
-        : u0(_mm_set1_ps(fu)), v0(_mm_set1_ps(fv)), su(_mm_set1_ps(fdu)), sv(_mm_set1_ps(fdv)) {}
+    __m128 u0, v0, su, sv, fi;
+    RadialPad4(float fu, float fv, float fdu, float fdv, int skip)
+        : u0(_mm_set1_ps(fu)), v0(_mm_set1_ps(fv)), su(_mm_set1_ps(fdu)), sv(_mm_set1_ps(fdv)),
+          fi(_mm_set_ps(float(skip + 3), float(skip + 2), float(skip + 1), float(skip))) {}
     __m128i next() {
         const __m128 uu = _mm_add_ps(u0, _mm_mul_ps(su, fi));
         const __m128 vv = _mm_add_ps(v0, _mm_mul_ps(sv, fi));
@@ -217,14 +234,15 @@ struct RadialPad4 {
 #endif
 
 template <format::Gradient::Spread S>
-void shade_radial(const uint32_t* lut, double u, double v, double du, double dv, int len, uint32_t* out) {
+void shade_radial(const uint32_t* lut, double u, double v, double du, double dv, int skip, int len,
+                  uint32_t* out) {
     const float k = 256.0f / 16384.0f;
     float fu = float(u) * k, fv = float(v) * k;
     const float fdu = float(du) * k, fdv = float(dv) * k;
     int i = 0;
 #if SWF_RENDER_SSE2
     if constexpr (S == format::Gradient::Spread::Pad) {
-        RadialPad4 r(fu, fv, fdu, fdv);
+        RadialPad4 r(fu, fv, fdu, fdv, skip);
         alignas(16) int32_t idx[4];
         for (; i + 4 <= len; i += 4) {
             _mm_store_si128(reinterpret_cast<__m128i*>(idx), r.next());
@@ -236,19 +254,20 @@ void shade_radial(const uint32_t* lut, double u, double v, double du, double dv,
     }
 #endif
     for (; i < len; ++i) {
-        float uu = fu + fdu * float(i), vv = fv + fdv * float(i);
+        float uu = fu + fdu * float(skip + i), vv = fv + fdv * float(skip + i);
         out[i] = lut[spread_index<S>(std::sqrt(uu * uu + vv * vv))];
     }
 }
 
 template <format::Gradient::Spread S>
-void shade_focal(const uint32_t* lut, double focal, double u, double v, double du, double dv, int len,
+void shade_focal(const uint32_t* lut, double focal, double u0, double v0, double du, double dv, int skip, int len,
                  uint32_t* out) {
     // t = |P - F| / |Q - F| where Q is where the ray from the focal point F
     // through P meets the unit circle (all in units of 16384).
     const double fx = focal;
     const double c = fx * fx - 1.0;  // |F|^2 - 1 < 0
-    for (int i = 0; i < len; ++i, u += du, v += dv) {
+    for (int i = 0; i < len; ++i) {
+        const double u = u0 + du * double(skip + i), v = v0 + dv * double(skip + i);
         double dx = u / 16384.0 - fx, dy = v / 16384.0;
         double dd = dx * dx + dy * dy;
         double fd = fx * dx;
@@ -260,50 +279,66 @@ void shade_focal(const uint32_t* lut, double focal, double u, double v, double d
 }
 
 template <format::Gradient::Spread S>
-void shade_gradient(int kind, const uint32_t* lut, double focal, double u, double v, double du, double dv, int len,
-                    uint32_t* out) {
-    if (kind == 0) shade_linear<S>(lut, u, du, len, out);
-    else if (kind == 1) shade_radial<S>(lut, u, v, du, dv, len, out);
-    else shade_focal<S>(lut, focal, u, v, du, dv, len, out);
+void shade_gradient(int kind, const uint32_t* lut, double focal, double u, double v, double du, double dv, int skip,
+                    int len, uint32_t* out) {
+    if (kind == 0) shade_linear<S>(lut, u, du, skip, len, out);
+    else if (kind == 1) shade_radial<S>(lut, u, v, du, dv, skip, len, out);
+    else shade_focal<S>(lut, focal, u, v, du, dv, skip, len, out);
 }
+
+// Stepping restarts at every multiple of this many columns.
+constexpr int kAnchorStep = 64;
 
 }  // namespace
 
 void Painter::shade(int y, int x, int len, uint32_t* out) const {
-    if (kind_ == Kind::Bitmap) {
-        shade_bitmap(y, x, len, out);
-        return;
-    }
     if (kind_ == Kind::Solid) {
         std::fill(out, out + len, color_);
         return;
     }
-    // Paint coordinates of this pixel's centre and the step to the next one;
-    // linear gradients take the top of the row, as the reference does.
-    const double px = x + 0.5, py = kind_ == Kind::Linear ? y : y + 0.5;
+    while (len > 0) {
+        const int anchor = x - (((x % kAnchorStep) + kAnchorStep) % kAnchorStep);
+        const int n = std::min(len, anchor + kAnchorStep - x);
+        shade_from(y, anchor, x - anchor, n, out);
+        x += n;
+        out += n;
+        len -= n;
+    }
+}
+
+void Painter::shade_from(int y, int anchor, int skip, int len, uint32_t* out) const {
+    if (kind_ == Kind::Bitmap) {
+        shade_bitmap(y, anchor, skip, len, out);
+        return;
+    }
+    // Paint coordinates of the anchor pixel's centre and the step to the next
+    // one; linear gradients take the top of the row, as the reference does.
+    const double px = anchor + 0.5, py = kind_ == Kind::Linear ? y : y + 0.5;
     const double u = inv_.a * px + inv_.c * py + inv_.tx;
     const double v = inv_.b * px + inv_.d * py + inv_.ty;
     const int kind = kind_ == Kind::Linear ? 0 : kind_ == Kind::Radial ? 1 : 2;
-    if (kind == 0 && std::fabs(inv_.a) * len < 1e-3) {
-        // The gradient runs along the other axis: one colour for the whole run.
+    if (kind == 0 && std::fabs(inv_.a) * kAnchorStep < 1e-3) {
+        // The gradient runs along the other axis: one colour for the stretch.
         uint32_t c;
-        shade_gradient<format::Gradient::Spread::Pad>(0, lut_, focal_, u, v, 0, 0, 1, &c);
+        shade_gradient<format::Gradient::Spread::Pad>(0, lut_, focal_, u, v, 0, 0, 0, 1, &c);
         if (spread_ == format::Gradient::Spread::Repeat)
-            shade_gradient<format::Gradient::Spread::Repeat>(0, lut_, focal_, u, v, 0, 0, 1, &c);
+            shade_gradient<format::Gradient::Spread::Repeat>(0, lut_, focal_, u, v, 0, 0, 0, 1, &c);
         else if (spread_ == format::Gradient::Spread::Reflect)
-            shade_gradient<format::Gradient::Spread::Reflect>(0, lut_, focal_, u, v, 0, 0, 1, &c);
+            shade_gradient<format::Gradient::Spread::Reflect>(0, lut_, focal_, u, v, 0, 0, 0, 1, &c);
         std::fill(out, out + len, c);
         return;
     }
     switch (spread_) {
         case format::Gradient::Spread::Pad:
-            shade_gradient<format::Gradient::Spread::Pad>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
+            shade_gradient<format::Gradient::Spread::Pad>(kind, lut_, focal_, u, v, inv_.a, inv_.b, skip, len, out);
             break;
         case format::Gradient::Spread::Repeat:
-            shade_gradient<format::Gradient::Spread::Repeat>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
+            shade_gradient<format::Gradient::Spread::Repeat>(kind, lut_, focal_, u, v, inv_.a, inv_.b, skip, len,
+                                                             out);
             break;
         case format::Gradient::Spread::Reflect:
-            shade_gradient<format::Gradient::Spread::Reflect>(kind, lut_, focal_, u, v, inv_.a, inv_.b, len, out);
+            shade_gradient<format::Gradient::Spread::Reflect>(kind, lut_, focal_, u, v, inv_.a, inv_.b, skip, len,
+                                                              out);
             break;
     }
 }
@@ -315,6 +350,8 @@ inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
     uint32_t ag = ((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w;
     return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
+
+}  // namespace
 
 uint32_t transform_pixel(uint32_t p, const format::ColorTransform& cx) {
     uint32_t a = p >> 24;
@@ -329,28 +366,40 @@ uint32_t transform_pixel(uint32_t p, const format::ColorTransform& cx) {
     return premultiply(cx.apply(c));
 }
 
-}  // namespace
-
-void Painter::shade_bitmap(int y, int x, int len, uint32_t* out) const {
+void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) const {
     const format::Bitmap& bm = *bitmap_;
     const int w = bm.width, h = bm.height;
     const uint32_t* pix = bm.pixels.data();
-    const double px = x + 0.5, py = y + 0.5;
-    // Bitmap coordinates in 16.16 fixed point, stepped per pixel; positions
-    // are clamped to a billion pixels so the sums stay far inside 64 bits.
-    auto fixed = [](double d) {
-        if (!std::isfinite(d)) return int64_t(0);
-        return int64_t(std::llround(std::clamp(d, -1e9, 1e9) * 65536.0));
-    };
-    int64_t u = fixed(inv_.a * px + inv_.c * py + inv_.tx);
-    int64_t v = fixed(inv_.b * px + inv_.d * py + inv_.ty);
-    const int64_t du = fixed(inv_.a), dv = fixed(inv_.b);
+    const double px = anchor + 0.5, py = y + 0.5;
+    int64_t u = bitmap_fixed(inv_.a * px + inv_.c * py + inv_.tx);
+    int64_t v = bitmap_fixed(inv_.b * px + inv_.d * py + inv_.ty);
+    const int64_t du = bitmap_du_, dv = bitmap_dv_;
+    u += du * skip;
+    v += dv * skip;
     auto wrap64 = [](int64_t a, int n) {
         int64_t m = a % n;
         return int(m < 0 ? m + n : m);
     };
     auto clamp64 = [](int64_t a, int n) { return int(a < 0 ? 0 : a >= n ? n - 1 : a); };
-    if (smooth_) {
+    // Positions that stay within 2^14 texels of the origin along the run fit
+    // 32 bits: the same steps in narrower (in 32-bit code far cheaper) integers.
+    auto narrow = [&](int64_t a, int64_t da) {
+        const int64_t end = a + da * (len - 1), lim = int64_t(1) << 30;
+        return a > -lim && a < lim && end > -lim && end < lim;
+    };
+    if (smooth_ && !repeat_ && narrow(u - 32768, du) && narrow(v - 32768, dv)) {
+        int32_t u32 = int32_t(u - 32768), v32 = int32_t(v - 32768);
+        const int32_t du32 = int32_t(du), dv32 = int32_t(dv);
+        auto clamp32 = [](int32_t a, int n) { return a < 0 ? 0 : a >= n ? n - 1 : a; };
+        for (int i = 0; i < len; ++i, u32 += du32, v32 += dv32) {
+            const int32_t iu = u32 >> 16, iv = v32 >> 16;
+            const uint32_t wx = uint32_t(u32 >> 8) & 255u, wy = uint32_t(v32 >> 8) & 255u;
+            const int x0 = clamp32(iu, w), x1 = clamp32(iu + 1, w);
+            const uint32_t* r0 = pix + size_t(clamp32(iv, h)) * size_t(w);
+            const uint32_t* r1 = pix + size_t(clamp32(iv + 1, h)) * size_t(w);
+            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+        }
+    } else if (smooth_) {
         u -= 32768;  // sample positions relative to texel centres
         v -= 32768;
         for (int i = 0; i < len; ++i, u += du, v += dv) {

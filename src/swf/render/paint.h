@@ -16,6 +16,9 @@ namespace swf::render {
 // Premultiplied BGRA word (0xAARRGGBB) of a straight colour.
 uint32_t premultiply(format::RGBA c);
 
+// A premultiplied pixel through a colour transform (on its straight colour).
+uint32_t transform_pixel(uint32_t premultiplied, const format::ColorTransform& cx);
+
 // 256 premultiplied colours along the gradient, with the colour transform
 // applied, built the way Flash spreads records (records sharing a ratio each
 // take one entry of their own after it).
@@ -68,8 +71,10 @@ public:
 private:
     enum class Kind { Solid, Linear, Radial, Focal, Bitmap };
     void shade(int y, int x, int len, uint32_t* out) const;
+    // Pixels from anchor + skip on, stepped from the anchor pixel.
+    void shade_from(int y, int anchor, int skip, int len, uint32_t* out) const;
     bool opaque_paint() const { return kind_ == Kind::Solid ? (color_ >> 24) == 255 : opaque_; }
-    void shade_bitmap(int y, int x, int len, uint32_t* out) const;
+    void shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) const;
 
     Surface surface_;
     Mask mask_;
@@ -82,6 +87,7 @@ private:
     Transform inv_;
     const format::Bitmap* bitmap_ = nullptr;
     bool repeat_ = false, smooth_ = false;
+    int64_t bitmap_du_ = 0, bitmap_dv_ = 0;  // 16.16 steps along a row
     bool cx_identity_ = true;
     bool opaque_ = false;  // every shaded pixel has alpha 255
     bool additive_ = false;

@@ -55,6 +55,38 @@ inline int64_t floor_div(int64_t a, int64_t b) {
 
 inline double clamp_huge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
+// std::isfinite and std::lround without the library calls they become in
+// the 32-bit Windows build (the same results; lround32 for |v| < 2^31).
+inline bool finite(double v) { return v - v == 0; }
+inline int lround32(double v) {
+    const int t = int(v);
+    const double f = v - double(t);
+    return t + (f >= 0.5) - (f <= -0.5);
+}
+
+// floor((n0 + k * step) / d) for k = 0, 1, 2, ... (d > 0), one division to
+// start and none per step: the crossings of an edge with successive row or
+// column boundaries (64-bit divisions are slow, in 32-bit code above all).
+struct FloorSteps {
+    int64_t q, r, dq, dr, d;
+    FloorSteps(int64_t n0, int64_t step, int64_t d_) : d(d_) {
+        q = floor_div(n0, d);
+        r = n0 - q * d;
+        dq = floor_div(step, d);
+        dr = step - dq * d;
+    }
+    int next() {
+        const int v = int(q);
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+        return v;
+    }
+};
+
 }  // namespace
 
 IntRect intersect(const IntRect& a, const IntRect& b) {
@@ -63,10 +95,14 @@ IntRect intersect(const IntRect& a, const IntRect& b) {
     return r;
 }
 
-void Rasterizer::reset(const IntRect& clip, bool antialias, FillRule rule) {
+void Rasterizer::reset(const IntRect& clip, bool antialias, FillRule rule) { reset(clip, clip, antialias, rule); }
+
+void Rasterizer::reset(const IntRect& clip, const IntRect& window, bool antialias, FillRule rule) {
     rule_ = rule;
     clip_ = clip;
     if (clip_.empty()) clip_ = {0, 0, 0, 0};
+    window_ = intersect(window, clip_);
+    if (window_.empty()) clip_ = window_ = {0, 0, 0, 0};
     antialias_ = antialias;
     cells_.clear();
     min_x_ = min_y_ = 1 << 30;
@@ -76,11 +112,19 @@ void Rasterizer::reset(const IntRect& clip, bool antialias, FillRule rule) {
 IntRect Rasterizer::cell_bounds() const {
     if (cells_.empty()) return {0, 0, 0, 0};
     IntRect r{min_x_, min_y_, max_x_ + 1, max_y_ + 1};
-    return intersect(r, clip_);
+    return intersect(r, window_);
 }
 
 void Rasterizer::add_cell(int x, int y, int cover, int area) {
     if (cover == 0 && area == 0) return;
+    if (x >= window_.x1) return;  // adds to no visible pixel
+    if (x < window_.x0) {
+        // Left of the window only the winding it adds to the pixels on its
+        // right counts: one cell just outside carries it.
+        x = window_.x0 - 1;
+        area = 0;
+        if (cover == 0) return;
+    }
     if (!cells_.empty()) {
         Cell& last = cells_.back();
         if (last.x == x && last.y == y) {
@@ -98,7 +142,7 @@ void Rasterizer::add_cell(int x, int y, int cover, int area) {
 
 void Rasterizer::add_line(Point a, Point b) {
     if (clip_.empty()) return;
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    if (!finite(a.x) || !finite(a.y) || !finite(b.x) || !finite(b.y)) return;
     if (!antialias_) {
         // Vertices snap to 1/256 pixel, the sub-pixel grid of the GPU
         // rasterizers whose "low" pictures we match; it also sheds the
@@ -113,7 +157,7 @@ void Rasterizer::add_line(Point a, Point b) {
 }
 
 void Rasterizer::add_lines(const EdgeList& edges) {
-    if (clip_.empty() || !(edges.y1 >= clip_.y0 - 1.0 && edges.y0 <= clip_.y1 + 1.0)) return;
+    if (clip_.empty() || !(edges.y1 >= window_.y0 - 1.0 && edges.y0 <= window_.y1 + 1.0)) return;
     const Point* p = edges.points.data();
     for (size_t i = 0, n = edges.size(); i < n; ++i, p += 2) add_line(p[0], p[1]);
 }
@@ -144,7 +188,7 @@ void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
         if (tr > 0.0 && tr < 1.0) ts[n++] = tr;
     }
     ts[n++] = 1.0;
-    auto fix = [](double v) { return int(std::lround(v)); };
+    auto fix = [](double v) { return lround32(v); };
     double px = std::clamp(ax, left, right), py = ay;
     for (int i = 1; i < n; ++i) {
         double t = ts[i];
@@ -158,7 +202,9 @@ void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
     }
 }
 
-// Pieces of one edge between row boundaries.
+// Pieces of one edge between row boundaries. The crossing of each row
+// boundary is a closed form of the end points, so rows outside the window
+// are passed over without changing those inside.
 void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
     if (y0 == y1) return;
     int ey0 = y0 >> kShift, ey1 = y1 >> kShift;
@@ -169,30 +215,48 @@ void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
     const int64_t dx = x1 - x0, dy = y1 - y0;
     int x = x0, y = y0;
     if (dy > 0) {
-        for (int ey = ey0; ey < ey1; ++ey) {
+        auto x_at = [&](int yb) { return x0 + int(floor_div(dx * (yb - y0) + dy / 2, dy)); };
+        int ey = ey0;
+        if (window_.y0 > ey0) {
+            ey = std::min(window_.y0, ey1);
+            y = ey << kShift;
+            x = x_at(y);
+        }
+        const int last = std::min(ey1, window_.y1);
+        FloorSteps xs(dx * (int64_t((ey + 1) << kShift) - y0) + dy / 2, dx * kOne, dy);
+        for (; ey < last && ey < ey1; ++ey) {
             int yb = (ey + 1) << kShift;
-            int xb = x0 + int(floor_div(dx * (yb - y0) + dy / 2, dy));
+            int xb = x0 + xs.next();
             scanline(ey, x, y - (ey << kShift), xb, kOne);
             x = xb;
             y = yb;
         }
-        scanline(ey1, x, 0, x1, y1 - (ey1 << kShift));
+        if (ey == ey1) scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
     } else {
-        for (int ey = ey0; ey > ey1; --ey) {
+        auto x_at = [&](int yb) { return x0 + int(floor_div(dx * (int64_t(y0) - yb) + (-dy) / 2, -dy)); };
+        int ey = ey0;
+        if (window_.y1 - 1 < ey0) {
+            ey = std::max(window_.y1 - 1, ey1);
+            y = (ey + 1) << kShift;
+            x = x_at(y);
+        }
+        const int first = std::max(ey1, window_.y0 - 1);
+        FloorSteps xs(dx * (int64_t(y0) - (ey << kShift)) + (-dy) / 2, dx * kOne, -dy);
+        for (; ey > first; --ey) {
             int yb = ey << kShift;
-            int xb = x0 + int(floor_div(dx * (int64_t(y0) - yb) + (-dy) / 2, -dy));
+            int xb = x0 + xs.next();
             scanline(ey, x, y - (ey << kShift), xb, 0);
             x = xb;
             y = yb;
         }
-        scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
+        if (ey == ey1) scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
     }
 }
 
 // Pieces of one edge inside row `ey`; fy0 and fy1 are in [0, 256].
 void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
     if (fy0 == fy1) return;
-    if (ey < clip_.y0 || ey >= clip_.y1) return;
+    if (ey < window_.y0 || ey >= window_.y1) return;
     int ex0 = x0 >> kShift, ex1 = x1 >> kShift;
     int fx0 = x0 - (ex0 << kShift), fx1 = x1 - (ex1 << kShift);
     if (ex0 == ex1) {
@@ -200,31 +264,33 @@ void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
         return;
     }
     const int64_t dx = x1 - x0, dy = fy1 - fy0;
-    auto y_at = [&](int64_t xb) {
-        int64_t num = dy * (xb - x0), den = dx;
-        if (den < 0) { num = -num; den = -den; }
-        return fy0 + int(floor_div(2 * num + den, 2 * den));
-    };
+    // The row position where the edge crosses column boundary xb is
+    // fy0 + floor((2 dy (xb - x0) + |dx|) / (2 |dx|)) (with the sign of dx
+    // folded in); successive boundaries step it by 2 dy kOne.
+    const int64_t sign = dx < 0 ? -1 : 1;
+    auto ys_from = [&](int64_t xb) { return FloorSteps(2 * sign * dy * (xb - x0) + sign * dx, 2 * dy * kOne, 2 * sign * dx); };
     if (dx > 0) {
         int xb = (ex0 + 1) << kShift;
-        int yb = y_at(xb);
+        FloorSteps ys = ys_from(xb);
+        int yb = fy0 + ys.next();
         add_cell(ex0, ey, yb - fy0, (fx0 + kOne) * (yb - fy0));
         int y = yb;
         for (int ex = ex0 + 1; ex < ex1; ++ex) {
             xb += kOne;
-            yb = y_at(xb);
+            yb = fy0 + ys.next();
             add_cell(ex, ey, yb - y, kOne * (yb - y));
             y = yb;
         }
         add_cell(ex1, ey, fy1 - y, fx1 * (fy1 - y));
     } else {
         int xb = ex0 << kShift;
-        int yb = y_at(xb);
+        FloorSteps ys = ys_from(xb);
+        int yb = fy0 + ys.next();
         add_cell(ex0, ey, yb - fy0, fx0 * (yb - fy0));
         int y = yb;
         for (int ex = ex0 - 1; ex > ex1; --ex) {
             xb -= kOne;
-            yb = y_at(xb);
+            yb = fy0 + ys.next();
             add_cell(ex, ey, yb - y, kOne * (yb - y));
             y = yb;
         }
@@ -242,22 +308,22 @@ void Rasterizer::centre_samples(double x0, double y0, double x1, double y1) {
     const double ya = std::min(y0, y1), yb = std::max(y0, y1);
     int first = int(std::ceil((ya - 128.0) / kOne));
     int last = int(std::ceil((yb - 128.0) / kOne)) - 1;
-    first = std::max(first, clip_.y0);
-    last = std::min(last, clip_.y1 - 1);
+    first = std::max(first, window_.y0);
+    last = std::min(last, window_.y1 - 1);
     const double dx = x1 - x0, dy = y1 - y0;
     for (int row = first; row <= last; ++row) {
         const double c = double(row) * kOne + 128.0;
         const double xc = x0 + dx * ((c - y0) / dy);
         int col = int(std::ceil((xc - 128.0) / kOne));
-        if (col >= clip_.x1) continue;
-        col = std::max(col, clip_.x0);
+        if (col >= window_.x1) continue;
+        col = std::max(col, window_.x0);
         add_cell(col, row, dir * kOne, 0);
     }
 }
 
 void Rasterizer::sweep(SpanSink& sink) {
     if (cells_.empty()) return;
-    const int y0 = std::max(min_y_, clip_.y0), y1 = std::min(max_y_ + 1, clip_.y1);
+    const int y0 = std::max(min_y_, window_.y0), y1 = std::min(max_y_ + 1, window_.y1);
     if (y1 <= y0) return;
     const int rows = y1 - y0;
     row_start_.assign(size_t(rows) + 1, 0);
@@ -270,7 +336,7 @@ void Rasterizer::sweep(SpanSink& sink) {
         for (const Cell& c : cells_)
             if (c.y >= y0 && c.y < y1) sorted_[size_t(fill[size_t(c.y - y0)]++)] = c;
     }
-    const int right = clip_.x1;
+    const int left = window_.x0, right = window_.x1;
     const bool even_odd = rule_ == FillRule::EvenOdd;
     auto alpha = [even_odd](int v) {
         v = std::abs(v);
@@ -304,11 +370,15 @@ void Rasterizer::sweep(SpanSink& sink) {
         }
         spans_.clear();
         int acc = 0;
-        int x = clip_.x0;
+        int x = left;
         for (Cell* c = begin; c < end;) {
             int cx = c->x, cover = 0, area = 0;
             while (c < end && c->x == cx) { cover += c->cover; area += c->area; ++c; }
             if (cx >= right) break;
+            if (cx < left) {
+                acc += cover;
+                continue;
+            }
             if (cx > x && acc != 0) {
                 uint8_t a = alpha(acc * 512);
                 if (a) push(x, cx - x, a);

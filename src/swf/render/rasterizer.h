@@ -55,12 +55,17 @@ struct EdgeList {
 };
 
 // Collects an unordered set of edges (which together must form closed loops,
-// in any order and orientation) and sweeps them with the non-zero rule.
+// in any order and orientation) and sweeps them with the non-zero or the
+// even-odd rule.
 class Rasterizer {
 public:
     // Starts a new path clipped to `clip`. With `antialias` false each pixel is
     // either in or out, decided at its centre.
     void reset(const IntRect& clip, bool antialias, FillRule rule = FillRule::NonZero);
+    // The same, but only the pixels of `window` (inside clip) come out: each of
+    // them exactly as reset(clip) would give it, whatever the window, so that
+    // a picture drawn in pieces equals one drawn whole.
+    void reset(const IntRect& clip, const IntRect& window, bool antialias, FillRule rule = FillRule::NonZero);
 
     void add_line(Point a, Point b);
     // Every edge of the list (nothing when the list misses the clip's rows).
@@ -86,7 +91,8 @@ private:
     void centre_samples(double x0, double y0, double x1, double y1);
     void add_cell(int x, int y, int cover, int area);
 
-    IntRect clip_;
+    IntRect clip_;    // edges are cut here in double precision
+    IntRect window_;  // cells are kept here, cut exactly in fixed point
     bool antialias_ = true;
     FillRule rule_ = FillRule::NonZero;
     std::vector<Cell> cells_;

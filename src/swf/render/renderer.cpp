@@ -15,6 +15,7 @@
 #include "swf/render/filter.h"
 #include "swf/render/paint.h"
 #include "swf/render/rasterizer.h"
+#include "swf/render/simd.h"
 #include "swf/render/stroke.h"
 
 namespace swf::render {
@@ -23,13 +24,14 @@ namespace {
 
 using format::ColorTransform;
 using format::RGBA;
-using player::DisplayNode;
+using display::DisplayNode;
 
 Transform to_transform(const format::Matrix& m) { return Transform(m); }
 
 bool finite(const Transform& t) {
-    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-           std::isfinite(t.tx) && std::isfinite(t.ty);
+    // x - x is 0 exactly for finite x (std::isfinite is a library call in the 32-bit build).
+    return t.a - t.a == 0 && t.b - t.b == 0 && t.c - t.c == 0 && t.d - t.d == 0 && t.tx - t.tx == 0 &&
+           t.ty - t.ty == 0;
 }
 
 // Device bounds of a twips rectangle under t, as whole pixels.
@@ -167,7 +169,7 @@ struct Renderer::Impl {
     EdgeList scratch_edges;
     bool cache_paths = true;  // false while drawing a shape that dies with the call
     EdgeList uncached_path;
-    // Gradient tables of the frame, by fill style and colour transform.
+    // Gradient tables by fill style and colour transform.
     struct LutKey {
         const format::FillStyle* fill;
         ColorTransform cx;
@@ -218,6 +220,10 @@ struct Renderer::Impl {
     const MaskBuffer* mask = nullptr;
     MaskBuffer* mask_target = nullptr;
     IntRect clip;
+    // Where edges are cut in floating point: the target, or the filtered
+    // layer being drawn. Never the band's or the invalid area's clip, which
+    // are cut exactly: a pixel comes out the same whichever area draws it.
+    IntRect geom;
     int depth = 0;
     // Clips that serve as script masks (setMask), by instance: the node and
     // the transform of its parent, found before drawing.
@@ -436,8 +442,12 @@ struct Renderer::Impl {
     void draw_shape(const CompiledShape& shape, const Transform& t, const ColorTransform& cx,
                     const RGBA* text_color) {
         if (!finite(t)) return;
-        IntRect box = intersect(device_bounds(shape.bounds, t, 2.0), clip);
-        if (box.empty()) return;
+        const IntRect dev = device_bounds(shape.bounds, t, 2.0);
+        const IntRect box = intersect(dev, clip);
+        // Strokes may reach past the edges' box (hairlines, strokes that do
+        // not scale): whether they are drawn must not depend on the clip.
+        if (box.empty() && (mask_target || intersect(grow(dev, stroke_pad(shape, t)), clip).empty())) return;
+        const IntRect bounds = intersect(dev, geom);
         const FillRule rule = shape.even_odd ? FillRule::EvenOdd : FillRule::NonZero;
         for (const CompiledShape::Layer& layer : shape.layers) {
             if (!layer.table) continue;
@@ -445,7 +455,7 @@ struct Renderer::Impl {
             // the fills this band does not touch before walking their edges.
             live.clear();
             IntRect reach{box.x1, box.y1, box.x0, box.y0};
-            for (size_t i = 0; i < layer.fills.size(); ++i) {
+            for (size_t i = 0; !box.empty() && i < layer.fills.size(); ++i) {
                 if (layer.fills[i].empty()) continue;
                 IntRect b = box;
                 if (i < layer.fill_bounds.size()) b = intersect(device_bounds(layer.fill_bounds[i], t, 1.0), box);
@@ -455,11 +465,11 @@ struct Renderer::Impl {
                          std::max(reach.y1, b.y1)};
             }
             if (aa && !mask_target && !text_color && live.size() >= 2) {
-                draw_fills_together(layer, t, cx, reach, rule);
+                draw_fills_together(layer, t, cx, bounds, reach, rule);
                 live.clear();
             }
             for (size_t i : live) {
-                ras.reset(box, aa, rule);
+                ras.reset(bounds, box, aa, rule);
                 ras.add_lines(fill_edges(layer.fills[i], t));
                 const format::FillStyle& f = layer.table->fills[i];
                 sweep([&](Painter& p) {
@@ -470,7 +480,7 @@ struct Renderer::Impl {
             if (mask_target) continue;  // a clip layer's strokes do not mask
             for (const CompiledShape::Layer::Line& line : layer.lines) {
                 const format::LineStyle& ls = layer.table->lines[line.style - 1];
-                draw_stroke(line.segments, ls, t, cx, box);
+                draw_stroke(line.segments, ls, t, cx, dev);
             }
         }
     }
@@ -480,7 +490,7 @@ struct Renderer::Impl {
     // partial coverages; gathered additively on a transparent layer first,
     // the coverages of the two sides sum to the whole pixel.
     void draw_fills_together(const CompiledShape::Layer& layer, const Transform& t, const ColorTransform& cx,
-                             const IntRect& area, FillRule rule) {
+                             const IntRect& bounds, const IntRect& area, FillRule rule) {
         const Surface gathered = transparent_layer(layer_pixels, area);
         Mask m;
         if (mask) {
@@ -488,7 +498,7 @@ struct Renderer::Impl {
             m.stride = target_w;
         }
         for (size_t i : live) {
-            ras.reset(area, aa, rule);
+            ras.reset(bounds, area, aa, rule);
             ras.add_lines(fill_edges(layer.fills[i], t));
             Painter p(gathered, m);
             p.set_additive(true);
@@ -627,21 +637,27 @@ struct Renderer::Impl {
         if (area.empty()) return true;
         if (!layer.drawn) {
             const Surface below = surface;
-            const IntRect saved_clip = clip, saved_window = filter_window;
+            const IntRect saved_clip = clip, saved_window = filter_window, saved_geom = geom;
             const MaskBuffer* saved_mask = mask;  // applies to the filtered result
             const bool was_in_layer = in_node_layer;
             surface = transparent_layer(layer.pixels, layer.box);
-            clip = filter_window = layer.box;
+            clip = filter_window = geom = layer.box;
             mask = nullptr;
             in_node_layer = true;
-            draw_content(node, layer.snap * parent, cx);
+            // The colour transforms apply to the filtered picture, glows and
+            // shadows included, not to what the filters start from.
+            draw_content(node, layer.snap * parent, ColorTransform{}, false);
             in_node_layer = was_in_layer;
             surface = below;
             clip = saved_clip;
             filter_window = saved_window;
+            geom = saved_geom;
             mask = saved_mask;
             apply_filters(layer.chain, filter_sx, filter_sy,
                           FilterImage{layer.pixels.data(), layer.box.width(), layer.box.height()});
+            if (const ColorTransform full = cx * node.cxform; !full.is_identity())
+                for (uint32_t& p : layer.pixels)
+                    if (p >> 24) p = transform_pixel(p, full);  // nothing where nothing was drawn
             layer.drawn = true;
         }
         compose(layer_surface(layer.pixels, layer.box), area, blend_mode_of(node), mask);
@@ -649,15 +665,27 @@ struct Renderer::Impl {
     }
 
     // Lets go of the filtered layers that lie wholly above row y.
+    // (A later area that reaches back up draws them again.)
     void release_filtered_above(int y) {
         for (auto& [node, layer] : filtered)
-            if (layer.drawn && layer.box.y1 <= y && !layer.pixels.empty()) std::vector<uint32_t>().swap(layer.pixels);
+            if (layer.drawn && layer.box.y1 <= y && !layer.pixels.empty()) {
+                std::vector<uint32_t>().swap(layer.pixels);
+                layer.drawn = false;
+            }
     }
 
-    void draw_stroke(const std::vector<Segment>& segs, const format::LineStyle& ls, const Transform& t,
-                     const ColorTransform& cx, const IntRect& shape_box) {
+    // How a line style strokes under t: the pen, and whether it is drawn in
+    // pen space (see draw_stroke).
+    struct Pen {
         StrokeStyle st;
-        st.width = stroke_width(ls, t);
+        bool stretched = false;
+        Transform pen_to_device;
+        int pad() const { return int(st.width) + 4; }  // device pixels past the edges' box
+    };
+
+    Pen pen(const format::LineStyle& ls, const Transform& t) const {
+        Pen p;
+        p.st.width = stroke_width(ls, t);
         // A scaling stroke under a matrix that stretches one way more than
         // the other takes the stretch too (Flash strokes follow the whole
         // matrix): outlined in pen space, where the pen is round, then
@@ -665,22 +693,39 @@ struct Renderer::Impl {
         // to device pixels along the matrix's longer axis.
         double stretch_min = 0, stretch_max = 0;
         singular_values(t, stretch_min, stretch_max);
-        const bool stretched = !ls.no_hscale && !ls.no_vscale && stretch_max - stretch_min > 1e-3 * stretch_max &&
-                               ls.width * stretch_min >= 1.0;
-        Transform pen_to_device;
-        if (stretched) {
-            pen_to_device = t * Transform{1 / stretch_max, 0, 0, 1 / stretch_max, 0, 0};
-            st.width = ls.width * stretch_max;
+        p.stretched = !ls.no_hscale && !ls.no_vscale && stretch_max - stretch_min > 1e-3 * stretch_max &&
+                      ls.width * stretch_min >= 1.0;
+        if (p.stretched) {
+            p.pen_to_device = t * Transform{1 / stretch_max, 0, 0, 1 / stretch_max, 0, 0};
+            p.st.width = ls.width * stretch_max;
         }
-        st.start_cap = ls.start_cap;
-        st.end_cap = ls.end_cap;
-        st.join = ls.join;
-        st.miter_limit = std::max(1.0, ls.miter_limit);
-        IntRect box = intersect({shape_box.x0 - int(st.width) - 4, shape_box.y0 - int(st.width) - 4,
-                                 shape_box.x1 + int(st.width) + 4, shape_box.y1 + int(st.width) + 4},
-                                clip);
+        p.st.start_cap = ls.start_cap;
+        p.st.end_cap = ls.end_cap;
+        p.st.join = ls.join;
+        p.st.miter_limit = std::max(1.0, ls.miter_limit);
+        return p;
+    }
+
+    // The widest reach of a shape's strokes past its edges' box under t.
+    int stroke_pad(const CompiledShape& shape, const Transform& t) const {
+        int pad = 0;
+        for (const CompiledShape::Layer& layer : shape.layers)
+            for (const CompiledShape::Layer::Line& line : layer.lines)
+                if (layer.table && line.style >= 1 && line.style <= layer.table->lines.size())
+                    pad = std::max(pad, pen(layer.table->lines[line.style - 1], t).pad());
+        return pad;
+    }
+
+    void draw_stroke(const std::vector<Segment>& segs, const format::LineStyle& ls, const Transform& t,
+                     const ColorTransform& cx, const IntRect& shape_box) {
+        const Pen pn = pen(ls, t);
+        const StrokeStyle& st = pn.st;
+        const bool stretched = pn.stretched;
+        const Transform& pen_to_device = pn.pen_to_device;
+        const IntRect reach = grow(shape_box, pn.pad());
+        const IntRect box = intersect(reach, clip);
         if (box.empty()) return;
-        ras.reset(box, aa, FillRule::NonZero);
+        ras.reset(intersect(reach, geom), box, aa, FillRule::NonZero);
         bool fresh;
         EdgeList& outline = cached_path(path_key(&segs, t, st.width), fresh);
         if (fresh) {
@@ -723,7 +768,12 @@ struct Renderer::Impl {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             if (!run.font) {
-                draw_device_text(run, t, cx);
+                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                continue;
+            }
+            if (!run.font->has_outlines()) {
+                // Static text set in a device font: the font names the system's.
+                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -737,33 +787,21 @@ struct Renderer::Impl {
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const Transform& t, const ColorTransform& cx) {
+    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
+                          const Transform& t, const ColorTransform& cx) {
+        const DeviceFace& face = device_face(font, bold, italic);
+        const double scale = run.height / kDeviceEm;
+        CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
-            const DeviceGlyph* dg = device_glyph(g.code);
-            if (!dg) continue;
-            // Device glyphs are drawn as strokes on a 1000-unit em.
-            const double scale = run.height / 1000.0;
-            Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-            if (!finite(gt)) continue;
-            const double w = std::max(1.0, 90.0 * scale * std::sqrt(std::fabs(t.determinant())));
-            StrokeStyle st;
-            st.width = w;
-            st.join = format::LineStyle::Join::Round;
-            ras.reset(clip, aa, FillRule::NonZero);
-            scratch_edges.clear();
-            for (const DeviceStroke& s : dg->strokes) {
-                poly.clear();
-                for (int i = 0; i < s.count; ++i) poly.push_back(gt.apply({double(s.points[i].x), double(s.points[i].y)}));
-                stroke_polyline(scratch_edges, poly.data(), poly.size(), st);
-            }
-            ras.add_lines(scratch_edges);
-            sweep([&](Painter& p) { p.set_solid(run.color, cx); });
+            const DeviceGlyph& dg = face.glyph(g.code);
+            if (!dg.has_outline) continue;
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
         }
     }
 
     void draw_edit_text(const DisplayNode& node, const Transform& t, const ColorTransform& cx) {
         const format::EditText& et = *node.edit_text;
-        const player::FieldFrame& frame = node.field_frame;
+        const display::FieldFrame& frame = node.field_frame;
         auto rgb = [](uint32_t c) {
             return RGBA{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
         };
@@ -788,17 +826,17 @@ struct Renderer::Impl {
             };
             if (!box.empty() && frame.background && !(upright && area.empty())) {
                 if (upright) {
-                    ras.reset(area, aa, FillRule::NonZero);
+                    ras.reset(geom, area, aa, FillRule::NonZero);
                     add_box(x0, y0, x1, y1);
                 } else {
-                    ras.reset(box, aa, FillRule::NonZero);
+                    ras.reset(geom, box, aa, FillRule::NonZero);
                     for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
                 }
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.background_color), cx); });
             }
             if (!box.empty() && frame.border && upright) {
                 if (!area.empty()) {
-                    ras.reset(area, aa, FillRule::NonZero);
+                    ras.reset(geom, area, aa, FillRule::NonZero);
                     // Top and left run one pixel past the far corner, bottom
                     // and right stop short of it: that corner pixel stays clear.
                     add_box(x0, y0, x1 + 1, y0 + 1);
@@ -810,7 +848,7 @@ struct Renderer::Impl {
                     sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
                 }
             } else if (!box.empty() && frame.border) {
-                ras.reset(box, aa, FillRule::NonZero);
+                ras.reset(geom, box, aa, FillRule::NonZero);
                 Point loop[5] = {p[0], p[1], p[2], p[3], p[0]};
                 StrokeStyle st;
                 st.width = 1;
@@ -878,9 +916,11 @@ struct Renderer::Impl {
         return false;
     }
 
-    void draw_content(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
+    // own_cx false: the node's own colour transform left to the caller.
+    void draw_content(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx,
+                      bool own_cx = true) {
         Transform t = parent * to_transform(node.matrix);
-        ColorTransform cx = parent_cx * node.cxform;
+        ColorTransform cx = own_cx ? parent_cx * node.cxform : parent_cx;
         CompiledShape scratch;
         switch (node.kind) {
             case DisplayNode::Kind::Shape:
@@ -900,7 +940,7 @@ struct Renderer::Impl {
             case DisplayNode::Kind::Button:
             case DisplayNode::Kind::Bitmap:
                 // Drawn shapes change from frame to frame: compiled afresh, never cached.
-                if (node.drawing) {
+                if (node.drawing && !(&node.children == part_of && part_begin > 0)) {
                     scratch = compile_shape(*node.drawing);
                     // Its edges and styles live only as long as `scratch`:
                     // nothing of them may stay in the frame's caches.
@@ -914,6 +954,58 @@ struct Renderer::Impl {
     }
 
     void draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t, const ColorTransform& cx);
+    const CompiledShape& morph_shape(const format::MorphShape& morph, uint16_t ratio);
+
+    // A frame: the state every area of it shares, then each area drawn.
+    uint32_t* target_pixels = nullptr;
+    int target_stride = 0;
+    void begin_frame(const display::DisplayNode& root, const Target& target, const format::Matrix& m, Quality q,
+                     format::RGBA background);
+    // Draws the area of `into` (the target unless given).
+    void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
+
+    // Only the root's children [part_begin, part_end) are drawn, its own
+    // drawing only with the first of them (part_of: the root's children).
+    const std::vector<DisplayNode>* part_of = nullptr;
+    size_t part_begin = 0, part_end = SIZE_MAX;
+
+    // The root's lowest children that have not changed for a while, drawn
+    // once into a picture of their own: areas that change above them start
+    // from a copy of it instead of drawing them again.
+    struct Backdrop {
+        std::vector<uint32_t> pixels;  // the target's size, rows of target_w
+        std::vector<uint64_t> instances;  // of the children drawn in it
+        uint64_t drawn_at = 0;         // frame number
+    } backdrop;
+    uint64_t frame_number = 0;
+    size_t backdrop_children(const DisplayNode& root) const;
+
+    // The last frame drawn by draw_changes, and what it was drawn on.
+    struct Seen;
+    struct FrameKey {
+        const uint32_t* pixels;
+        int width, height, stride;
+        Transform stage;
+        Quality quality;
+        format::RGBA background;
+        bool operator==(const FrameKey& o) const {
+            return pixels == o.pixels && width == o.width && height == o.height && stride == o.stride &&
+                   static_cast<const format::Matrix&>(stage) == o.stage && quality == o.quality &&
+                   background == o.background;
+        }
+    };
+    std::unique_ptr<Seen> seen;
+    FrameKey seen_key{};
+    bool same_node(const Seen& s, const DisplayNode& n, const Transform& t, const ColorTransform& cx) const;
+    IntRect shape_footprint(const CompiledShape& shape, const Transform& t) const;
+    IntRect runs_footprint(const std::vector<format::TextRun>& runs, const Transform& t);
+    IntRect own_footprint(const DisplayNode& node, const Transform& t);
+    void settle_area(Seen& s);
+    void record(Seen& s, const DisplayNode& n, const Transform& parent, const ColorTransform& parent_cx, int nesting);
+    void compare(Seen& s, const DisplayNode& n, const Transform& parent, const ColorTransform& parent_cx, int nesting,
+                 std::vector<IntRect>& out);
+    std::vector<IntRect> tile_rects(const std::vector<IntRect>& areas) const;
+    std::vector<IntRect> join_areas(const std::vector<IntRect>& areas) const;
 
     // Draws a clip layer into a fresh mask, intersected with the mask in force.
     MaskBuffer* build_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
@@ -960,7 +1052,11 @@ struct Renderer::Impl {
             clip = active.back().prev_clip;
             active.pop_back();
         };
-        for (const DisplayNode& child : children) {
+        // The root's children may be drawn in two parts (see backdrop).
+        size_t begin = 0, end = children.size();
+        if (&children == part_of) begin = std::min(part_begin, end), end = std::min(part_end, end);
+        for (size_t index = begin; index < end; ++index) {
+            const DisplayNode& child = children[index];
             while (!active.empty() && child.depth > active.back().clip_depth) pop();
             if (child.clip_depth > 0) {
                 if (mask_target) continue;  // masks inside a mask: ignored
@@ -994,8 +1090,7 @@ struct Renderer::Impl {
     }
 };
 
-void Renderer::Impl::draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t,
-                                const ColorTransform& cx) {
+const CompiledShape& Renderer::Impl::morph_shape(const format::MorphShape& morph, uint16_t ratio) {
     const auto key = std::make_pair(&morph, ratio);
     auto it = morphs.find(key);
     if (it == morphs.end()) {
@@ -1008,11 +1103,435 @@ void Renderer::Impl::draw_morph(const format::MorphShape& morph, uint16_t ratio,
         entry->compiled = compile_shape(entry->shape);
         it = morphs.emplace(key, std::move(entry)).first;
     }
-    draw_shape(it->second->compiled, t, cx, nullptr);
+    return it->second->compiled;
+}
+
+void Renderer::Impl::draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t,
+                                const ColorTransform& cx) {
+    draw_shape(morph_shape(morph, ratio), t, cx, nullptr);
     if (!keep_cache) {
         morphs.clear();
         forget_frame_paths();
     }
+}
+
+void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target& target, const format::Matrix& m,
+                                 Quality q, format::RGBA background) {
+    target_pixels = target.pixels;
+    target_stride = target.stride_bytes / 4;
+    target_w = target.width;
+    target_h = target.height;
+    geom = {0, 0, target.width, target.height};
+    layers_used = 0;
+    surface.clear =
+        0xFF000000u | (uint32_t(background.r) << 16) | (uint32_t(background.g) << 8) | background.b;
+    quality = q;
+    aa = antialiased(q);
+    stage = to_transform(m);
+    stage_scale = std::sqrt(std::fabs(stage.determinant()));
+    // Device edges are the frame's own; gradient tables stay while their
+    // fill styles do (every cache of shapes that goes clears them).
+    paths.clear();
+    path_points = 0;
+    if (luts.size() > 4096) luts.clear();
+    script_masks.clear();
+    find_script_masks(root, stage, 0);
+    filtered.clear();
+    filter_work_left = kFilterWorkPerFrame;
+    filter_window = {0, 0, target.width, target.height};
+    filter_sx = std::hypot(stage.a, stage.b) * 20.0;  // the stage's matrix takes twips
+    filter_sy = std::hypot(stage.c, stage.d) * 20.0;
+}
+
+void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into) {
+    // The surface is the area alone: rows are cleared within it, and
+    // nothing outside it is written.
+    const int stride = into ? target_w : target_stride;
+    surface.pixels = (into ? into : target_pixels) + size_t(area.y0) * size_t(stride) + size_t(area.x0);
+    surface.width = area.width();
+    surface.height = area.height();
+    surface.stride = stride;
+    surface.x0 = area.x0;
+    surface.y0 = area.y0;
+    pending.assign(size_t(area.height()), 0);
+    surface.pending = pending.data();
+    // The tree is drawn band by band, each about 256 KiB of pixels, so that
+    // the layers of a band blend in cache instead of streaming the whole
+    // area once per layer.
+    const int band = std::clamp(65536 / area.width(), 16, 1024);
+    for (int y0 = area.y0; y0 < area.y1; y0 += band) {
+        const int y1 = std::min(area.y1, y0 + band);
+        // Rows are cleared when first drawn on (not at all when that first
+        // layer covers them opaquely) or after the band.
+        if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
+        clip = {area.x0, y0, area.x1, y1};
+        mask = nullptr;
+        mask_target = nullptr;
+        pool_used = 0;
+        depth = 0;
+        in_node_layer = false;
+        release_filtered_above(y0);
+        draw_node(root, stage, ColorTransform{});
+        for (int y = y0; y < y1; ++y)
+            if (pending[size_t(y - area.y0)]) std::fill(surface.row(y), surface.row(y) + surface.width, surface.clear);
+    }
+}
+
+// ---- What changed between two frames ------------------------------------------------------------
+
+namespace {
+
+bool same_runs(const std::vector<format::TextRun>& a, const std::vector<format::TextRun>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const format::TextRun &p = a[i], &q = b[i];
+        if (p.font != q.font || p.color != q.color || p.height != q.height || p.y != q.y ||
+            p.glyphs.size() != q.glyphs.size())
+            return false;
+        for (size_t k = 0; k < p.glyphs.size(); ++k)
+            if (p.glyphs[k].index != q.glyphs[k].index || p.glyphs[k].code != q.glyphs[k].code ||
+                p.glyphs[k].x != q.glyphs[k].x)
+                return false;
+    }
+    return true;
+}
+
+bool same_filters(const std::vector<format::Filter>* a, const std::vector<format::Filter>& b) {
+    const size_t n = a ? a->size() : 0;
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((*a)[i].type != b[i].type || (*a)[i].data != b[i].data) return false;
+    return true;
+}
+
+// The bitmap a Bitmap node's rectangle shows (its shape is made afresh for
+// every snapshot).
+const format::FillStyle* bitmap_fill(const std::shared_ptr<const format::Shape>& s) {
+    if (!s || s->styles.empty() || s->styles[0].fills.empty()) return nullptr;
+    return &s->styles[0].fills[0];
+}
+
+bool same_drawing(const DisplayNode& node, const std::shared_ptr<const format::Shape>& seen) {
+    if (node.drawing == seen) return true;
+    if (node.kind != DisplayNode::Kind::Bitmap || !node.drawing || !seen) return false;
+    const format::FillStyle *a = bitmap_fill(node.drawing), *b = bitmap_fill(seen);
+    return a && b && a->bitmap == b->bitmap && a->type == b->type && a->bitmap_smooth == b->bitmap_smooth &&
+           node.drawing->bounds == seen->bounds;
+}
+
+}  // namespace
+
+// One node as last drawn: what its pixels depend on (every field of
+// DisplayNode that changes what is drawn), and the area it covered.
+struct Renderer::Impl::Seen {
+    DisplayNode::Kind kind = DisplayNode::Kind::Root;
+    uint16_t character_id = 0, depth = 0, ratio = 0, clip_depth = 0;
+    uint64_t instance = 0, mask = 0;
+    bool visible = true, is_mask = false, mask_found = false;
+    format::BlendMode blend_mode = format::BlendMode::Normal;
+    const void* character = nullptr;  // compared, never followed: it may be gone
+    Transform t;                      // accumulated
+    ColorTransform cx;
+    std::vector<format::Filter> filters;
+    std::shared_ptr<const format::Shape> drawing;  // held, so that an edited drawing is a new one
+    std::vector<format::TextRun> runs;
+    display::FieldFrame frame;
+    IntRect own;   // what the node itself draws (not its children), device pixels
+    IntRect area;  // what the node and its children can touch, filters included
+    uint64_t changed_at = 0;  // frame number of its last change
+    std::vector<Seen> children;
+};
+
+namespace {
+
+const void* character_of(const DisplayNode& n) {
+    if (n.shape) return n.shape;
+    if (n.morph) return n.morph;
+    if (n.text) return n.text;
+    return n.edit_text;
+}
+
+}  // namespace
+
+bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transform& t,
+                               const ColorTransform& cx) const {
+    const bool mask_found = n.mask && script_masks.count(n.mask);
+    return s.kind == n.kind && s.character_id == n.character_id && s.depth == n.depth && s.ratio == n.ratio &&
+           s.clip_depth == n.clip_depth && s.instance == n.instance && s.mask == n.mask &&
+           s.mask_found == mask_found && s.visible == n.visible && s.is_mask == n.is_mask &&
+           s.blend_mode == n.blend_mode && s.character == character_of(n) && s.t == t && s.cx == cx &&
+           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame.background == n.field_frame.background &&
+           s.frame.border == n.field_frame.border && s.frame.background_color == n.field_frame.background_color &&
+           s.frame.border_color == n.field_frame.border_color && same_runs(n.runs, s.runs);
+}
+
+IntRect Renderer::Impl::shape_footprint(const CompiledShape& shape, const Transform& t) const {
+    if (!finite(t)) return {};
+    return grow(device_bounds(shape.bounds, t, 2.0), stroke_pad(shape, t));  // the box draw_shape draws in
+}
+
+IntRect Renderer::Impl::runs_footprint(const std::vector<format::TextRun>& runs, const Transform& t) {
+    IntRect r;
+    CompiledShape scratch;
+    for (const format::TextRun& run : runs) {
+        if (!run.font) {
+            // Device-font glyphs: whatever way they are drawn, each stays
+            // within an em and a half of its pen position.
+            if (run.glyphs.empty()) continue;
+            double x0 = run.glyphs[0].x, x1 = x0;
+            for (const format::GlyphEntry& g : run.glyphs) x0 = std::min(x0, g.x), x1 = std::max(x1, g.x);
+            const double h = std::fabs(run.height);
+            r = unite(r, device_bounds(Rect{x0 - h, run.y - 1.5 * h, x1 + 2.5 * h, run.y + h}, t, 3.0));
+            continue;
+        }
+        const double scale = run.height / (run.font->em_square > 0 ? run.font->em_square : 1024);
+        for (const format::GlyphEntry& g : run.glyphs)
+            if (g.index < run.font->glyphs.size())
+                r = unite(r, shape_footprint(compiled(run.font->glyphs[g.index].shape, scratch),
+                                             t * Transform{scale, 0, 0, scale, g.x, run.y}));
+    }
+    return r;
+}
+
+// What a node draws itself, children aside, under its accumulated t.
+IntRect Renderer::Impl::own_footprint(const DisplayNode& node, const Transform& t) {
+    if (!finite(t)) return {};
+    CompiledShape scratch;
+    auto declared = [&](const format::Rect& r) { return device_bounds(to_rect(r), t, 3.0); };
+    IntRect r;
+    switch (node.kind) {
+        case DisplayNode::Kind::Shape:
+            if (node.shape) r = shape_footprint(compiled(*node.shape, scratch), t);
+            break;
+        case DisplayNode::Kind::Morph:
+            if (node.morph)
+                r = unite(unite(shape_footprint(morph_shape(*node.morph, node.ratio), t),
+                                declared(node.morph->start_bounds)),
+                          declared(node.morph->end_bounds));
+            break;
+        case DisplayNode::Kind::Text:
+            if (node.text)
+                r = unite(declared(node.text->bounds), runs_footprint(node.text->runs, t * to_transform(node.text->matrix)));
+            break;
+        case DisplayNode::Kind::EditText:
+            if (node.edit_text) r = unite(grow(declared(node.edit_text->bounds), 2), runs_footprint(node.runs, t));
+            break;
+        default: break;
+    }
+    if (node.drawing) r = unite(r, shape_footprint(compile_shape(*node.drawing), t));
+    return r;
+}
+
+// The node's area from its own and its children's: a filtered node's layer
+// reaches as far as its filters spread.
+void Renderer::Impl::settle_area(Seen& s) {
+    IntRect a = s.own;
+    for (const Seen& c : s.children) a = unite(a, c.area);
+    if (!s.filters.empty() && !a.empty()) a = grow(a, filter_reach(decode_filters(s.filters), filter_sx, filter_sy) + 2);
+    s.area = a;
+}
+
+void Renderer::Impl::record(Seen& s, const DisplayNode& n, const Transform& parent, const ColorTransform& parent_cx,
+                            int nesting) {
+    s.kind = n.kind;
+    s.character_id = n.character_id;
+    s.depth = n.depth;
+    s.ratio = n.ratio;
+    s.clip_depth = n.clip_depth;
+    s.instance = n.instance;
+    s.mask = n.mask;
+    s.mask_found = n.mask && script_masks.count(n.mask);
+    s.visible = n.visible;
+    s.is_mask = n.is_mask;
+    s.blend_mode = n.blend_mode;
+    s.character = character_of(n);
+    s.t = parent * to_transform(n.matrix);
+    s.cx = parent_cx * n.cxform;
+    s.filters = n.filters ? *n.filters : std::vector<format::Filter>{};
+    s.drawing = n.drawing;
+    s.runs = n.runs;
+    s.frame = n.field_frame;
+    s.own = own_footprint(n, s.t);
+    s.changed_at = frame_number;
+    s.children.clear();
+    if (nesting < 64) {
+        s.children.resize(n.children.size());
+        for (size_t i = 0; i < n.children.size(); ++i) record(s.children[i], n.children[i], s.t, s.cx, nesting + 1);
+    }
+    settle_area(s);
+}
+
+// Brings `s` up to `n`, adding to `out` every area whose pixels may differ.
+void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& parent, const ColorTransform& parent_cx,
+                             int nesting, std::vector<IntRect>& out) {
+    const Transform t = parent * to_transform(n.matrix);
+    const ColorTransform cx = parent_cx * n.cxform;
+    if (nesting >= 64 || !same_node(s, n, t, cx)) {
+        out.push_back(s.area);
+        record(s, n, parent, parent_cx, nesting);
+        out.push_back(s.area);
+        return;
+    }
+    // Filters and blend modes mix a node's children with one another: any
+    // change inside it redraws all of it.
+    const bool whole = !s.filters.empty() || s.blend_mode != format::BlendMode::Normal;
+    std::vector<IntRect> inner;
+    std::vector<IntRect>& into = whole ? inner : out;
+    const IntRect before = s.area;
+    std::vector<Seen> old = std::move(s.children);
+    s.children.clear();
+    s.children.reserve(n.children.size());
+    bool masks_moved = false;  // a mask came, went or changed its reach: its siblings show differently
+    size_t i = 0;
+    for (const DisplayNode& c : n.children) {
+        while (i < old.size() && old[i].depth < c.depth) {
+            into.push_back(old[i].area);
+            masks_moved |= old[i].clip_depth > 0;
+            ++i;
+        }
+        s.children.emplace_back();
+        Seen& cs = s.children.back();
+        if (i < old.size() && old[i].depth == c.depth && old[i].instance == c.instance) {
+            masks_moved |= old[i].clip_depth != c.clip_depth;
+            cs = std::move(old[i++]);
+            const size_t before_child = into.size();
+            compare(cs, c, t, cx, nesting + 1, into);
+            if (into.size() > before_child) cs.changed_at = frame_number;
+        } else {
+            record(cs, c, t, cx, nesting + 1);
+            into.push_back(cs.area);
+            masks_moved |= c.clip_depth > 0;
+        }
+    }
+    for (; i < old.size(); ++i) {
+        into.push_back(old[i].area);
+        masks_moved |= old[i].clip_depth > 0;
+    }
+    if (masks_moved) {
+        for (const Seen& o : old) into.push_back(o.area);
+        for (const Seen& c : s.children) into.push_back(c.area);
+    }
+    settle_area(s);
+    if (whole && !inner.empty()) {
+        out.push_back(before);
+        out.push_back(s.area);
+    }
+    if (!inner.empty() || masks_moved) s.changed_at = frame_number;
+}
+
+// How many of the root's lowest children the backdrop holds: those calm for
+// a few frames, never splitting a mask from what it masks. None while
+// script masks are about (a mask above may change what one below shows).
+size_t Renderer::Impl::backdrop_children(const DisplayNode& root) const {
+    constexpr uint64_t kCalmFrames = 4;
+    if (!seen || !script_masks.empty() || seen->children.size() != root.children.size()) return 0;
+    size_t n = 0;
+    int masked_to = -1;  // the highest depth a mask among the first n reaches
+    const std::vector<Seen>& kids = seen->children;
+    while (n < kids.size() && frame_number - kids[n].changed_at >= kCalmFrames) {
+        if (kids[n].clip_depth > 0) masked_to = std::max(masked_to, int(kids[n].clip_depth));
+        ++n;
+    }
+    while (n > 0 && n < kids.size() && int(kids[n].depth) <= masked_to) {
+        // Cut below the mask instead.
+        --n;
+        masked_to = -1;
+        for (size_t k = 0; k < n; ++k)
+            if (kids[k].clip_depth > 0) masked_to = std::max(masked_to, int(kids[k].clip_depth));
+    }
+    return n;
+}
+
+// The invalid areas as a few rectangles: the tiles they touch, joined into
+// runs along each row of tiles, and runs of the same columns down.
+std::vector<IntRect> Renderer::Impl::tile_rects(const std::vector<IntRect>& areas) const {
+    constexpr int kTile = 32;
+    const int cols = (target_w + kTile - 1) / kTile, rows = (target_h + kTile - 1) / kTile;
+    std::vector<uint8_t> dirty(size_t(cols) * size_t(rows), 0);
+    const IntRect whole{0, 0, target_w, target_h};
+    bool any = false;
+    for (const IntRect& a : areas) {
+        const IntRect r = intersect(a, whole);
+        if (r.empty()) continue;
+        any = true;
+        for (int ty = r.y0 / kTile; ty <= (r.y1 - 1) / kTile; ++ty)
+            std::fill_n(dirty.begin() + ptrdiff_t(ty) * cols + r.x0 / kTile, (r.x1 - 1) / kTile - r.x0 / kTile + 1,
+                        uint8_t(1));
+    }
+    std::vector<IntRect> rects;
+    if (!any) return rects;
+    std::vector<size_t> open;  // rects that reach the row above, by index
+    for (int ty = 0; ty < rows; ++ty) {
+        std::vector<size_t> still;
+        for (int tx = 0; tx < cols;) {
+            if (!dirty[size_t(ty) * cols + tx]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < cols && dirty[size_t(ty) * cols + end]) ++end;
+            const IntRect run{tx * kTile, ty * kTile, std::min(end * kTile, target_w), std::min((ty + 1) * kTile, target_h)};
+            bool joined = false;
+            for (size_t k : open)
+                if (rects[k].x0 == run.x0 && rects[k].x1 == run.x1) {
+                    rects[k].y1 = run.y1;
+                    still.push_back(k);
+                    joined = true;
+                    break;
+                }
+            if (!joined) {
+                still.push_back(rects.size());
+                rects.push_back(run);
+            }
+            tx = end;
+        }
+        open = std::move(still);
+    }
+    return rects;
+}
+
+// A row of pixels copied; SSE2 where there is (the C library's copy under
+// Wine is slower than this loop).
+static void copy_pixels(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+#if SWF_RENDER_SSE2
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = simd::load4(src + i), b = simd::load4(src + i + 4);
+        simd::store4(dst + i, a);
+        simd::store4(dst + i + 4, b);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
+// The invalid areas as few rectangles: each pass joins two where one box
+// round both costs little more than drawing them apart (every area drawn
+// walks the tree and sweeps the shapes it meets once more). Very many areas
+// are first gathered by tiles.
+std::vector<IntRect> Renderer::Impl::join_areas(const std::vector<IntRect>& areas) const {
+    const IntRect whole{0, 0, target_w, target_h};
+    std::vector<IntRect> rects;
+    for (const IntRect& a : areas) {
+        const IntRect r = intersect(a, whole);
+        if (!r.empty()) rects.push_back(r);
+    }
+    if (rects.size() > 96) rects = tile_rects(rects);
+    auto size = [](const IntRect& r) { return int64_t(r.width()) * r.height(); };
+    constexpr int64_t kAreaCost = 64 * 64;  // pixels an area more costs, about
+    for (bool joined = true; joined && rects.size() > 1;) {
+        joined = false;
+        for (size_t i = 0; i < rects.size() && !joined; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const IntRect u = unite(rects[i], rects[j]);
+                if (size(u) > size(rects[i]) + size(rects[j]) + kAreaCost) continue;
+                rects[i] = u;
+                rects[j] = rects.back();
+                rects.pop_back();
+                joined = true;
+                break;
+            }
+    }
+    return rects;
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -1022,63 +1541,82 @@ void Renderer::clear_cache() {
     impl_->forget_frame_paths();
     impl_->cache.clear();
     impl_->morphs.clear();
+    impl_->seen.reset();  // its areas were measured with the shapes just dropped
+    impl_->backdrop.instances.clear();
 }
 
-void Renderer::draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
+static bool valid(const Target& target) {
+    return target.pixels && target.width > 0 && target.height > 0 && target.stride_bytes >= target.width * 4;
+}
+
+void Renderer::draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
                     Quality quality, format::RGBA background) {
-    if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride_bytes < target.width * 4)
-        return;
+    if (!valid(target)) return;
     Impl& m = *impl_;
-    m.surface.pixels = target.pixels;
-    m.surface.width = target.width;
-    m.surface.height = target.height;
-    m.surface.stride = target.stride_bytes / 4;
-    m.surface.x0 = m.surface.y0 = 0;
-    m.target_w = target.width;
-    m.target_h = target.height;
-    m.layers_used = 0;
-    m.pending.assign(size_t(target.height), 0);
-    m.surface.pending = m.pending.data();
-    const uint32_t bg = 0xFF000000u | (uint32_t(background.r) << 16) | (uint32_t(background.g) << 8) | background.b;
-    m.surface.clear = bg;
-    m.quality = quality;
-    m.aa = antialiased(quality);
-    m.stage = to_transform(stage_to_pixels);
-    m.stage_scale = std::sqrt(std::fabs(m.stage.determinant()));
-    m.forget_frame_paths();
-    m.script_masks.clear();
-    m.find_script_masks(root, m.stage, 0);
-    m.filtered.clear();
-    m.filter_work_left = kFilterWorkPerFrame;
-    m.filter_window = {0, 0, target.width, target.height};
-    m.filter_sx = std::hypot(m.stage.a, m.stage.b) * 20.0;  // the stage's matrix takes twips
-    m.filter_sy = std::hypot(m.stage.c, m.stage.d) * 20.0;
-    // The tree is drawn band by band, each about 256 KiB of pixels, so that
-    // the layers of a band blend in cache instead of streaming the whole
-    // target once per layer.
-    const int band = std::clamp(65536 / target.width, 16, 1024);
-    for (int y0 = 0; y0 < target.height; y0 += band) {
-        const int y1 = std::min(target.height, y0 + band);
-        // Rows are cleared when first drawn on (not at all when that first
-        // layer covers them opaquely) or after the band.
-        std::fill(m.pending.begin() + y0, m.pending.begin() + y1, uint8_t(1));
-        m.clip = {0, y0, target.width, y1};
-        m.mask = nullptr;
-        m.mask_target = nullptr;
-        m.pool_used = 0;
-        m.depth = 0;
-        m.in_node_layer = false;
-        m.release_filtered_above(y0);
-        m.draw_node(root, m.stage, ColorTransform{});
-        for (int y = y0; y < y1; ++y)
-            if (m.pending[size_t(y)]) std::fill(m.surface.row(y), m.surface.row(y) + target.width, bg);
-    }
+    if (m.seen && m.seen_key.pixels == target.pixels) m.seen.reset();  // that picture is gone
+    m.begin_frame(root, target, stage_to_pixels, quality, background);
+    m.part_of = nullptr;
+    m.part_begin = 0;
+    m.draw_area(root, {0, 0, target.width, target.height});
 }
 
-void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
-          Quality quality, format::RGBA background) {
-    Renderer r;
-    r.draw(root, target, stage_to_pixels, quality, background);
+std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, const Target& target,
+                                              const format::Matrix& stage_to_pixels, Quality quality,
+                                              format::RGBA background) {
+    std::vector<PixelRect> drawn;
+    if (!valid(target)) return drawn;
+    Impl& m = *impl_;
+    const Impl::FrameKey key{target.pixels, target.width, target.height, target.stride_bytes,
+                             to_transform(stage_to_pixels), quality, background};
+    m.begin_frame(root, target, stage_to_pixels, quality, background);
+    ++m.frame_number;
+    std::vector<IntRect> areas;
+    if (!m.seen || !(m.seen_key == key)) {
+        m.seen = std::make_unique<Impl::Seen>();
+        m.seen_key = key;
+        m.record(*m.seen, root, m.stage, ColorTransform{}, 0);
+        m.backdrop.instances.clear();
+        areas.push_back({0, 0, target.width, target.height});
+    } else {
+        m.compare(*m.seen, root, m.stage, ColorTransform{}, 0, areas);
+    }
+    const std::vector<IntRect> rects = m.join_areas(areas);
+    if (rects.empty()) return drawn;
+    // The backdrop: kept while its children stay as they were, drawn anew
+    // when they change or more of them have calmed down.
+    const size_t calm = m.backdrop_children(root);
+    Impl::Backdrop& b = m.backdrop;
+    bool kept = calm > 0 && b.instances.size() <= calm;
+    for (size_t k = 0; kept && k < b.instances.size(); ++k)
+        kept = b.instances[k] == root.children[k].instance && m.seen->children[k].changed_at < b.drawn_at;
+    if (kept && b.instances.size() < calm && m.frame_number - b.drawn_at >= 30) kept = false;  // take in more
+    if (!kept && calm > 0) {
+        b.pixels.resize(size_t(target.width) * size_t(target.height));
+        b.instances.clear();
+        for (size_t k = 0; k < calm; ++k) b.instances.push_back(root.children[k].instance);
+        b.drawn_at = m.frame_number;
+        m.part_of = &root.children;
+        m.part_begin = 0;
+        m.part_end = calm;
+        m.draw_area(root, {0, 0, target.width, target.height}, b.pixels.data());
+    } else if (!kept) {
+        b.instances.clear();
+    }
+    const size_t below = b.instances.size();
+    m.part_of = below ? &root.children : nullptr;
+    m.part_begin = below;
+    m.part_end = SIZE_MAX;
+    for (const IntRect& r : rects) {
+        if (below)
+            for (int y = r.y0; y < r.y1; ++y)
+                copy_pixels(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
+                            b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), r.width());
+        m.draw_area(root, r);
+        drawn.push_back({r.x0, r.y0, r.x1, r.y1});
+    }
+    m.part_of = nullptr;
+    m.part_begin = 0;
+    return drawn;
 }
 
 }  // namespace swf::render

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "swf/format/types.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/quality.h"
 #include "swf/render_api.h"
 
@@ -24,8 +25,18 @@ public:
     // the stage's top-left corner to the origin). Keeps per-character caches
     // between calls; the characters must outlive the Renderer or clear_cache()
     // must be called before they go.
-    void draw(const player::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
+    void draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
               Quality quality, format::RGBA background);
+
+    // Brings a target that holds the picture of the previous draw_changes()
+    // up to date: draws only where the tree differs from the one drawn then,
+    // each pixel exactly as draw() would, and returns the rectangles drawn
+    // (none when nothing changed: no pixel is written). Draws everything on
+    // the first call, after a draw() into the same target or clear_cache(),
+    // and when the target, matrix, quality or background differ from last time.
+    std::vector<PixelRect> draw_changes(const display::DisplayNode& root, const Target& target,
+                                        const format::Matrix& stage_to_pixels, Quality quality,
+                                        format::RGBA background);
 
     void clear_cache();
 
@@ -33,8 +44,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// swf::render::draw (render_api.h) is the one-shot form: it keeps no cache
-// between calls.
 
 }  // namespace swf::render

@@ -31,10 +31,11 @@ namespace e2e {
 struct Paths {
     std::string Saver;       // the installed SwfSaver.scr, e.g. C:\windows\system32\SwfSaver.scr
     std::string SampleShow;  // the sample show folder, with a trailing backslash
+    std::string BenchShows;  // the bench movies' show folders (typical\, still\, ...), with a trailing backslash
     std::string OutDir;      // screenshots and other output, with a trailing backslash
 };
 // Read once from the environment that bench.sh sets (SWFSAVER_E2E_SAVER,
-// SWFSAVER_E2E_SAMPLE_SHOW, SWFSAVER_E2E_OUT).
+// SWFSAVER_E2E_SAMPLE_SHOW, SWFSAVER_E2E_BENCH_SHOWS, SWFSAVER_E2E_OUT).
 const Paths& Bench();
 
 // Bounds for every wait. A Wine process needs one to two seconds to start and

@@ -24,6 +24,7 @@ const Paths& Bench() {
     static const Paths paths{
         EnvOr("SWFSAVER_E2E_SAVER", "C:\\windows\\system32\\SwfSaver.scr"),
         WithBackslash(EnvOr("SWFSAVER_E2E_SAMPLE_SHOW", "C:\\e2e\\sample-show")),
+        WithBackslash(EnvOr("SWFSAVER_E2E_BENCH_SHOWS", "C:\\e2e\\bench-shows")),
         WithBackslash(EnvOr("SWFSAVER_E2E_OUT", "C:\\e2e\\out")),
     };
     return paths;

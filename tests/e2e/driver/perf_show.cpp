@@ -245,5 +245,119 @@ TEST(Perf, DISABLED_SampleShowFrameRateCpuAndStartup) {
     ini.Write("Path", "");
 }
 
+// ---- the bench movies: drawing what changed against drawing everything ---------
+
+// utime + stime of a Unix process named by a pid in the environment
+// (bench.sh exports those of Xvfb and wineserver), -1 without one.
+double UnixCpuOfPidIn(const char* variable) {
+    const char* pid = std::getenv(variable);
+    if (!pid || !*pid) return -1;
+    return UnixProcess{std::string("Z:\\proc\\") + pid + "\\stat"}.CpuSeconds();
+}
+
+struct ShowFigures {
+    double seconds = 0, fps = 0;
+    double saverCpu = -1;  // seconds
+    double serverCpu = -1;  // wineserver and the X server together, seconds
+    double paintMs = 0;     // render + copy per presented frame
+    uint32_t frames = 0;
+};
+
+// Runs the show in `folder` for measureMs after a second of settling; with
+// wholeFrames the saver draws and copies every frame whole.
+ShowFigures MeasureShow(const std::string& folder, bool wholeFrames, DWORD measureMs) {
+    ShowFigures f;
+    SaverIni ini;
+    ini.Write("Path", folder);
+    SetEnvironmentVariableA(flash::kPresentStatsVariable, "1");
+    SetEnvironmentVariableA(flash::kFullRedrawVariable, wholeFrames ? "1" : nullptr);
+    Saver saver("/s");
+    SetEnvironmentVariableA(flash::kPresentStatsVariable, nullptr);
+    SetEnvironmentVariableA(flash::kFullRedrawVariable, nullptr);
+    EXPECT_TRUE(saver.Started());
+    StatsView stats(saver.ProcessId());
+    EXPECT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return stats.Open() && stats->first_present_ticks != 0; }))
+        << "no movie frame on screen; windows seen: " << saver.DescribeWindowsSeen();
+    if (!stats.Open()) return f;
+    const std::optional<UnixProcess> unix = FindUnixSaver();
+    Sleep(kWarmUpMs);
+    auto servers = [] {
+        const double w = UnixCpuOfPidIn("SWFSAVER_E2E_WINESERVER_PID"), x = UnixCpuOfPidIn("SWFSAVER_E2E_XVFB_PID");
+        return w < 0 || x < 0 ? -1.0 : w + x;
+    };
+    const uint32_t n0 = stats->presented;
+    const int64_t paint0 = stats->paint_ticks;
+    const double cpu0 = unix ? unix->CpuSeconds() : -1, servers0 = servers();
+    const int64_t t0 = Ticks();
+    Sleep(measureMs);
+    const int64_t t1 = Ticks();
+    const uint32_t n1 = stats->presented;
+    const int64_t paint1 = stats->paint_ticks;
+    const double cpu1 = unix ? unix->CpuSeconds() : -1, servers1 = servers();
+    EXPECT_TRUE(saver.Running()) << "the show ended during the measurement";
+    f.seconds = double(t1 - t0) / TicksPerSecond();
+    f.frames = n1 - n0;
+    f.fps = f.frames / f.seconds;
+    if (cpu0 >= 0 && cpu1 >= 0) f.saverCpu = cpu1 - cpu0;
+    if (servers0 >= 0 && servers1 >= 0) f.serverCpu = servers1 - servers0;
+    f.paintMs = f.frames ? double(paint1 - paint0) * 1000 / double(stats->ticks_per_second) / f.frames : 0;
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(saver.WaitForExit(kEndsAfterInputMs).has_value());
+    ini.Write("Path", "");
+    return f;
+}
+
+void PrintFigures(const char* movie, const char* mode, const ShowFigures& f) {
+    auto share = [&](double cpu) { return cpu < 0 ? -1.0 : cpu / f.seconds; };
+    const double total = f.saverCpu < 0 || f.serverCpu < 0 ? -1 : f.saverCpu + f.serverCpu;
+    std::printf("  %-8s %-14s %6.1f fps  %6u frames  saver %6.3f core  +wineserver+X %6.3f core  %6.2f ms/frame\n",
+                movie, mode, f.fps, f.frames, share(f.saverCpu), share(total), f.paintMs);
+}
+
+void MeasureBenchMovies(const std::vector<const char*>& movies) {
+    std::printf("\nbench movies under Wine at %dx%d (CPU in cores: the saver, then with wineserver and the X server)\n",
+                ScreenWidth(), ScreenHeight());
+    for (const char* movie : movies) {
+        const std::string folder = Bench().BenchShows + movie + "\\";
+        PrintFigures(movie, "changes only", MeasureShow(folder, false, 5000));
+        PrintFigures(movie, "whole frames", MeasureShow(folder, true, 5000));
+    }
+    std::fflush(stdout);
+}
+
+TEST(Perf, DISABLED_BenchMoviesChangesAgainstWholeFrames) { MeasureBenchMovies({"typical", "still", "empty"}); }
+
+TEST(Perf, DISABLED_UltraHdTypicalMovie) { MeasureBenchMovies({"typical"}); }
+
+// A movie where nothing moves: after its first frame the control puts
+// nothing on screen, though its timeline runs on.
+TEST(Presenting, AStillMovieIsPutOnScreenOnceAndThenNotAgain) {
+    struct Case {
+        const char* movie;
+        bool moves;
+    };
+    for (const Case c : {Case{"still", false}, Case{"typical", true}}) {
+        SaverIni ini;
+        ini.Write("Path", Bench().BenchShows + c.movie + "\\");
+        SetEnvironmentVariableA(flash::kPresentStatsVariable, "1");
+        Saver saver("/s");
+        SetEnvironmentVariableA(flash::kPresentStatsVariable, nullptr);
+        ASSERT_TRUE(saver.Started());
+        StatsView stats(saver.ProcessId());
+        ASSERT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return stats.Open() && stats->first_present_ticks != 0; }))
+            << c.movie << ": no movie frame on screen; windows seen: " << saver.DescribeWindowsSeen();
+        Sleep(1000);  // the first activation's redraws
+        const uint32_t n0 = stats->presented;
+        Sleep(2000);
+        const uint32_t n1 = stats->presented;
+        ASSERT_TRUE(saver.Running()) << c.movie;
+        if (c.moves) EXPECT_GT(n1 - n0, 20u) << c.movie << " (30 frames a second)";
+        else EXPECT_EQ(n1 - n0, 0u) << c.movie;
+        PressKey(VK_SPACE);
+        EXPECT_TRUE(saver.WaitForExit(kEndsAfterInputMs).has_value()) << c.movie;
+        ini.Write("Path", "");
+    }
+}
+
 }  // namespace
 }  // namespace e2e

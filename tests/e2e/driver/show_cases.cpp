@@ -1,6 +1,7 @@
 // The full-screen show seen from outside: its window, what it draws, which
 // input ends it, what it refuses, what it opens at the end.
 #include "bench.h"
+#include "device_text_movie.h"
 #include "swf/player.h"
 #include "swfwriter.h"
 
@@ -440,6 +441,31 @@ TEST(Show, MovieStretchedBelowTheBannerAsThePlayerDrawsIt) {
         PressKey(VK_ESCAPE);
         EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     }
+}
+
+// Text in device fonts: the saver draws the system's fonts through GDI (the
+// bench maps Arial, Times New Roman and Courier New to the Liberation fonts),
+// and the show looks as the native build draws the same movie with FreeType
+// (the bench renders it natively into C:\e2e\device-text\native.bmp).
+TEST(Show, DeviceTextLooksAsTheNativeBuildDrawsIt) {
+    constexpr int kWidth = 1280, kHeight = 720;  // the bench's screen and the native picture
+    ASSERT_EQ(ScreenWidth(), kWidth);
+    ASSERT_EQ(ScreenHeight(), kHeight);
+    const Picture native = LoadBmp("C:\\e2e\\device-text\\native.bmp");
+    ASSERT_EQ(native.Width, kWidth) << "the bench's native picture is missing";
+    Show show("device-text", DataLines(), /*withMovie=*/false);
+    WriteMovie(show.folder(), mkshow::deviceTextMovie(kWidth, kHeight));
+    ASSERT_TRUE(show.Up());
+    const Picture screen = CaptureScreen(RECT{0, 0, kWidth, kHeight});
+    SavePng(screen, "show-device-text");
+    size_t inked = 0;
+    for (uint32_t px : screen.Pixels) inked += (px & 0xFF) < 128;
+    EXPECT_GT(inked, 20000u) << "no text on the screen";
+    // Both builds fill the same unhinted outlines with the same rasterizer:
+    // only rounding in the outlines' coordinates may tell them apart.
+    EXPECT_LT(DifferingShare(screen, native, 64), 0.001);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
 }
 
 // With the cursor kept (line 21 "True") presses go to the movie; the hook

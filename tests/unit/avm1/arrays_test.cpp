@@ -153,7 +153,7 @@ TEST(ExternalInterface, ValuesToXml) {
 
 TEST(Globals, AsNativeMathAndTheBareGlobal) {
     w::Actions a;
-    // ASnative(200, 0)(-3); ASnative(200, 50)(1); _global == null; SWF 5 has no flash package
+    // ASnative(200, 0)(-3); ASnative(200, 50)(1); _global == null
     a.push(I(-3)).push(I(1)).push(I(0)).push(I(200)).push(I(2)).push(S("ASnative")).op("CallFunction");
     a.push(S("")).op("CallMethod").op("Trace");
     a.push(I(1)).push(I(1)).push(I(50)).push(I(200)).push(I(2)).push(S("ASnative")).op("CallFunction");
@@ -162,10 +162,37 @@ TEST(Globals, AsNativeMathAndTheBareGlobal) {
     a.push(I(0)).op("InitObject").push(N()).op("Equals2").op("Trace");
     Engine e(7);
     EXPECT_EQ(e.run(a), (Lines{"3", "NaN", "true", "false"}));
-    Engine e5(5), e6(6);
-    w::Actions f = w::Actions().push(S("flash")).op("GetVariable").op("TypeOf").op("Trace");
-    EXPECT_EQ(e5.run(f), (Lines{"undefined"}));
-    EXPECT_EQ(e6.run(f), (Lines{"object"}));
+}
+
+TEST(Globals, UpdateAfterEventIsAFunctionThatDoesNothing) {
+    w::Actions a;
+    a.push(S("updateAfterEvent")).op("GetVariable").op("TypeOf").op("Trace");
+    a.push({I(0), S("updateAfterEvent")}).op("CallFunction").op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"function", "undefined"})) << "SWF " << version;
+    }
+}
+
+TEST(Globals, ThePackagesAreThereFromSwf8) {
+    // typeof(flash); typeof(flash.geom.Point); typeof(_global.flash)
+    w::Actions a;
+    a.push(S("flash")).op("GetVariable").op("TypeOf").op("Trace");
+    a.push(S("flash")).op("GetVariable").push(S("geom")).op("GetMember").push(S("Point")).op("GetMember");
+    a.op("TypeOf").op("Trace");
+    a.push(S("_global")).op("GetVariable").push(S("flash")).op("GetMember").op("TypeOf").op("Trace");
+    struct Case {
+        int version;
+        Lines traced;
+    } cases[] = {
+        {5, {"undefined", "undefined", "undefined"}}, {6, {"undefined", "undefined", "undefined"}},
+        {7, {"undefined", "undefined", "undefined"}}, {8, {"object", "function", "object"}},
+        {9, {"object", "function", "object"}},        {10, {"object", "function", "object"}},
+    };
+    for (const Case& c : cases) {
+        Engine e(c.version);
+        EXPECT_EQ(e.run(a), c.traced) << "SWF " << c.version;
+    }
 }
 
 }  // namespace

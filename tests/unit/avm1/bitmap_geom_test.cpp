@@ -306,12 +306,12 @@ TEST(BitmapData, CopiesReplaceOrGoOver) {
         Lines want;
     } cases[] = {
         // Onto an opaque bitmap a transparent source goes over, the red below
-        // cut to 1/256 steps: 128 + 255 * 127 / 256 = 254 (alpha stays full).
+        // kept by (256 - alpha) / 256: 128 + 255 * 128 / 256 = 255 (alpha stays full).
         {"over opaque", false, {copy_pixels({}), pixel(1, 1), pixel(0, 0), pixel(2, 2)},
-         {argb(0xFFFE8080), argb(0xFFFF0000), argb(0xFFFE8080)}},
+         {argb(0xFFFF8080), argb(0xFFFF0000), argb(0xFFFF8080)}},
         // Onto a transparent one it replaces, unless merged.
         {"replace", true, {copy_pixels({}), pixel(1, 1)}, {argb(0x80FFFFFF)}},
-        {"merge", true, {copy_pixels({N(), N(), B(true)}), pixel(1, 1)}, {argb(0xFEFF8181)}},
+        {"merge", true, {copy_pixels({N(), N(), B(true)}), pixel(1, 1)}, {argb(0xFFFF8080)}},
         // The source's own bitmap as the alpha bitmap at the same corner is a plain copy.
         {"own alpha", true,
          {[](w::Actions& a) {
@@ -324,7 +324,7 @@ TEST(BitmapData, CopiesReplaceOrGoOver) {
         // (in the destination, not moved), over what is there.
         {"draw clipped", false,
          {draw_source({I(1), I(0), I(0), I(1), D(1.5), I(0)}, {I(2), I(0), I(1), I(3)}), pixel(1, 0), pixel(2, 0)},
-         {argb(0xFFFF0000), argb(0xFFFE8080)}},
+         {argb(0xFFFF0000), argb(0xFFFF8080)}},
         {"draw ignores scaling", false,
          {draw_source({I(2), I(0), I(0), I(1), I(0), I(0)}, {I(0), I(0), I(3), I(3)}), pixel(0, 0)},
          {argb(0xFFFF0000)}},

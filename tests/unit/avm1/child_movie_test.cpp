@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine.h"
+#include "folder.h"
 #include "swf/player.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -20,58 +21,6 @@ namespace {
 
 using namespace avm1test;
 using Lines = std::vector<std::string>;
-
-// Files beside the movie, and the names the player asked for.
-struct Folder {
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> asked;
-    swf::FileReader reader() {
-        return [this](const std::string& name, std::vector<uint8_t>& out) {
-            asked.push_back(name);
-            auto it = files.find(name);
-            if (it == files.end()) return false;
-            out = it->second;
-            return true;
-        };
-    }
-};
-
-std::vector<uint8_t> movie_bytes(std::vector<w::Tag> tags, uint8_t version = 8, bool compressed = false) {
-    w::Movie m;
-    m.version = version;
-    m.compressed = compressed;
-    m.frameSize = {0, 4000, 0, 4000};
-    m.frameRate = 10;
-    m.tags = std::move(tags);
-    return w::encodeMovie(m);
-}
-
-std::unique_ptr<swf::Player> play(Folder& folder, std::vector<w::Tag> tags) {
-    std::string error;
-    auto p = swf::Player::load(movie_bytes(std::move(tags)), error, folder.reader());
-    if (!p) throw std::runtime_error(error);
-    return p;
-}
-
-// Script pieces, each appended to a: trace(label + " " + path1 + " " + ...)
-// with each path read as a variable; target.method(args...) with its result
-// dropped; target.name = v.
-w::Actions& trace_vars(w::Actions& a, const std::string& label, const std::vector<std::string>& paths) {
-    a.push(S(label));
-    for (const auto& p : paths) a.push(S(" ")).op("Add2").push(S(p)).op("GetVariable").op("Add2");
-    return a.op("Trace");
-}
-
-w::Actions& call(w::Actions& a, const std::string& target, const std::string& method,
-                 const std::vector<w::PushValue>& args) {
-    for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
-    a.push(I(static_cast<int32_t>(args.size()))).push(S(target)).op("GetVariable").push(S(method)).op("CallMethod");
-    return a.op("Pop");
-}
-
-w::Actions& set(w::Actions& a, const std::string& target, const std::string& name, w::PushValue v) {
-    return a.push(S(target)).op("GetVariable").push(S(name)).push(v).op("SetMember");
-}
 
 // A sprite of these tags, and its placement at depth 1 under the name.
 std::pair<w::Tag, w::Tag> sprite_at_depth_1(uint16_t id, std::vector<w::Tag> tags, const std::string& name,
@@ -175,11 +124,11 @@ TEST(ChildMovies, LevelsComeAboveLevelZeroAndGoWhenUnloaded) {
     trace_vars(a, "now", {"_level2"}).op("Stop");
     auto p = play(folder, {w::doAction(a), w::showFrame()});
     EXPECT_EQ(p->take_trace_output(), (Lines{"now undefined"}));
-    EXPECT_EQ(p->display().kind, swf::player::DisplayNode::Kind::Root);
+    EXPECT_EQ(p->display().kind, swf::display::DisplayNode::Kind::Root);
     p->advance();
     // The level is there, drawn after level 0, and has run its first frame.
     EXPECT_EQ(p->take_trace_output(), (Lines{"level _level2 _level2 undefined m", "still _level2"}));
-    swf::player::DisplayNode d = p->display();
+    swf::display::DisplayNode d = p->display();
     ASSERT_EQ(d.children.size(), 2u);
     EXPECT_EQ(d.children[1].depth, 2);
     EXPECT_EQ(d.children[1].children.size(), 1u);
@@ -272,7 +221,7 @@ TEST(ChildMovies, UnloadingAWaitingLoadLeavesTheLoaderOnlyItsStart) {
     p->advance();
     // The child never plays; the loader hears it start and nothing after.
     EXPECT_EQ(p->take_trace_output(), (Lines{"onLoadStart _level0.holder"}));
-    swf::player::DisplayNode d = p->display();
+    swf::display::DisplayNode d = p->display();
     ASSERT_EQ(d.children.size(), 1u);
     EXPECT_TRUE(d.children[0].children.empty());
 }
@@ -362,9 +311,9 @@ TEST(ChildMovies, AMovieLoadingItselfForeverStopsAtTheNestingBound) {
     auto p = swf::Player::load(folder.files["self.swf"], error, folder.reader());
     ASSERT_TRUE(p);
     for (int i = 0; i < 300; ++i) p->advance();
-    const swf::player::DisplayNode tree = p->display();
+    const swf::display::DisplayNode tree = p->display();
     int depth = 0;
-    for (const swf::player::DisplayNode* n = &tree; !n->children.empty(); n = &n->children[0]) ++depth;
+    for (const swf::display::DisplayNode* n = &tree; !n->children.empty(); n = &n->children[0]) ++depth;
     EXPECT_GE(depth, 60);
     EXPECT_LE(depth, 65);
 }

@@ -23,6 +23,31 @@ void create(w::Actions& a, const std::string& name, double depth) {
 
 void trace_var(w::Actions& a, const std::string& path) { a.push(S(path)).op("GetVariable").op("Trace"); }
 
+TEST(ClipApi, MethodsComeWithTheirSwfVersion) {
+    // typeof(_root.method) in each version: "function" from the version the
+    // method came with, "undefined" before.
+    struct Case {
+        const char* method;
+        int since;
+    } cases[] = {
+        {"attachMovie", 5},         {"swapDepths", 5},       {"getBounds", 5},         {"hitTest", 5},
+        {"duplicateMovieClip", 5},  {"createTextField", 5},  {"getDepth", 6},          {"setMask", 6},
+        {"createEmptyMovieClip", 6}, {"beginFill", 6},       {"beginGradientFill", 6}, {"lineStyle", 6},
+        {"moveTo", 6},              {"lineTo", 6},           {"curveTo", 6},           {"endFill", 6},
+        {"clear", 6},               {"getNextHighestDepth", 7}, {"getInstanceAtDepth", 7}, {"attachBitmap", 8},
+        {"getRect", 8},             {"lineGradientStyle", 8},
+    };
+    for (int version = 5; version <= 8; ++version) {
+        w::Actions a;
+        for (const Case& c : cases)
+            a.push(S("_root")).op("GetVariable").push(S(c.method)).op("GetMember").op("TypeOf").op("Trace");
+        auto p = one_frame_player(a, version);
+        Lines want;
+        for (const Case& c : cases) want.push_back(version >= c.since ? "function" : "undefined");
+        EXPECT_EQ(p->take_trace_output(), want) << "SWF " << version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7

@@ -11,7 +11,7 @@ namespace {
 
 using namespace avm1test;
 using Lines = std::vector<std::string>;
-using Node = swf::player::DisplayNode;
+using Node = swf::display::DisplayNode;
 
 constexpr uint16_t kSquare = 1;        // 50 px from the origin
 constexpr uint16_t kSmallSquare = 2;   // 25 px from the origin

@@ -2,6 +2,8 @@
 // and the limits, on hand-built bytecode.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine.h"
 
 namespace {
@@ -29,6 +31,49 @@ TEST(Functions, ThisIsTheReceiverOrTheTimeline) {
     a.push(I(0)).push(S("who")).op("CallFunction").op("Pop");
     Engine e(7);
     EXPECT_EQ(e.run(a), (Lines{"obj", "the object", "_level0"}));
+}
+
+TEST(Functions, AFunctionFoundOnAWithObjectIsItsMethod) {
+    // name = "timeline"; function get_name() { return this.name }
+    // obj1 = {name: "obj1", get_name: get_name}; obj2 = {name: "obj2"}
+    w::Actions get_name;
+    get_name.push(S("this")).op("GetVariable").push(S("name")).op("GetMember").op("Return");
+    w::Actions setup;
+    setup.push({S("name"), S("timeline")}).op("SetVariable");
+    setup.defineFunction("get_name", {}, get_name);
+    setup.push(S("obj1")).push({S("name"), S("obj1"), S("get_name")}).push(S("get_name")).op("GetVariable");
+    setup.push(I(2)).op("InitObject").op("SetVariable");
+    setup.push(S("obj2")).push({S("name"), S("obj2"), I(1)}).op("InitObject").op("SetVariable");
+    auto call = [](const char* fn) { return w::Actions().push({I(0), S(fn)}).op("CallFunction").op("Trace"); };
+    auto with = [](const char* obj, const w::Actions& body) {
+        w::Actions a;
+        a.push(S(obj)).op("GetVariable").with(body);
+        return a;
+    };
+    // function in_method() { trace(get_name()) }, called as obj2.in_method()
+    w::Actions in_method = call("get_name");
+    w::Actions as_method;
+    as_method.push(S("obj2")).op("GetVariable").push(S("m")).defineFunction("", {}, in_method).op("SetMember");
+    as_method.push(I(0)).push(S("obj2")).op("GetVariable").push(S("m")).op("CallMethod").op("Pop");
+    struct Case {
+        const char* what;
+        w::Actions script;
+        const char* traced;
+    } cases[] = {
+        {"outside any with", call("get_name"), "timeline"},
+        {"on the with object", with("obj1", call("get_name")), "obj1"},
+        {"on the timeline, inside a with", with("obj2", call("get_name")), "timeline"},
+        {"on an outer with object", with("obj1", with("obj2", call("get_name"))), "obj1"},
+        {"from a method", as_method, "timeline"},
+    };
+    for (const Case& c : cases) {
+        for (int version : {5, 6, 7, 8}) {
+            Engine e(version);
+            w::Bytes code = setup.bytes(), script = c.script.withEnd();
+            code.insert(code.end(), script.begin(), script.end());
+            EXPECT_EQ(e.run_bytes(code), (Lines{c.traced})) << c.what << ", SWF " << version;
+        }
+    }
 }
 
 TEST(Functions, LocalsShadowTimelineVariablesAndVarStaysLocal) {
@@ -135,6 +180,34 @@ TEST(Functions, DefineFunction2RegistersAndPreloads) {
     EXPECT_EQ(e.run(a), (Lines{"_level0", "2", "41", "bee", "42", "41"}));
 }
 
+// A Try action with its three blocks after it (a block left empty is not
+// there); catch_var names the caught value. The try block ends with a jump
+// of jump_after_try bytes when that is given (a compiler's jump over the
+// catch block).
+std::vector<uint8_t> try_op(const w::Actions& t, const w::Actions& c, const w::Actions& f, const std::string& catch_var,
+                            std::optional<int16_t> jump_after_try = std::nullopt) {
+    w::Bytes tb = t.bytes(), cb = c.bytes(), fb = f.bytes();
+    if (jump_after_try) {
+        const uint16_t offset = static_cast<uint16_t>(*jump_after_try);
+        tb.insert(tb.end(), {0x99, 2, 0, static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8)});
+    }
+    w::Bytes payload;
+    payload.push_back(static_cast<uint8_t>((cb.empty() ? 0 : 1) | (fb.empty() ? 0 : 2)));
+    for (size_t n : {tb.size(), cb.size(), fb.size()}) {
+        payload.push_back(static_cast<uint8_t>(n));
+        payload.push_back(static_cast<uint8_t>(n >> 8));
+    }
+    payload.insert(payload.end(), catch_var.begin(), catch_var.end());
+    payload.push_back(0);
+    w::Actions a;
+    a.op(0x8F, payload);
+    w::Bytes out = a.bytes();
+    out.insert(out.end(), tb.begin(), tb.end());
+    out.insert(out.end(), cb.begin(), cb.end());
+    out.insert(out.end(), fb.begin(), fb.end());
+    return out;
+}
+
 TEST(Functions, TryCatchFinallyAndThrowAcrossCalls) {
     // function boom() { throw "bang" }
     // try { boom(); trace("not here") } catch (e) { trace("caught " + e) } finally { trace("finally") }
@@ -144,24 +217,6 @@ TEST(Functions, TryCatchFinallyAndThrowAcrossCalls) {
     try_block.push(I(0)).push(S("boom")).op("CallFunction").op("Pop").push(S("not here")).op("Trace");
     catch_block.push(S("caught ")).push(S("e")).op("GetVariable").op("Add2").op("Trace");
     finally_block.push(S("finally")).op("Trace");
-    auto try_op = [](const w::Actions& t, const w::Actions& c, const w::Actions& f, const std::string& var) {
-        w::Bytes tb = t.bytes(), cb = c.bytes(), fb = f.bytes();
-        w::Bytes payload;
-        payload.push_back(static_cast<uint8_t>((cb.empty() ? 0 : 1) | (fb.empty() ? 0 : 2)));
-        for (size_t n : {tb.size(), cb.size(), fb.size()}) {
-            payload.push_back(static_cast<uint8_t>(n));
-            payload.push_back(static_cast<uint8_t>(n >> 8));
-        }
-        payload.insert(payload.end(), var.begin(), var.end());
-        payload.push_back(0);
-        w::Actions a;
-        a.op(0x8F, payload);
-        w::Bytes out = a.bytes();
-        out.insert(out.end(), tb.begin(), tb.end());
-        out.insert(out.end(), cb.begin(), cb.end());
-        out.insert(out.end(), fb.begin(), fb.end());
-        return out;
-    };
     w::Actions head;
     head.defineFunction("boom", {}, boom);
     std::vector<uint8_t> code = head.bytes();
@@ -175,6 +230,36 @@ TEST(Functions, TryCatchFinallyAndThrowAcrossCalls) {
     Engine e(7);
     EXPECT_EQ(e.run_bytes(code), (Lines{"caught bang", "finally", "Warning: Uncaught exception, x"}));
     EXPECT_EQ(e.run(w::Actions().push(S("next block")).op("Trace")), (Lines{"next block"}));
+}
+
+TEST(Functions, AJumpOutOfTheTryBlockRunsTheFinallyBlockOnce) {
+    auto say = [](const char* text) { return w::Actions().push(S(text)).op("Trace"); };
+    const w::Actions catch_block = say("catch"), finally_block = say("finally");
+    const int16_t catch_size = static_cast<int16_t>(catch_block.bytes().size());
+    const int16_t finally_size = static_cast<int16_t>(finally_block.bytes().size());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        Lines traced;
+    } cases[] = {
+        // The try block's end jumps over the catch block, onto the finally
+        // block: that is the try block ending as any other.
+        {"onto the finally block", try_op(say("try"), catch_block, finally_block, "e", catch_size),
+         {"try", "finally", "after"}},
+        {"onto the finally block, no catch", try_op(say("try"), {}, finally_block, "e", 0), {"try", "finally", "after"}},
+        // Past the finally block: it still runs on the way out.
+        {"past the finally block", try_op(say("try"), catch_block, finally_block, "e", catch_size + finally_size),
+         {"try", "finally", "after"}},
+        {"no jump", try_op(say("try"), catch_block, finally_block, "e"), {"try", "finally", "after"}},
+    };
+    const w::Bytes after = say("after").withEnd();
+    for (Case& c : cases) {
+        c.code.insert(c.code.end(), after.begin(), after.end());
+        for (int version : {5, 6, 7, 8}) {
+            Engine e(version);
+            EXPECT_EQ(e.run_bytes(c.code), c.traced) << c.what << ", SWF " << version;
+        }
+    }
 }
 
 TEST(Functions, ABodyKeepsItsPoolAndLeavesItsValuesToTheCaller) {

@@ -2,7 +2,9 @@
 // folder and from nowhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "engine.h"
@@ -35,7 +37,10 @@ TEST(LoadFiles, ReaderStaysInTheMovieFolder) {
     } cases[] = {
         {"doc.xml", "<r a=\"1\">hi</r>"},
         {"sub/vars.txt", "v=sub"},
+        {"sub\\vars.txt", "v=sub"},
+        {"sub/../doc.xml", "<r a=\"1\">hi</r>"},
         {"../secret.txt", nullptr},
+        {"..\\secret.txt", nullptr},
         {"sub/../../secret.txt", nullptr},
         {"missing.txt", nullptr},
         {"", nullptr},
@@ -202,6 +207,73 @@ TEST(LoadFiles, MovieClipLoaderReportsTheErrorToEveryListener) {
     ASSERT_TRUE(p) << error;
     p->advance();
     EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"true", "false", "URLNotFound", "URLNotFound"}));
+}
+
+TEST(LoadFiles, EveryKindOfLoadReadsInsideTheFolderOnlyAndTellsTheHostOfTheRest) {
+    Folder f;
+    f.write("show/sub/vars.txt", "v=sub");
+    f.write("show/sub/doc.xml", "<r>sub</r>");
+    f.write("secret.txt", "v=outside");
+    // The child says so on its first frame; the library exports a sprite that does.
+    auto saying = [](const std::string& text) { return w::doAction(w::Actions().push(S(text)).op("Trace")); };
+    auto write_movie = [&f](const std::string& rel, const w::Movie& m) {
+        const w::Bytes bytes = w::encodeMovie(m);
+        f.write(rel, std::string(bytes.begin(), bytes.end()));
+    };
+    write_movie("show/sub/child.swf", movie_of(w::Actions().push(S("child here")).op("Trace").op("Stop")));
+    w::Sprite box;
+    box.id = 3;
+    box.tags = {saying("box here"), w::showFrame()};
+    w::Movie library = movie_of(w::Actions());
+    library.tags = {w::defineSprite(box), w::exportAssets({{3, "box"}}), w::showFrame()};
+    write_movie("show/sub/lib.swf", library);
+    fs::copy(f.root / "show/sub", f.root / "outside", fs::copy_options::recursive);
+
+    struct Kind {
+        const char* what;
+        const char* file;
+        std::function<std::vector<w::Tag>(const std::string& url)> movie;
+        const char* loaded;  // a line traced once it came
+    } kinds[] = {
+        {"XML.load", "doc.xml", [](const std::string& url) {
+             return std::vector<w::Tag>{w::doAction(xml_load_of(url)), w::showFrame()}; }, "true <r>sub</r>"},
+        {"loadVariables", "vars.txt", [](const std::string& url) {
+             w::Actions later;
+             later.push(S("v")).op("GetVariable").op("Trace");
+             return movie_of(w::Actions().push({S(url), S("_root")}).getURL2(0xC0), later).tags; }, "sub"},
+        {"loadMovieNum", "child.swf", [](const std::string& url) {
+             return std::vector<w::Tag>{w::doAction(w::Actions().push({S(url), S("_level1")}).getURL2(0)), w::showFrame()}; },
+         "child here"},
+        {"ImportAssets", "lib.swf", [](const std::string& url) {
+             w::Place p;
+             p.depth = 1;
+             p.character = 9;
+             return std::vector<w::Tag>{w::importAssets(url, {{9, "box"}}), w::placeObject2(p), w::showFrame()}; },
+         "box here"},
+    };
+    struct Case {
+        const char* folder;  // put before the file's name
+        bool read;
+    } cases[] = {
+        {"sub/", true}, {"sub\\", true}, {"./sub//", true}, {"sub/../sub/", true}, {"sub\\..\\sub\\", true},
+        {"../outside/", false}, {"sub/../../outside/", false}, {"..\\outside\\", false},
+        {"/outside/", false}, {"\\outside\\", false}, {"\\\\server\\share\\", false}, {"C:\\", false},
+        {"c:", false}, {"http://example.com/sub/", false}, {"file:///sub/", false}, {"FTP://host/", false},
+    };
+    for (const Kind& k : kinds) {
+        for (const Case& c : cases) {
+            const std::string url = std::string(c.folder) + k.file, what = std::string(k.what) + " " + url;
+            w::Movie m = movie_of(w::Actions());
+            m.tags = k.movie(url);
+            std::string error;
+            auto p = swf::Player::load(w::encodeMovie(m), error, swf::Player::files_beside(f.movie()));
+            ASSERT_TRUE(p) << error;
+            for (int i = 0; i < 3; ++i) p->advance();
+            std::vector<std::string> lines = p->take_trace_output();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), k.loaded), c.read ? 1 : 0) << what;
+            EXPECT_EQ(p->take_refused_loads(), c.read ? std::vector<std::string>{} : std::vector<std::string>{url}) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -131,6 +131,124 @@ TEST(ObjectModel, AsSetPropFlagsNamesAndHiding) {
     }
 }
 
+TEST(ObjectModel, EachVersionBitHidesFromItsVersions) {
+    // ASSetPropFlags(o, "a", bit); trace(o.a) in each version.
+    struct Case {
+        int bit;
+        int visible_from;  // and every later version; 0: all but SWF 6
+    } cases[] = {
+        {0x80, 6}, {0x100, 0}, {0x400, 7}, {0x1000, 8}, {0x2000, 9}, {0x4000, 10}, {0x500, 7},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        make_abc(a);
+        a.push({I(0), I(c.bit), S("a")}).push(S("o")).op("GetVariable").push({I(4), S("ASSetPropFlags")});
+        a.op("CallFunction").op("Pop");
+        a.push(S("o")).op("GetVariable").push(S("a")).op("GetMember").op("Trace");
+        for (int version = 5; version <= 10; ++version) {
+            const bool visible = c.visible_from ? version >= c.visible_from : version != 6;
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{visible ? "1" : "undefined"}) << "bit " << c.bit << ", SWF " << version;
+        }
+    }
+}
+
+TEST(ObjectModel, DeviceMethodsComeWithTheirVersionAndDoNothing) {
+    // typeof(holder.method), and what calling it gives, in each version.
+    struct Case {
+        const char* holder;  // a path to the object
+        const char* method;
+        int since;
+        const char* result;
+    } cases[] = {
+        {"Accessibility", "isActive", 6, "false"},
+        {"Accessibility", "updateProperties", 6, "undefined"},
+        {"Camera.prototype", "setCursor", 6, "undefined"},
+        {"Microphone.prototype", "setGain", 6, "undefined"},
+        {"Video.prototype", "attachVideo", 6, "undefined"},
+        {"XMLSocket.prototype", "connect", 5, "false"},
+        {"XMLSocket.prototype", "close", 5, "undefined"},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push(S(c.holder)).op("GetVariable").push(S(c.method)).op("GetMember").op("TypeOf").op("Trace");
+        a.push(I(0)).push(S(c.holder)).op("GetVariable").push(S(c.method)).op("CallMethod").op("Trace");
+        for (int version = 5; version <= 8; ++version) {
+            Engine e(version);
+            const bool there = version >= c.since;
+            EXPECT_EQ(e.run(a), (Lines{there ? "function" : "undefined", there ? c.result : "undefined"}))
+                << c.holder << "." << c.method << ", SWF " << version;
+        }
+    }
+}
+
+TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
+    // v = 5; p = {b: 5}; the case's delete; trace(its result); trace(v); trace(p.b)
+    struct Case {
+        const char* what;
+        void (*del)(w::Actions&);
+        Lines before_7, from_7;
+    } cases[] = {
+        {"a name alone", [](w::Actions& a) { a.push(S("v")).op("Delete"); }, {"true", "undefined", "5"},
+         {"false", "5", "5"}},
+        {"a path alone", [](w::Actions& a) { a.push(S("p.b")).op("Delete"); }, {"true", "5", "undefined"},
+         {"false", "5", "5"}},
+        {"an object and a name", [](w::Actions& a) { a.push(S("p")).op("GetVariable").push(S("b")).op("Delete"); },
+         {"true", "5", "undefined"}, {"true", "5", "undefined"}},
+        {"Delete2 of a name", [](w::Actions& a) { a.push(S("v")).op("Delete2"); }, {"true", "undefined", "5"},
+         {"true", "undefined", "5"}},
+    };
+    for (const Case& c : cases) {
+        for (int version : {5, 6, 7, 8}) {
+            w::Actions script;
+            script.push({S("v"), I(5)}).op("SetVariable");
+            script.push({S("p"), S("b"), I(5), I(1)}).op("InitObject").op("SetVariable");
+            c.del(script);
+            script.op("Trace").push(S("v")).op("GetVariable").op("Trace");
+            script.push(S("p")).op("GetVariable").push(S("b")).op("GetMember").op("Trace");
+            auto p = one_frame_player(script, version);
+            EXPECT_EQ(p->take_trace_output(), version < 7 ? c.before_7 : c.from_7) << c.what << ", SWF " << version;
+        }
+    }
+}
+
+TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
+    // o = new holder[method](9) (the holder itself for an empty method);
+    // typeof(o), typeof(o.__proto__), typeof(o.toString), o instanceof Object
+    struct Case {
+        const char* what;
+        void (*holder)(w::Actions&);  // leaves it on the stack
+        const char* method;
+        Lines traced;
+    } cases[] = {
+        {"a script function", [](w::Actions& a) { a.push(S("F")).op("GetVariable"); }, "",
+         {"object", "object", "function", "true"}},
+        {"a script function whose prototype is a number",
+         [](w::Actions& a) {
+             a.push(S("F")).op("GetVariable").push({S("prototype"), I(5)}).op("SetMember");
+             a.push(S("F")).op("GetVariable");
+         },
+         "", {"object", "undefined", "undefined", "false"}},
+        {"a native that is no class", [](w::Actions& a) { a.push(S("Math")).op("GetVariable"); }, "cos",
+         {"object", "undefined", "undefined", "false"}},
+    };
+    for (const Case& c : cases) {
+        for (int version : {5, 6, 7, 8}) {
+            w::Actions a;
+            a.defineFunction("F", {}, w::Actions());
+            a.push(S("o")).push(I(9)).push(I(1));
+            c.holder(a);
+            a.push(S(c.method)).op("NewMethod").op("SetVariable");
+            a.push(S("o")).op("GetVariable").op("TypeOf").op("Trace");
+            a.push(S("o")).op("GetVariable").push(S("__proto__")).op("GetMember").op("TypeOf").op("Trace");
+            a.push(S("o")).op("GetVariable").push(S("toString")).op("GetMember").op("TypeOf").op("Trace");
+            a.push(S("o")).op("GetVariable").push(S("Object")).op("GetVariable").op("InstanceOf").op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), c.traced) << c.what << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, SettingAVersionHiddenPropertyBringsItBack) {
     w::Actions a;
     make_abc(a);
@@ -153,6 +271,28 @@ TEST(ObjectModel, PrintJobPageSizesAreReadOnlyAndItsMethodsComeWithSwf7) {
         a.push(S("o")).op("GetVariable").op("Trace");  // no toString behind it
         Engine e(version);
         EXPECT_EQ(e.run(a), (Lines{"0", version == 6 ? "undefined" : "function", "[type Object]"}));
+    }
+}
+
+TEST(ObjectModel, ClassesCalledWithoutNew) {
+    // typeof(C(arg)) for each class C, and typeof(new C(arg)).
+    struct Case {
+        const char* cls;
+        const char* called;
+        const char* constructed;
+    } cases[] = {
+        {"Error", "undefined", "object"},   {"Color", "undefined", "object"},  {"Array", "object", "object"},
+        {"Object", "object", "object"},     {"String", "string", "object"},    {"Number", "number", "object"},
+        {"Boolean", "boolean", "object"},   {"Date", "string", "object"},      {"XML", "undefined", "object"},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push({S("x"), I(1), S(c.cls)}).op("CallFunction").op("TypeOf").op("Trace");
+        a.push({S("x"), I(1), S(c.cls)}).op("NewObject").op("TypeOf").op("Trace");
+        for (int version : {6, 7, 8}) {
+            Engine e(version);
+            EXPECT_EQ(e.run(a), (Lines{c.called, c.constructed})) << c.cls << ", SWF " << version;
+        }
     }
 }
 

@@ -132,4 +132,72 @@ TEST(TargetPaths, TellTargetOfAValueGoesByItsPath) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"lower", "/twin", "undefined"}));
 }
 
+TEST(TargetPaths, SetTarget2TakesAnyOtherValueByItsString) {
+    // SetTarget2(value), then GetProperty("", _target) and GetVariable("_target"):
+    // an empty string goes back to the script's own timeline, other strings
+    // name a target (here none is there) whose properties read undefined, while
+    // variables are still looked up from the script's timeline.
+    struct Case {
+        const char* what;
+        w::PushValue value;
+        int version;
+        const char* property;
+    } cases[] = {
+        {"null", N(), 5, "undefined"},           {"null", N(), 6, "undefined"},
+        {"null", N(), 7, "undefined"},           {"null", N(), 8, "undefined"},
+        {"undefined", U(), 5, "/"},              {"undefined", U(), 6, "/"},
+        {"undefined", U(), 7, "undefined"},      {"undefined", U(), 8, "undefined"},
+        {"empty", S(""), 6, "/"},                {"empty", S(""), 8, "/"},
+        {"a clip's name", S("a"), 6, "/a"},      {"a clip's name", S("a"), 8, "/a"},
+        {"no clip's name", S("none"), 6, "undefined"},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push(c.value).op("SetTarget2");
+        a.push({S(""), I(11)}).op("GetProperty").op("Trace");
+        a.push(S("_target")).op("GetVariable").op("Trace");
+        a.setTarget("");
+        auto p = run_on_clips(a, c.version);
+        p->advance();
+        const std::string via_variable = std::string(c.property) == "/a" ? "/a" : "/";
+        EXPECT_EQ(p->take_trace_output(), (Lines{c.property, via_variable})) << c.what << ", SWF " << c.version;
+    }
+}
+
+TEST(TargetPaths, ThePlayersOwnNamesKeepTheirCaseFromSwf7) {
+    // typeof(name) for names the player resolves itself, written in another
+    // case: the same thing before SWF 7, a plain (unset) variable from then on.
+    struct Case {
+        const char* name;
+        const char* before_7;
+    } cases[] = {
+        {"_ROOT", "movieclip"}, {"_Root", "movieclip"}, {"_GLOBAL", "object"},
+        {"THIS", "movieclip"},  {"_PARENT", "movieclip"},
+    };
+    // Along paths too: typeof(eval(path)) of clip a by paths through the root.
+    for (const char* path : {"_ROOT.a", "/_ROOT/a", "_Root:a", "THIS.a"}) {
+        w::Actions a;
+        a.push(S(path)).op("GetVariable").op("TypeOf").op("Trace");
+        for (int version : {5, 6, 7, 8}) {
+            auto p = run_on_clips(a, version);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), (Lines{version < 7 ? "movieclip" : "undefined"}))
+                << path << ", SWF " << version;
+        }
+    }
+    for (const Case& c : cases) {
+        // Read from inside clip a, whose _parent is the root.
+        w::Actions a;
+        a.setTarget("a");
+        a.push(S(c.name)).op("GetVariable").op("TypeOf").op("Trace");
+        a.setTarget("");
+        for (int version : {5, 6, 7, 8}) {
+            auto p = run_on_clips(a, version);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), (Lines{version < 7 ? c.before_7 : "undefined"}))
+                << c.name << ", SWF " << version;
+        }
+    }
+}
+
 }  // namespace

@@ -42,7 +42,7 @@ TEST(TextHtml, ParsesWhiteSpaceAndParagraphsLikeFlash) {
     };
     for (const Case& c : cases) {
         tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, c.multiline, c.condense);
-        EXPECT_EQ(tp::u32_to_utf8(t.text), c.text) << c.html;
+        EXPECT_EQ(swf::io::encode_utf8(t.text), c.text) << c.html;
         EXPECT_EQ(t.formats.size(), t.text.size()) << c.html;
     }
 }
@@ -54,7 +54,7 @@ TEST(TextHtml, TagsSetTheFormatOfTheirCharacters) {
         R"(<a href="http://x" target="_blank">C</a><font size="+2">D</font></p><textformat leftmargin="5" )"
         R"(indent="-3" leading="2" tabstops="10,20"><p>E</p></textformat>)",
         base, true, false);
-    ASSERT_EQ(tp::u32_to_utf8(t.text), "ABCD\rE\r");
+    ASSERT_EQ(swf::io::encode_utf8(t.text), "ABCD\rE\r");
     EXPECT_EQ(t.formats[0].font, "Arial");
     EXPECT_EQ(t.formats[0].size, 20);
     EXPECT_EQ(t.formats[0].color, 0xff0080u);
@@ -76,7 +76,7 @@ TEST(TextHtml, WritesParagraphsWithNestedRuns) {
     tp::CharFormat base;
     auto plain = [&](const std::string& s) {
         tp::RichText t;
-        t.text = tp::utf8_to_u32(s);
+        t.text = swf::io::decode_utf8(s);
         t.formats.assign(t.text.size(), base);
         return t;
     };
@@ -101,6 +101,75 @@ TEST(TextHtml, WritesParagraphsWithNestedRuns) {
     EXPECT_EQ(tp::to_html(p, base).find("<LI>" + kFont + "q</FONT></LI>") != std::string::npos, true);
 }
 
+// HTML in and out again, as Flash does it: runs nest in the FONT of the
+// run before unless they return to a FONT still open; a paragraph's end
+// character is a run of its own where its format differs; closed LIs and
+// the outermost closed P end paragraphs, empty ones too.
+TEST(TextHtml, RoundTripNestsRunsAndKeepsParagraphEnds) {
+    struct Case {
+        const char* html;
+        bool multiline;
+        const char* text;  // '\r' for paragraph ends
+        std::string out;
+    };
+    const std::string black = R"(<FONT COLOR="#000000">)";
+    const std::string big = R"(<FONT FACE="Times New Roman" SIZE="20" COLOR="#000000" LETTERSPACING="0" KERNING="0">)";
+    const Case cases[] = {
+        {R"(a<font color="#aaaaaa">b<font size="20">c</font></font>d)", false, "abcd",
+         para(R"(a<FONT COLOR="#AAAAAA">b<FONT SIZE="20">c</FONT></FONT>d)")},
+        // a run that is no open FONT's nests in the one before, with what differs from it
+        {R"(a<font color="#aaaaaa">b</font><font size="20">c</font>)", false, "abc",
+         para(R"(a<FONT COLOR="#AAAAAA">b<FONT SIZE="20" COLOR="#000000">c</FONT></FONT>)")},
+        {R"(<font color="#aaaaaa">a</font> <font color="#aaaaaa">b</font>)", false, "a b",
+         R"(<P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0">a)" +
+             black + R"( </FONT>b</FONT></P>)"},
+        {"x<b>y</b>z", false, "xyz", para("x<B>y</B>z")},
+        // the end of a paragraph in a format of its own
+        {"<b>\n</b>", false, "\r", para("<B></B>")},
+        {"<b></b>\n", false, "\r", para("")},
+        {R"(<p><font color="#aaaaaa">a</font></p>x)", true, "a\rx",
+         R"(<P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0">a</FONT></P>)" +
+             para("x")},
+        {R"(<p><font color="#aaaaaa"></font></p>)", true, "\r",
+         R"(<P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0"></FONT></P>)"},
+        // LIs: each start after text and each end breaks; Ps inside Ps do not
+        {"a<li>b<li>c</li>d</li>e", true, "a\rb\rc\rd\re",
+         para("a") + "<LI>" + kFont + "b</FONT></LI><LI>" + kFont + "c</FONT></LI><LI>" + kFont + "d</FONT></LI>" +
+             para("e")},
+        {"a<li></li>", true, "a\r\r", para("a") + "<LI>" + kFont + "</FONT></LI>"},
+        {"<p>a<p>b</p></p>", true, "ab\r", para("ab")},
+        {"<p>a<p>b</p>c<p>d</p>e</p>", true, "ab\rcd\re", para("ab") + para("cd") + para("e")},
+        // a P's end: the last character's format, or the field's before any
+        {"<b><p align=\"right\"></p></b>", true, "\r", para("", "RIGHT")},
+        {R"(<font size="20">a<p>b</p>c</font>)", true, "ab\rc",
+         R"(<P ALIGN="LEFT">)" + big + "ab</FONT></P>" + R"(<P ALIGN="LEFT">)" + big + "c</FONT></P>"},
+        // ... or that of the last FONT closed with nothing in it, even one
+        // closed before the paragraph began
+        {R"(<p>a<font color="#aaaaaa"></font>b</p>)", true, "ab\r", para(R"(ab<FONT COLOR="#AAAAAA"></FONT>)")},
+        // an LI's end: the LI's own format
+        {R"(<li><font color="#aaaaaa">a</font></li>)", true, "a\r",
+         "<LI>" + std::string(R"(<FONT FACE="Times New Roman" SIZE="12" COLOR="#AAAAAA" LETTERSPACING="0" KERNING="0">a)") +
+             black + "</FONT></FONT></LI>"},
+        // closing tags close only the innermost open one (B, I, U, FONT, A)
+        {"<b>a<i>b</b>c</i>d", false, "abcd", para("<B>a</B><B><I>bc</I></B><B>d</B>")},
+        // sizes: whole points, relative with a sign, within 1..127
+        {R"(<font size="20.9">a<font size="+1.5">b<font size="-30">c</font></font></font><font size="500">d</font>)",
+         false, "abcd",
+         R"(<P ALIGN="LEFT">)" + big + R"(a<FONT SIZE="21">b<FONT SIZE="1">c<FONT SIZE="127">d</FONT></FONT></FONT></FONT></P>)"},
+        {"<p>a</p><p>b</p>", false, "ab", para("ab")},
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, c.multiline, false);
+        EXPECT_EQ(swf::io::encode_utf8(t.text), c.text) << c.html;
+        const std::string out = tp::to_html(t, tp::CharFormat{});
+        EXPECT_EQ(out, c.out) << c.html;
+        // What a multiline field writes reads back the same.
+        if (!c.multiline) continue;
+        const tp::RichText again = tp::parse_html(out, tp::CharFormat{}, true, false);
+        EXPECT_EQ(tp::to_html(again, tp::CharFormat{}), out) << c.html;
+    }
+}
+
 TEST(TextHtml, WhatItWritesReadsBackTheSame) {
     tp::CharFormat base;
     const char* sources[] = {
@@ -120,7 +189,7 @@ TEST(TextHtml, WhatItWritesReadsBackTheSame) {
 
 TEST(TextLayout, LinesBreakAtParagraphsAndWrapAtSpaces) {
     tp::RichText t;
-    t.text = tp::utf8_to_u32("aaaa bbbb cccc\rdd");
+    t.text = swf::io::decode_utf8("aaaa bbbb cccc\rdd");
     t.formats.assign(t.text.size(), tp::CharFormat{});
     tp::FieldGeometry g;
     g.bounds = {0, 20000, 0, 4000};
@@ -425,6 +494,68 @@ TEST(TextFieldScript, LineEndsBreakLinesOfSingleLineFields) {
 
 namespace {
 
+// tf.setNewTextFormat(new TextFormat("_typewriter", 12)): device text in
+// Courier New's metrics, 144 twips a character, lines of 10 + 4 px.
+void typewriter_12(w::Actions& a, const std::string& field) {
+    a.push(D(12)).push(S("_typewriter")).push(I(2)).push(S("TextFormat")).op("NewObject");
+    a.push(I(1)).push(S(field)).op("GetVariable").push(S("setNewTextFormat")).op("CallMethod").op("Pop");
+}
+
+// A field tf of that box (pixels) holding text in Courier New 12.
+void typewriter_field(w::Actions& a, double x, double y, double width, double height, const std::string& text) {
+    create_field(a, "tf", 1, x, y, width, height);
+    typewriter_12(a, "tf");
+    set(a, "tf", "text", S(text));
+}
+
+// maxscroll is the first line from which the rest fits in the box (its
+// height less the 4 px gutter); bottomScroll the last line wholly shown.
+TEST(TextFieldScript, ScrollValuesCountWholeLines) {
+    struct Case {
+        int lines, height, scroll;
+        Lines want;  // maxscroll, bottomScroll, scroll, textHeight
+    };
+    const Case cases[] = {
+        {8, 40, 1, {"7", "2", "1", "112"}},  // two 14 px lines in 36 px
+        {8, 40, 3, {"7", "4", "3", "112"}},
+        {8, 40, 9, {"7", "8", "7", "112"}},
+        {8, 200, 1, {"1", "8", "1", "112"}},  // all fit
+        {3, 32, 1, {"2", "2", "1", "42"}},    // 28 px: exactly two lines
+        {1, 10, 1, {"1", "1", "1", "14"}},    // not even one line fits
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        std::string text;
+        for (int i = 1; i <= c.lines; ++i) text += (i > 1 ? "\n" : "") + std::to_string(i);
+        typewriter_field(a, 0, 0, 100, c.height, text);
+        set(a, "tf", "scroll", I(c.scroll));
+        for (const char* m : {"maxscroll", "bottomScroll", "scroll", "textHeight"}) trace_member(a, "tf", m);
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.lines << " lines in " << c.height << " px from " << c.scroll;
+    }
+}
+
+// autoSize fits the box to the text plus the 2 px gutters, keeping the
+// left or right edge or the centre.
+TEST(TextFieldScript, AutoSizeFitsTheBoxAboutItsSide) {
+    struct Case {
+        const char* mode;
+        Lines want;  // _x, _width, _height, textWidth
+    };
+    const Case cases[] = {
+        {"none", {"10", "100", "20", "36"}},
+        {"left", {"10", "40", "18", "36"}},
+        {"right", {"70", "40", "18", "36"}},
+        {"center", {"40", "40", "18", "36"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        typewriter_field(a, 10, 5, 100, 20, "abcde");
+        set(a, "tf", "autoSize", S(c.mode));
+        for (const char* m : {"_x", "_width", "_height", "textWidth"}) trace_member(a, "tf", m);
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.mode;
+    }
+}
+
 TEST(TextFieldScript, ScrollTakesWholeLinesWithinRange) {
     struct Case {
         w::PushValue v;
@@ -469,6 +600,132 @@ TEST(TextFieldScript, StyleSheetMakesTextHtml) {
     trace_member(a, "tf", "styleSheet");
     trace_member(a, "tf", "htmlText");
     EXPECT_EQ(load(a)->take_trace_output(), (Lines{"true", "x", para("<B>x</B>"), "undefined", "x"}));
+}
+
+// A style sheet's styles reach the text: a tag's style, then its class's,
+// for Flash's own tags and any other name alike.
+TEST(TextFieldScript, StyleSheetStylesTheTagsAndClasses) {
+    struct Case {
+        const char* html;
+        size_t at;  // the character looked at
+        Lines want;  // its color, size, bold, italic
+    };
+    const Case cases[] = {
+        {"<p>ab</p>", 0, {"16711680", "12", "false", "false"}},
+        {"<p>a<span class='big'>b</span></p>", 1, {"16711680", "20", "true", "false"}},
+        {"<note>ab</note>", 1, {"0", "12", "false", "true"}},            // any tag name
+        {"<note class='big'>ab</note>", 0, {"0", "20", "true", "true"}},  // the class after the tag
+        {"<span class='none'>ab</span>", 0, {"0", "12", "false", "false"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create_field(a, "tf", 1, 0, 0, 200, 40);
+        a.push(S("sheet")).push(I(0)).push(S("TextField")).op("GetVariable").push(S("StyleSheet")).op("NewMethod")
+            .op("DefineLocal");
+        // sheet.parseCSS(...)
+        a.push(S("p { color: #FF0000; } .big { font-size: 20px; font-weight: bold; } note { font-style: italic; }"))
+            .push(I(1)).push(S("sheet")).op("GetVariable").push(S("parseCSS")).op("CallMethod").op("Pop");
+        a.push(S("tf")).op("GetVariable").push(S("styleSheet")).push(S("sheet")).op("GetVariable").op("SetMember");
+        set(a, "tf", "htmlText", S(c.html));
+        a.push(I(int32_t(c.at + 1))).push(I(int32_t(c.at))).push(I(2)).push(S("tf")).op("GetVariable")
+            .push(S("getTextFormat")).op("CallMethod");
+        a.op(0x87, w::Bytes{0}).op("Pop");  // StoreRegister 0
+        for (const char* m : {"color", "size", "bold", "italic"}) a.push(R(0)).push(S(m)).op("GetMember").op("Trace");
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.html;
+    }
+}
+
+// The mouse wheel over a field scrolls it a line a notch, within its
+// scroll range, unless mouseWheelEnabled is false; elsewhere it does not.
+TEST(TextFieldScript, MouseWheelScrollsTheFieldUnderTheMouse) {
+    struct Case {
+        bool enabled;
+        int x, y;
+        std::vector<int> wheel;
+        const char* scroll;
+    };
+    const Case cases[] = {
+        {true, 10, 10, {-1}, "2"},
+        {true, 10, 10, {-1, -1, 1}, "2"},
+        {true, 10, 10, {-20}, "7"},  // maxscroll
+        {true, 10, 10, {3}, "1"},
+        {false, 10, 10, {-1}, "1"},
+        {true, 150, 10, {-1}, "1"},  // beside the field
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 100, 40, "1\n2\n3\n4\n5\n6\n7\n8");
+        set(a, "tf", "mouseWheelEnabled", B(c.enabled));
+        // A Mouse listener traces the scroll after each notch.
+        a.push({S("l"), I(0), S("Object")}).op("NewObject").op("SetVariable");
+        w::Actions body;
+        trace_member(body, "tf", "scroll");
+        a.push(S("l")).op("GetVariable").push(S("onMouseWheel")).defineFunction("", {}, body).op("SetMember");
+        a.push(S("l")).op("GetVariable").push(I(1)).push(S("Mouse")).op("GetVariable").push(S("addListener"))
+            .op("CallMethod").op("Pop");
+        auto p = load(a);
+        p->mouse_move(c.x, c.y);
+        for (int lines : c.wheel) p->mouse_wheel(lines);
+        const Lines traced = p->take_trace_output();
+        ASSERT_EQ(traced.size(), c.wheel.size());
+        EXPECT_EQ(traced.back(), c.scroll) << c.enabled << " at " << c.x;
+    }
+}
+
+// getTextExtent measures plain text in the format as a field would lay it
+// out (Courier New 12: 7.2 px a character, lines of 10 + 4 px), wrapped at
+// the width when one is given.
+TEST(TextFormatScript, TextExtentMeasuresTheLaidOutText) {
+    struct Case {
+        const char* text;
+        double width;  // 0: none given
+        Lines want;    // ascent, descent, width, height, textFieldWidth, textFieldHeight
+    };
+    const Case cases[] = {
+        {"abcde", 0, {"10", "4", "36", "14", "40", "18"}},
+        {"aaa bbb", 0, {"10", "4", "50", "14", "54", "18"}},
+        {"aaa bbb", 30, {"10", "4", "28", "28", "32", "32"}},  // two lines; the space stays on the first
+        {"a\nb", 0, {"10", "4", "7", "28", "11", "32"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        a.push(S("fmt")).push(D(12)).push(S("_typewriter")).push(I(2)).push(S("TextFormat")).op("NewObject")
+            .op("DefineLocal");
+        if (c.width > 0) a.push(D(c.width));
+        a.push(S(c.text)).push(I(c.width > 0 ? 2 : 1)).push(S("fmt")).op("GetVariable").push(S("getTextExtent"))
+            .op("CallMethod");
+        a.op(0x87, w::Bytes{0}).op("Pop");  // StoreRegister 0
+        for (const char* m : {"ascent", "descent", "width", "height", "textFieldWidth", "textFieldHeight"})
+            a.push(R(0)).push(S(m)).op("GetMember").op("Trace");
+        EXPECT_EQ(load(a)->take_trace_output(), c.want) << c.text << " in " << c.width;
+    }
+}
+
+// Static text set in a device font (its font has no outlines) hits where
+// the system font's glyphs are, at the records' own positions.
+TEST(TextFieldScript, DeviceStaticTextHitsOnItsGlyphs) {
+    w::FontDef font;
+    font.id = 1;
+    font.name = "_sans";
+    font.hasLayout = false;
+    font.glyphs.push_back(w::Glyph{.code = 'I'});
+    w::TextDef text;
+    text.id = 2;
+    text.bounds = {0, 2000, 0, 2000};
+    w::TextRecord record;
+    record.fontId = 1;
+    record.height = 1200;  // 60 px
+    record.color = w::Color{0, 0, 0, 255};
+    record.x = 200, record.y = 1600;  // the pen at 10 px, the baseline at 80 px
+    record.glyphs = {{0, 1000}, {0, 1000}};
+    text.records.push_back(record);
+    w::Actions a;
+    // Arial's I: a stem 0.09-0.19 em from the pen, 0.72 em high.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{18, 50}, {40, 50}, {18, 20}, {68, 60}, {90, 60}})
+        a.push(B(true)).push(I(y)).push(I(x)).push(I(3)).push(S("_root")).op("GetVariable").push(S("hitTest"))
+            .op("CallMethod").op("Trace");
+    auto p = load(a, {w::defineFont(font), w::defineText(text), w::placeObject2(w::Place{.depth = 1, .character = 2})});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"true", "false", "false", "true", "false"}));
 }
 
 TEST(TextFieldScript, HscrollStaysWithinWhatTheTextOverflows) {

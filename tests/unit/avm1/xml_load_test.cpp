@@ -241,17 +241,51 @@ TEST(Xml, TreeSurvivesCollectionThroughParentAndChildLinks) {
     EXPECT_EQ(s.str(s.get(s.get(c, "parentNode"), "nodeName")), "b");
 }
 
-TEST(Load, OnlyPlainNamesInTheMovieFolder) {
+TEST(Load, OnlyPathsInsideTheMovieFolderAreRead) {
     struct Case {
-        const char* name;
-        bool ok;
+        std::string name;
+        const char* from;  // the file the name is relative to
+        const char* path;  // where it is read; null: refused
     } cases[] = {
-        {"data.xml", true},       {"sub/data.txt", true},   {"a..b.txt", true},
-        {"", false},              {"../up.xml", false},     {"sub/../../up.xml", false},
-        {"..\\up.xml", false},    {"/etc/passwd", false},   {"\\\\server\\x", false},
-        {"C:\\x.xml", false},     {"http://host/x", false}, {"file:x", false},
+        {"data.xml", "", "data.xml"},
+        {"sub/data.txt", "", "sub/data.txt"},
+        {"images\\a.jpg", "", "images/a.jpg"},
+        {"levels/2.swf", "", "levels/2.swf"},
+        {"a/b\\c/d.txt", "", "a/b/c/d.txt"},
+        {"./x.txt", "", "x.txt"},
+        {"sub//x.txt", "", "sub/x.txt"},
+        {"a..b.txt", "", "a..b.txt"},
+        {"sub/../x.txt", "", "x.txt"},
+        {"sub\\..\\x.txt", "", "x.txt"},
+        {"lib.swf", "sub/main.swf", "sub/lib.swf"},
+        {"../top.swf", "sub/main.swf", "top.swf"},
+        {"../../up.swf", "sub/main.swf", nullptr},
+        {"/abs.swf", "sub/main.swf", nullptr},
+        {"", "", nullptr},
+        {".", "", nullptr},
+        {"sub/..", "", nullptr},
+        {"../up.xml", "", nullptr},
+        {"sub/../../up.xml", "", nullptr},
+        {"..\\up.xml", "", nullptr},
+        {"/etc/passwd", "", nullptr},
+        {"\\etc\\passwd", "", nullptr},
+        {"\\\\server\\share\\x", "", nullptr},
+        {"//server/share/x", "", nullptr},
+        {"C:\\x.xml", "", nullptr},
+        {"c:x.xml", "", nullptr},
+        {"http://host/x", "", nullptr},
+        {"HTTPS://host/x", "", nullptr},
+        {"file:///c:/x", "", nullptr},
+        {"file:x", "", nullptr},
+        {"mailto:someone", "", nullptr},
+        {std::string("a\0b", 3), "", nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(swf::avm1::local_file_name(c.name), c.ok) << c.name;
+    for (const auto& c : cases) {
+        std::string path = "unset";
+        bool ok = swf::avm1::local_file_name(c.name, &path, c.from);
+        EXPECT_EQ(ok, c.path != nullptr) << c.name << " from " << c.from;
+        if (ok && c.path) EXPECT_EQ(path, c.path) << c.name << " from " << c.from;
+    }
 }
 
 TEST(Load, XmlArrivesOnALaterFrameAndCallsOnLoad) {
@@ -273,8 +307,8 @@ TEST(Load, XmlArrivesOnALaterFrameAndCallsOnLoad) {
     EXPECT_EQ(s.str(s.call(doc, "getBytesTotal")), "9");
     EXPECT_EQ(s.str(s.get(doc, "loaded")), "true");
 
-    // A missing file and a name outside the folder both end in onLoad(false);
-    // the outside name never reaches the host.
+    // A file the host does not give ends in onLoad(false); the host hears
+    // the name as the movie wrote it and applies the load path rule itself.
     for (const char* name : {"missing.xml", "../doc.xml"}) {
         s.host.lines.clear();
         s.host.asked.clear();
@@ -282,7 +316,7 @@ TEST(Load, XmlArrivesOnALaterFrameAndCallsOnLoad) {
         s.interp->run_intervals();
         EXPECT_EQ(s.host.lines.size(), 1u) << name;
         if (!s.host.lines.empty()) EXPECT_EQ(s.host.lines[0].substr(0, 13), "onLoad false ") << name;
-        EXPECT_EQ(s.host.asked.size(), std::string(name) == "missing.xml" ? 1u : 0u) << name;
+        EXPECT_EQ(s.host.asked, (std::vector<std::string>{name})) << name;
     }
 }
 

@@ -207,8 +207,8 @@ TEST(SampleMovie, GradientsOfBothKindsAreUsed) {
         uint8_t count = t.body.at(at);
         // The first fill type follows the count.
         if (count > 0) {
-            linear |= t.body.at(at + 1) == fill::Linear;
-            radial |= t.body.at(at + 1) == fill::Radial;
+            linear |= t.body.at(at + 1) == fill::LinearGradient;
+            radial |= t.body.at(at + 1) == fill::RadialGradient;
         }
     }
     EXPECT_TRUE(linear);

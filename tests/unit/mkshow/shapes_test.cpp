@@ -237,7 +237,7 @@ TEST(MorphShape, OffsetPointsAtTheEndEdges) {
 TEST(MorphShape, FocalFillsAreRefused) {
     MorphShapeDef d;
     MorphFillStyle f;
-    f.type = fill::Focal;
+    f.type = fill::FocalGradient;
     d.fills.push_back(f);
     EXPECT_THROW(defineMorphShape(d), std::invalid_argument);
 }

@@ -48,6 +48,8 @@ TEST(SimpleTags, BodiesAsTheFormatLaysThemOut) {
         {"Protect", protect(), "00 06"},
         {"FileAttributes", fileAttributes(0x08), "44 11 08 00 00 00"},
         {"ExportAssets", exportAssets({{5, "a"}}), "06 0E 01 00 05 00 61 00"},
+        {"ImportAssets", importAssets("l", {{5, "a"}}), "48 0E 6C 00 01 00 05 00 61 00"},
+        {"ImportAssets2", importAssets("l", {{5, "a"}}, true), "CA 11 6C 00 01 00 01 00 05 00 61 00"},
     };
     for (const Case& c : cases) EXPECT_EQ(hex(encodeTag(c.tag)), c.encoded) << c.what;
 }

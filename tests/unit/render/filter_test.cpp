@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -16,7 +17,7 @@ namespace swf::render {
 namespace {
 
 using format::RGBA;
-using player::DisplayNode;
+using display::DisplayNode;
 using namespace test_shapes;
 
 // Filter records as PlaceObject3 stores them (little-endian fields).
@@ -93,7 +94,7 @@ TEST(BoxBlur, DotSpreadsAsFarAsTheBoxPassesReachAndKeepsItsWeightRoundedDown) {
         int reach;  // pixels from the dot that end up coloured
     };
     const Case cases[] = {
-        {3, 1, 1}, {4, 1, 1},   // an even size takes the odd box below it
+        {3, 1, 1}, {4, 1, 2}, {2, 1, 1},  // an even size takes the odd box above it
         {5, 1, 2}, {3, 2, 2}, {3, 3, 3}, {5, 2, 4},
         {1, 3, 0}, {0.5, 1, 0},  // no wider than a pixel: no blur
     };
@@ -198,6 +199,33 @@ TEST(Filters, GlowInnerAndKnockoutFlags) {
     }
 }
 
+TEST(Filters, ColourTransformAppliesToTheFilteredPicture) {
+    // A black glow around a red square: the node's colour transform colours
+    // the glow as well as the square (a third of the glow's alpha just outside).
+    struct Case {
+        const char* what;
+        format::ColorTransform cx;
+        int centre[3], outside_edge[3];
+    };
+    format::ColorTransform plus_green, half;
+    plus_green.add[1] = 255;
+    half.mul[3] = 0.5;
+    const Case cases[] = {
+        {"none", {}, {255, 0, 0}, {170, 170, 170}},
+        {"green added", plus_green, {255, 255, 0}, {170, 255, 170}},
+        {"alpha halved", half, {255, 128, 128}, {213, 213, 213}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Filtered f(10, 10, 16, 16, {glow({0, 0, 0, 255}, 3, Spread{})});
+        f.root.children[0].cxform = c.cx;
+        const Canvas out = f.draw(26, 26);
+        expect_pixel(out, 13, 13, c.centre[0], c.centre[1], c.centre[2]);
+        expect_pixel(out, 9, 13, c.outside_edge[0], c.outside_edge[1], c.outside_edge[2]);
+        expect_pixel(out, 4, 13, 255, 255, 255);
+    }
+}
+
 TEST(Filters, LayerReachesPastTheTargetAndAcrossBands) {
     // Most of the square lies left of the target: the blur still sees it, so
     // the first column stays red.
@@ -244,6 +272,32 @@ TEST(Filters, ColourMatrixWorksOnStraightColour) {
     const Canvas out = f.draw(10, 10);
     expect_pixel(out, 5, 5, 127, 127, 255);
     EXPECT_EQ(out.at(0, 0), kWhite);
+}
+
+TEST(Filters, ColourMatrixTakesStraightColourByWholeNumberDivision) {
+    // Premultiplied 0xAARRGGBB in and out, worked by hand: straight colour is
+    // floor(c * 255 / a), the matrix's results round, then premultiply again.
+    const float identity[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    const float rotate[20] = {0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};  // R=G G=B B=A A=R
+    const float opaque[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 255};
+    struct Case {
+        const float* matrix;
+        uint32_t in, want;
+    };
+    const Case cases[] = {
+        {identity, 0xFF123456u, 0xFF123456u},
+        {identity, 0xC8C70000u, 0xC8C60000u},  // 199 * 255 / 200 = 253.7 -> 253
+        {rotate, 0xAA7D88AAu, 0xBB96BB7Du},    // red 187.5 -> 187 becomes alpha
+        {opaque, 0x00000000u, 0xFF000000u},    // no colour where alpha was 0
+    };
+    for (const Case& c : cases) {
+        Filter f;
+        f.kind = Filter::Kind::ColorMatrix;
+        std::copy(c.matrix, c.matrix + 20, f.matrix);
+        uint32_t px = c.in;
+        apply_filters({f}, 1, 1, {&px, 1, 1});
+        EXPECT_EQ(px, c.want) << std::hex << c.in;
+    }
 }
 
 TEST(Filters, FilteredNodeSitsWithTheCornerOfItsBoundsOnAWholePixel) {

@@ -115,6 +115,43 @@ TEST(Rasterizer, OppositeWindingOverlapCancelsToAHole) {
     EXPECT_EQ(c.at(3, 0), 255);
 }
 
+TEST(Rasterizer, FillRulesForOverlapsHolesAndNesting) {
+    struct Box {
+        double x0, y0, x1, y1;
+        bool clockwise = true;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Box> boxes;
+        int x, y;
+        int non_zero, even_odd;  // coverage of pixel (x, y) under each rule
+        bool aliased_too;        // whole pixels only: the same without antialiasing
+    };
+    const Case cases[] = {
+        {"same-wound overlap", {{0, 0, 3, 1}, {2, 0, 5, 1}}, 2, 0, 255, 0, true},
+        {"outside the overlap", {{0, 0, 3, 1}, {2, 0, 5, 1}}, 0, 0, 255, 255, true},
+        {"opposite-wound overlap", {{0, 0, 3, 1}, {2, 0, 5, 1, false}}, 2, 0, 0, 0, true},
+        {"nested same-wound square", {{0, 0, 4, 4}, {1, 1, 3, 3}}, 1, 1, 255, 0, true},
+        {"ring around the nested square", {{0, 0, 4, 4}, {1, 1, 3, 3}}, 0, 3, 255, 255, true},
+        {"three layers", {{0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 2, 1}}, 1, 0, 255, 255, true},
+        {"four layers", {{0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 2, 1}}, 1, 0, 255, 0, true},
+        // Pixel 2: x 2..2.5 is covered twice, 2.5..3 once.
+        {"half a pixel of overlap", {{0, 0, 2.5, 1}, {2, 0, 4, 1}}, 2, 0, 255, 128, false},
+    };
+    for (const Case& k : cases)
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd})
+            for (bool aa : {true, false}) {
+                if (!aa && !k.aliased_too) continue;
+                Rasterizer r;
+                r.reset({0, 0, 6, 4}, aa, rule);
+                for (const Box& b : k.boxes) add_rect(r, b.x0, b.y0, b.x1, b.y1, b.clockwise);
+                Coverage c = sweep(r, 6, 4);
+                const int want = rule == FillRule::NonZero ? k.non_zero : k.even_odd;
+                EXPECT_NEAR(c.at(k.x, k.y), want, 1)
+                    << k.what << (rule == FillRule::NonZero ? " non-zero" : " even-odd") << (aa ? "" : " aliased");
+            }
+}
+
 TEST(Rasterizer, AliasedModeSamplesPixelCentres) {
     Rasterizer r;
     r.reset({0, 0, 5, 5}, false);
@@ -154,6 +191,41 @@ TEST(Rasterizer, SurvivesHugeAndNonFiniteCoordinates) {
     add_polygon(r, {{nan, 0}, {inf, 5}, {3, -inf}, {1e308, 1e-308}});
     add_polygon(r, {{-1e18, 3}, {1e18, 3.0000001}, {0, 1e18}});
     sweep(r, 16, 16);  // anything, but it must return
+}
+
+// A window only selects pixels: every pixel inside it has the coverage the
+// whole sweep gives it, for edges that cross the window's sides, start left
+// of it, or leave it at an angle.
+TEST(Rasterizer, WindowedSweepMatchesTheWholeOneInsideTheWindow) {
+    struct Path { const char* what; std::vector<Point> pts; };
+    const std::vector<Path> paths = {
+        {"slanted quad", {{1.3, 0.7}, {37.9, 5.2}, {30.1, 28.6}, {3.3, 22.4}}},
+        {"thin sliver", {{0.2, 0.1}, {39.7, 29.3}, {39.2, 29.9}}},
+        {"star", {{20, 1}, {26, 28}, {2.5, 10}, {37.5, 10}, {14, 28}}},
+        {"off the left side", {{-50.25, 3.1}, {18.6, 4.4}, {12.2, 25.9}}},
+    };
+    const std::vector<IntRect> windows = {{5, 3, 17, 11}, {0, 13, 40, 14}, {31, 0, 40, 30}, {7, 7, 8, 8}, {0, 0, 40, 30}};
+    for (bool aa : {true, false})
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd})
+            for (const Path& p : paths) {
+                Rasterizer whole;
+                whole.reset({0, 0, 40, 30}, aa, rule);
+                add_polygon(whole, p.pts);
+                const Coverage all = sweep(whole, 40, 30);
+                for (const IntRect& w : windows) {
+                    Rasterizer part;
+                    part.reset({0, 0, 40, 30}, w, aa, rule);
+                    add_polygon(part, p.pts);
+                    const Coverage piece = sweep(part, 40, 30);
+                    for (int y = 0; y < 30; ++y)
+                        for (int x = 0; x < 40; ++x) {
+                            const bool inside = x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1;
+                            ASSERT_EQ(piece.at(x, y), inside ? all.at(x, y) : 0)
+                                << p.what << " aa " << aa << " window " << w.x0 << "," << w.y0 << " at " << x << ","
+                                << y;
+                        }
+                }
+            }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "swf/format/shape.h"
-#include "swf/player/display.h"
+#include "swf/display/display_list.h"
 #include "swf/render/renderer.h"
 #include "shape_records.h"
 
@@ -40,15 +40,15 @@ inline std::shared_ptr<format::Shape> make_shape(std::vector<format::FillStyle> 
     return s;
 }
 
-inline player::DisplayNode shape_node(const format::Shape& s, uint16_t depth) {
-    player::DisplayNode n;
-    n.kind = player::DisplayNode::Kind::Shape;
+inline display::DisplayNode shape_node(const format::Shape& s, uint16_t depth) {
+    display::DisplayNode n;
+    n.kind = display::DisplayNode::Kind::Shape;
     n.shape = &s;
     n.depth = depth;
     return n;
 }
 
-inline Canvas render(const player::DisplayNode& root, int w, int h, Quality q = Quality::High,
+inline Canvas render(const display::DisplayNode& root, int w, int h, Quality q = Quality::High,
                      format::RGBA bg = {255, 255, 255, 255}) {
     Canvas c(w, h);
     format::Matrix m;
@@ -58,8 +58,8 @@ inline Canvas render(const player::DisplayNode& root, int w, int h, Quality q = 
     return c;
 }
 
-inline player::DisplayNode root_of(std::vector<player::DisplayNode> children) {
-    player::DisplayNode root;
+inline display::DisplayNode root_of(std::vector<display::DisplayNode> children) {
+    display::DisplayNode root;
     root.children = std::move(children);
     return root;
 }

@@ -20,7 +20,7 @@ namespace {
 using format::FillStyle;
 using format::RGBA;
 using format::ShapeRecord;
-using player::DisplayNode;
+using display::DisplayNode;
 using namespace test_shapes;
 
 TEST(Renderer, SolidRectangleOnPixelBoundsIsExact) {
@@ -506,11 +506,12 @@ TEST(Renderer, DeviceFontTextIsDrawnInsideItsEmBox) {
     n.kind = DisplayNode::Kind::EditText;
     n.edit_text = &et;
     n.depth = 1;
-    format::TextRun run;  // no font: the built-in one
+    format::TextRun run;  // no font: the system's sans font
     run.color = {0, 0, 0, 255};
     run.height = 200;  // 10 px em
     run.y = 300;       // baseline at 15 px
-    run.glyphs = {{0, 'H', 40}, {0, ' ', 200}, {0, 0x263A, 240}};  // unknown code: still drawn
+    run.device_font = "_sans";
+    run.glyphs = {{0, 'H', 40}, {0, ' ', 200}, {0, 0xF0000, 240}};  // a code no font has: still drawn
     n.runs = {run};
     Canvas c = render(root_of({n}), 24, 20);
     int inked = 0, outside = 0;
@@ -522,9 +523,11 @@ TEST(Renderer, DeviceFontTextIsDrawnInsideItsEmBox) {
         }
     EXPECT_GT(inked, 10);
     EXPECT_EQ(outside, 0);
-    // The H's two upright strokes (at 2.6 and 7.4 px): ink there, none between.
-    EXPECT_LT(c.r(2, 13), 128);
-    EXPECT_LT(c.r(7, 13), 128);
+    // The H's two upright strokes (Arial's, about 0.07 and 0.53 em from the
+    // pen at 2 px, a tenth of an em wide): ink there, none between.
+    EXPECT_LT(c.r(3, 13), 128);
+    EXPECT_LT(c.r(7, 13) + c.r(8, 13), 300);  // straddling two columns
+    EXPECT_EQ(c.r(5, 13), 255);
     EXPECT_EQ(c.r(5, 9), 255);
 }
 

@@ -17,7 +17,7 @@ namespace {
 using format::FillStyle;
 using format::RGBA;
 using format::ShapeRecord;
-using player::DisplayNode;
+using display::DisplayNode;
 using namespace test_shapes;
 
 // Two rectangles side by side, each drawn on its own (their shared edge

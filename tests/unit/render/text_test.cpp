@@ -14,7 +14,7 @@ namespace swf::render {
 namespace {
 
 using format::ShapeRecord;
-using player::DisplayNode;
+using display::DisplayNode;
 
 ShapeRecord move_to(int32_t x, int32_t y) {
     ShapeRecord r;
@@ -84,6 +84,44 @@ TEST(RendererText, GlyphWithoutBoundsIsDrawnAtItsFullSize) {
         EXPECT_EQ(red(x, y), 255) << "inside at " << x << "," << y;
     for (auto [x, y] : std::vector<std::pair<int, int>>{{3, 42}, {82, 42}, {42, 3}, {42, 82}})
         EXPECT_EQ(red(x, y), 0) << "outside at " << x << "," << y;
+}
+
+// Static text whose font has no outlines (set in a device font) is drawn
+// with the system's font of that name, at the record's own positions.
+TEST(RendererText, StaticTextWithoutOutlinesUsesTheDeviceFont) {
+    auto font = std::make_shared<format::Font>();
+    font->name = "_sans";
+    for (uint32_t code : {uint32_t('I'), uint32_t(' ')}) {
+        format::Glyph g;
+        g.code = code;
+        font->glyphs.push_back(g);
+    }
+    format::StaticText text;
+    format::TextRun run;
+    run.font = font;
+    run.color = {255, 0, 0, 255};
+    run.height = 1200;  // 60 px
+    run.y = 1600;       // baseline at 80 px
+    run.glyphs = {{0, 'I', 200}, {1, ' ', 600}, {0, 'I', 1200}};  // the record's advances, not the font's
+    text.runs.push_back(run);
+    DisplayNode node;
+    node.kind = DisplayNode::Kind::Text;
+    node.text = &text;
+    const std::vector<uint32_t> px = draw_alone(node, Quality::High);
+    auto red_columns = [&](int y) {
+        std::vector<int> xs;
+        for (int x = 0; x < kSide; ++x)
+            if (((px[size_t(y * kSide + x)] >> 16) & 255) > 200) xs.push_back(x);
+        return xs;
+    };
+    // Arial's I: a stem 0.09-0.19 em from the pen, 43 px high: at 10 px and 60 px.
+    const std::vector<int> row = red_columns(60);
+    ASSERT_FALSE(row.empty());
+    EXPECT_GE(row.front(), 14);
+    EXPECT_LE(row.front(), 17);
+    EXPECT_GE(row.back(), 64);
+    EXPECT_LE(row.back(), 72);
+    EXPECT_TRUE(red_columns(30).empty());  // above the capital height
 }
 
 // An edit text field's box: background and border each on their own flag,

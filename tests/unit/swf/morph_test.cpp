@@ -76,7 +76,7 @@ TEST(Morph, PlacedRatioReachesTheDisplayTree) {
     auto player = load({w::defineMorphShape(d), w::placeObject2(p), w::showFrame(), w::placeObject2(q), w::showFrame()});
     auto tree = player->display();
     ASSERT_EQ(tree.children.size(), 1u);
-    EXPECT_EQ(tree.children[0].kind, swf::player::DisplayNode::Kind::Morph);
+    EXPECT_EQ(tree.children[0].kind, swf::display::DisplayNode::Kind::Morph);
     EXPECT_NE(tree.children[0].morph, nullptr);
     EXPECT_EQ(tree.children[0].ratio, 0);
     player->advance();

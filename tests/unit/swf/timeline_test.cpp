@@ -181,7 +181,7 @@ TEST(Timeline, SelfNestingSpriteIsBounded) {
     s.tags = {place(1, 1), w::showFrame()};
     auto p = load({w::defineSprite(s), place(1, 1), w::showFrame()});
     int depth = 0;
-    const swf::player::DisplayNode* n = &p->display().children.at(0);
+    const swf::display::DisplayNode* n = &p->display().children.at(0);
     auto tree = p->display();
     n = &tree;
     while (!n->children.empty()) {

@@ -116,11 +116,13 @@ public:
     int current_frame() const override { return 1; }
     void goto_frame(int, bool) override {}
     void advance() override {}
-    swf::player::DisplayNode display() const override { return {}; }
+    swf::display::DisplayNode display() const override { return {}; }
     void render(uint32_t*, int, int, int, swf::Quality) override {}
+    std::vector<swf::render::PixelRect> render_changes(uint32_t*, int, int, int, swf::Quality) override { return {}; }
     void set_view_size(int, int) override {}
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
+    std::vector<std::string> take_refused_loads() override { return {}; }
     std::vector<std::string> take_trace_output() override { return {}; }
 
 private:

@@ -7,40 +7,9 @@
 
 namespace swfwriter {
 
+namespace action = swf::format::action;
+
 namespace {
-
-struct ActionName {
-    uint8_t code;
-    const char* name;
-};
-
-const ActionName kActions[] = {
-    {0x04, "NextFrame"}, {0x05, "PreviousFrame"}, {0x06, "Play"}, {0x07, "Stop"},
-    {0x08, "ToggleQuality"}, {0x09, "StopSounds"}, {0x0A, "Add"}, {0x0B, "Subtract"},
-    {0x0C, "Multiply"}, {0x0D, "Divide"}, {0x0E, "Equals"}, {0x0F, "Less"}, {0x10, "And"},
-    {0x11, "Or"}, {0x12, "Not"}, {0x13, "StringEquals"}, {0x14, "StringLength"},
-    {0x15, "StringExtract"}, {0x17, "Pop"}, {0x18, "ToInteger"}, {0x1C, "GetVariable"},
-    {0x1D, "SetVariable"}, {0x20, "SetTarget2"}, {0x21, "StringAdd"}, {0x22, "GetProperty"},
-    {0x23, "SetProperty"}, {0x24, "CloneSprite"}, {0x25, "RemoveSprite"}, {0x26, "Trace"},
-    {0x27, "StartDrag"}, {0x28, "EndDrag"}, {0x29, "StringLess"}, {0x2A, "Throw"},
-    {0x2B, "CastOp"}, {0x2C, "ImplementsOp"}, {0x30, "RandomNumber"}, {0x31, "MBStringLength"},
-    {0x32, "CharToAscii"}, {0x33, "AsciiToChar"}, {0x34, "GetTime"}, {0x35, "MBStringExtract"},
-    {0x36, "MBCharToAscii"}, {0x37, "MBAsciiToChar"}, {0x3A, "Delete"}, {0x3B, "Delete2"},
-    {0x3C, "DefineLocal"}, {0x3D, "CallFunction"}, {0x3E, "Return"}, {0x3F, "Modulo"},
-    {0x40, "NewObject"}, {0x41, "DefineLocal2"}, {0x42, "InitArray"}, {0x43, "InitObject"},
-    {0x44, "TypeOf"}, {0x45, "TargetPath"}, {0x46, "Enumerate"}, {0x47, "Add2"}, {0x48, "Less2"},
-    {0x49, "Equals2"}, {0x4A, "ToNumber"}, {0x4B, "ToString"}, {0x4C, "PushDuplicate"},
-    {0x4D, "StackSwap"}, {0x4E, "GetMember"}, {0x4F, "SetMember"}, {0x50, "Increment"},
-    {0x51, "Decrement"}, {0x52, "CallMethod"}, {0x53, "NewMethod"}, {0x54, "InstanceOf"},
-    {0x55, "Enumerate2"}, {0x60, "BitAnd"}, {0x61, "BitOr"}, {0x62, "BitXor"}, {0x63, "BitLShift"},
-    {0x64, "BitRShift"}, {0x65, "BitURShift"}, {0x66, "StrictEquals"}, {0x67, "Greater"},
-    {0x68, "StringGreater"}, {0x69, "Extends"},
-    {0x81, "GotoFrame"}, {0x83, "GetURL"}, {0x87, "StoreRegister"}, {0x88, "ConstantPool"},
-    {0x89, "StrictMode"}, {0x8A, "WaitForFrame"}, {0x8B, "SetTarget"}, {0x8C, "GoToLabel"},
-    {0x8D, "WaitForFrame2"}, {0x8E, "DefineFunction2"}, {0x8F, "Try"}, {0x94, "With"},
-    {0x96, "Push"}, {0x99, "Jump"}, {0x9A, "GetURL2"}, {0x9B, "DefineFunction"}, {0x9D, "If"},
-    {0x9E, "Call"}, {0x9F, "GotoFrame2"},
-};
 
 Bytes actionBytes(uint8_t code, const Bytes& payload) {
     BitWriter w;
@@ -58,16 +27,12 @@ Bytes actionBytes(uint8_t code, const Bytes& payload) {
 }  // namespace
 
 uint8_t actionCode(std::string_view name) {
-    for (const ActionName& a : kActions)
-        if (name == a.name) return a.code;
-    throw std::invalid_argument("unknown action: " + std::string(name));
+    const int code = swf::format::code_of(swf::format::kActionNames, name);
+    if (code < 0) throw std::invalid_argument("unknown action: " + std::string(name));
+    return static_cast<uint8_t>(code);
 }
 
-std::string_view actionName(uint8_t code) {
-    for (const ActionName& a : kActions)
-        if (a.code == code) return a.name;
-    return {};
-}
+std::string_view actionName(uint8_t code) { return swf::format::code_name(swf::format::kActionNames, code, ""); }
 
 static PushValue pushValue(PushValue::Type type, std::string text = {}, double number = 0, int32_t integer = 0) {
     PushValue v;
@@ -125,7 +90,7 @@ Actions& Actions::push(const std::vector<PushValue>& values) {
         default: throw std::invalid_argument("unknown push type");
         }
     }
-    return op(0x96, w.take());
+    return op(action::Push, w.take());
 }
 
 Actions& Actions::constantPool(const std::vector<std::string>& strings) {
@@ -133,7 +98,7 @@ Actions& Actions::constantPool(const std::vector<std::string>& strings) {
     BitWriter w;
     w.u16(static_cast<uint16_t>(strings.size()));
     for (const std::string& s : strings) w.string(s);
-    return op(0x88, w.take());
+    return op(action::ConstantPool, w.take());
 }
 
 Actions& Actions::label(std::string name) {
@@ -142,59 +107,59 @@ Actions& Actions::label(std::string name) {
 }
 
 Actions& Actions::jump(std::string target) {
-    items_.push_back(Item{{0x99, 2, 0, 0, 0}, std::move(target), Item::Jump});
+    items_.push_back(Item{{action::Jump, 2, 0, 0, 0}, std::move(target), Item::Jump});
     return *this;
 }
 
 Actions& Actions::ifTrue(std::string target) {
-    items_.push_back(Item{{0x9D, 2, 0, 0, 0}, std::move(target), Item::Jump});
+    items_.push_back(Item{{action::If, 2, 0, 0, 0}, std::move(target), Item::Jump});
     return *this;
 }
 
 Actions& Actions::gotoFrame(uint16_t frame) {
     BitWriter w;
     w.u16(frame);
-    return op(0x81, w.take());
+    return op(action::GotoFrame, w.take());
 }
 
 Actions& Actions::getURL(std::string_view url, std::string_view target) {
     BitWriter w;
     w.string(url);
     w.string(target);
-    return op(0x83, w.take());
+    return op(action::GetURL, w.take());
 }
 
-Actions& Actions::getURL2(uint8_t flags) { return op(0x9A, {flags}); }
+Actions& Actions::getURL2(uint8_t flags) { return op(action::GetURL2, {flags}); }
 
 Actions& Actions::gotoFrame2(bool play, std::optional<uint16_t> sceneBias) {
     BitWriter w;
     w.u8(static_cast<uint8_t>((sceneBias ? 0x02 : 0) | (play ? 0x01 : 0)));
     if (sceneBias) w.u16(*sceneBias);
-    return op(0x9F, w.take());
+    return op(action::GotoFrame2, w.take());
 }
 
 Actions& Actions::gotoLabel(std::string_view label) {
     BitWriter w;
     w.string(label);
-    return op(0x8C, w.take());
+    return op(action::GoToLabel, w.take());
 }
 
 Actions& Actions::setTarget(std::string_view target) {
     BitWriter w;
     w.string(target);
-    return op(0x8B, w.take());
+    return op(action::SetTarget, w.take());
 }
 
-Actions& Actions::storeRegister(uint8_t reg) { return op(0x87, {reg}); }
+Actions& Actions::storeRegister(uint8_t reg) { return op(action::StoreRegister, {reg}); }
 
 Actions& Actions::waitForFrame(uint16_t frame, uint8_t skip) {
     BitWriter w;
     w.u16(frame);
     w.u8(skip);
-    return op(0x8A, w.take());
+    return op(action::WaitForFrame, w.take());
 }
 
-Actions& Actions::waitForFrame2(uint8_t skip) { return op(0x8D, {skip}); }
+Actions& Actions::waitForFrame2(uint8_t skip) { return op(action::WaitForFrame2, {skip}); }
 
 static void checkBodySize(const Bytes& body) {
     if (body.size() > 0xFFFF) throw std::invalid_argument("action body too long");
@@ -205,7 +170,7 @@ Actions& Actions::with(const Actions& body) {
     checkBodySize(code);
     BitWriter w;
     w.u16(static_cast<uint16_t>(code.size()));
-    op(0x94, w.take());
+    op(action::With, w.take());
     items_.push_back(Item{std::move(code), {}, Item::Plain});
     return *this;
 }
@@ -219,7 +184,7 @@ Actions& Actions::defineFunction(std::string_view name, const std::vector<std::s
     w.u16(static_cast<uint16_t>(params.size()));
     for (const std::string& p : params) w.string(p);
     w.u16(static_cast<uint16_t>(code.size()));
-    op(0x9B, w.take());
+    op(action::DefineFunction, w.take());
     items_.push_back(Item{std::move(code), {}, Item::Plain});
     return *this;
 }
@@ -240,7 +205,7 @@ Actions& Actions::defineFunction2(std::string_view name, const std::vector<Regis
         w.string(p.name);
     }
     w.u16(static_cast<uint16_t>(code.size()));
-    op(0x8E, w.take());
+    op(action::DefineFunction2, w.take());
     items_.push_back(Item{std::move(code), {}, Item::Plain});
     return *this;
 }

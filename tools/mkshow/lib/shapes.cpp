@@ -26,9 +26,9 @@ static FillStyle gradientFill(uint8_t type, const Matrix& m, Gradient g) {
     return f;
 }
 
-FillStyle FillStyle::linear(const Matrix& m, Gradient g) { return gradientFill(fill::Linear, m, std::move(g)); }
-FillStyle FillStyle::radial(const Matrix& m, Gradient g) { return gradientFill(fill::Radial, m, std::move(g)); }
-FillStyle FillStyle::focal(const Matrix& m, Gradient g) { return gradientFill(fill::Focal, m, std::move(g)); }
+FillStyle FillStyle::linear(const Matrix& m, Gradient g) { return gradientFill(fill::LinearGradient, m, std::move(g)); }
+FillStyle FillStyle::radial(const Matrix& m, Gradient g) { return gradientFill(fill::RadialGradient, m, std::move(g)); }
+FillStyle FillStyle::focal(const Matrix& m, Gradient g) { return gradientFill(fill::FocalGradient, m, std::move(g)); }
 
 FillStyle FillStyle::bitmap(uint16_t id, const Matrix& m, uint8_t type) {
     if (type < fill::RepeatingBitmap || type > fill::NonSmoothedClippedBitmap)
@@ -54,7 +54,7 @@ Matrix gradientBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double radian
 }
 
 static bool isGradient(uint8_t type) {
-    return type == fill::Linear || type == fill::Radial || type == fill::Focal;
+    return type == fill::LinearGradient || type == fill::RadialGradient || type == fill::FocalGradient;
 }
 static bool isBitmap(uint8_t type) {
     return type >= fill::RepeatingBitmap && type <= fill::NonSmoothedClippedBitmap;
@@ -86,7 +86,7 @@ void writeFillStyle(BitWriter& w, const FillStyle& f, int version) {
         writeColor(w, f.color, version >= 3);
     } else if (isGradient(f.type)) {
         writeMatrix(w, f.matrix);
-        writeGradient(w, f.gradient, version, f.type == fill::Focal);
+        writeGradient(w, f.gradient, version, f.type == fill::FocalGradient);
     } else if (isBitmap(f.type)) {
         w.u16(f.bitmapId);
         writeMatrix(w, f.matrix);
@@ -405,7 +405,7 @@ static void writeMorphFill(BitWriter& w, const MorphFillStyle& f, int version) {
     if (f.type == fill::Solid) {
         writeRGBA(w, f.startColor);
         writeRGBA(w, f.endColor);
-    } else if (f.type == fill::Linear || f.type == fill::Radial) {
+    } else if (f.type == fill::LinearGradient || f.type == fill::RadialGradient) {
         writeMatrix(w, f.startMatrix);
         writeMatrix(w, f.endMatrix);
         if (f.stops.empty() || f.stops.size() > 15) throw std::invalid_argument("gradient needs 1 to 15 stops");

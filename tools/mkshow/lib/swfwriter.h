@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "swf/format/codes.h"
+
 namespace swfwriter {
 
 using Bytes = std::vector<uint8_t>;
@@ -103,22 +105,7 @@ void writeRGBA(BitWriter& w, const Color& c);
 
 // ---- tags and the file ----------------------------------------------------------
 
-namespace tag {
-enum : uint16_t {
-    End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject = 4, RemoveObject = 5, DefineBits = 6,
-    DefineButton = 7, JPEGTables = 8, SetBackgroundColor = 9, DefineFont = 10, DefineText = 11,
-    DoAction = 12, DefineFontInfo = 13, DefineSound = 14, StartSound = 15,
-    DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineShape2 = 22, DefineButtonCxform = 23,
-    Protect = 24, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32, DefineText2 = 33,
-    DefineButton2 = 34, DefineBitsJPEG3 = 35, DefineBitsLossless2 = 36, DefineEditText = 37,
-    DefineSprite = 39, FrameLabel = 43, DefineMorphShape = 46, DefineFont2 = 48,
-    ExportAssets = 56, ImportAssets = 57, DoInitAction = 59, DefineFontInfo2 = 62,
-    FileAttributes = 69, PlaceObject3 = 70, DefineFontAlignZones = 73, CSMTextSettings = 74,
-    DefineFont3 = 75, SymbolClass = 76, Metadata = 77, DefineScalingGrid = 78,
-    DoABC = 82, DefineShape4 = 83, DefineMorphShape2 = 84, DefineSceneAndFrameLabelData = 86,
-    DefineFontName = 88,
-};
-}
+namespace tag = swf::format::tag;
 
 struct Tag {
     uint16_t code = 0;
@@ -158,6 +145,10 @@ Tag removeObject2(uint16_t depth);
 Tag protect();
 Tag fileAttributes(uint32_t flags = 0);
 Tag exportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);
+// The characters another movie (url) exports under these names, taken under
+// these ids; ImportAssets2 with version2.
+Tag importAssets(std::string_view url, const std::vector<std::pair<uint16_t, std::string>>& assets,
+                 bool version2 = false);
 // Any tag with a body built elsewhere.
 Tag rawTag(uint16_t code, Bytes body, bool longHeader = false);
 
@@ -178,13 +169,7 @@ struct Gradient {
     double focalPoint = 0;            // -1..1, focal fills only
 };
 
-namespace fill {
-enum : uint8_t {
-    Solid = 0x00, Linear = 0x10, Radial = 0x12, Focal = 0x13,
-    RepeatingBitmap = 0x40, ClippedBitmap = 0x41,
-    NonSmoothedRepeatingBitmap = 0x42, NonSmoothedClippedBitmap = 0x43,
-};
-}
+namespace fill = swf::format::fill;
 
 struct FillStyle {
     uint8_t type = fill::Solid;

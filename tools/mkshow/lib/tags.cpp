@@ -124,6 +124,22 @@ Tag exportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets) {
     return Tag{tag::ExportAssets, w.take()};
 }
 
+Tag importAssets(std::string_view url, const std::vector<std::pair<uint16_t, std::string>>& assets, bool version2) {
+    if (assets.size() > 0xFFFF) throw std::invalid_argument("too many assets");
+    BitWriter w;
+    w.string(url);
+    if (version2) {
+        w.u8(1);  // reserved, as Flash writes it
+        w.u8(0);
+    }
+    w.u16(static_cast<uint16_t>(assets.size()));
+    for (const auto& [id, name] : assets) {
+        w.u16(id);
+        w.string(name);
+    }
+    return Tag{version2 ? tag::ImportAssets2 : tag::ImportAssets, w.take()};
+}
+
 Tag defineSprite(const Sprite& s) {
     BitWriter w;
     w.u16(s.id);

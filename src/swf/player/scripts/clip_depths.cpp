@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -179,8 +181,8 @@ Value StageScripts::make_clip(Clip& c, NewClip how, Args& a) {
                 break;
             }
     if (k->kind == Kind::Sprite) {
-        fire(*k, 0x200, nullptr);
-        fire(*k, 0x1, "onLoad");
+        fire(*k, clip_event::Initialize, nullptr);
+        fire(*k, clip_event::Load, "onLoad");
     }
     return Value(o);
 }
@@ -251,4 +253,4 @@ Value StageScripts::swap_depths(Clip& c, Args& a) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

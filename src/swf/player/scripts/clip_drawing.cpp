@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 
@@ -207,4 +209,4 @@ std::optional<format::FillStyle> StageScripts::gradient_fill(Clip& c, std::vecto
     return f;
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

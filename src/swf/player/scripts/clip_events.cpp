@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -50,8 +52,8 @@ void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
     uint32_t flags = 0;
     if (ev != events_.end())
         for (const auto& e : *ev->second) flags |= e.events;
-    if (flags & 0x200) stage_.queue_event(clip, player::ClipEvent::Initialize, player::kInitLevel);
-    if ((flags & 0x40000) || has_class) stage_.queue_event(clip, player::ClipEvent::Construct, player::kConstructLevel);
+    if (flags & clip_event::Initialize) stage_.queue_event(clip, player::ClipEvent::Initialize, player::kInitLevel);
+    if ((flags & clip_event::Construct) || has_class) stage_.queue_event(clip, player::ClipEvent::Construct, player::kConstructLevel);
     queue_load_event(clip);
 }
 
@@ -78,7 +80,7 @@ void StageScripts::frame_starts(Clip& c) {
     interp_->frame_done();  // a new frame: the stack its blocks share starts empty
     bool wanted = false;
     if (auto ev = events_.find(c.serial); ev != events_.end())
-        for (const auto& e : *ev->second) wanted = wanted || (e.events & 0x2);
+        for (const auto& e : *ev->second) wanted = wanted || (e.events & clip_event::EnterFrame);
     if (!wanted) {
         auto o = objects_.find(c.serial);
         wanted = o != objects_.end() && interp_->get_member(Value(o->second), "onEnterFrame").is_object();
@@ -89,7 +91,7 @@ void StageScripts::frame_starts(Clip& c) {
 bool StageScripts::has_unload_handlers(Clip& c) {
     if (auto ev = events_.find(c.serial); ev != events_.end())
         for (const auto& e : *ev->second)
-            if (e.events & 0x4) return true;
+            if (e.events & clip_event::Unload) return true;
     if (auto o = objects_.find(c.serial); o != objects_.end() && interp_->get_member(Value(o->second), "onUnload").is_object())
         return true;
     for (auto& [d, k] : c.children)
@@ -113,11 +115,11 @@ void StageScripts::dispatch(Clip& c, player::ClipEvent event) {
     uint32_t flag = 0;
     const char* method = nullptr;
     switch (event) {
-        case player::ClipEvent::Construct: flag = 0x40000; break;
-        case player::ClipEvent::Initialize: flag = 0x200; break;
-        case player::ClipEvent::Load: flag = 0x1, method = "onLoad"; break;
-        case player::ClipEvent::EnterFrame: flag = 0x2, method = "onEnterFrame"; break;
-        case player::ClipEvent::Unload: flag = 0x4, method = "onUnload"; break;
+        case player::ClipEvent::Construct: flag = clip_event::Construct; break;
+        case player::ClipEvent::Initialize: flag = clip_event::Initialize; break;
+        case player::ClipEvent::Load: flag = clip_event::Load, method = "onLoad"; break;
+        case player::ClipEvent::EnterFrame: flag = clip_event::EnterFrame, method = "onEnterFrame"; break;
+        case player::ClipEvent::Unload: flag = clip_event::Unload, method = "onUnload"; break;
         case player::ClipEvent::LoadInit: {
             auto it = load_inits_.find(c.serial);
             if (it == load_inits_.end()) return;
@@ -189,7 +191,7 @@ void StageScripts::fire(Clip& c, uint32_t flag, const char* method) {
             if (e.events & flag) {
                 // Unload runs now, while the clip is still there; the rest queue
                 // behind the running script like frame actions.
-                if (flag == 0x4) interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c));
+                if (flag == clip_event::Unload) interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c));
                 else stage_.queue_actions(c, e.actions);
             }
     }
@@ -227,7 +229,7 @@ void StageScripts::mouse_event(uint32_t flag, double x_px, double y_px) {
     mouse_x_ = x_px;
     mouse_y_ = y_px;
     // Every clip hears it: its clip event, then its method.
-    const char* name = flag == 0x8 ? "onMouseMove" : flag == 0x10 ? "onMouseDown" : "onMouseUp";
+    const char* name = flag == clip_event::MouseMove ? "onMouseMove" : flag == clip_event::MouseDown ? "onMouseDown" : "onMouseUp";
     std::vector<uint64_t> all;
     std::vector<Clip*> levels = stage_.levels();
     std::vector<Clip*> work(levels.rbegin(), levels.rend());
@@ -248,7 +250,7 @@ void StageScripts::key_event(int code, bool down) {
     std::vector<uint64_t> all;
     for (auto& [s, e] : events_) all.push_back(s);
     for (uint64_t s : all)
-        if (Clip* c = stage_.find(s)) fire(*c, down ? 0x40 : 0x80, nullptr);
+        if (Clip* c = stage_.find(s)) fire(*c, down ? clip_event::KeyDown : clip_event::KeyUp, nullptr);
     Value key = interp_->get_variable("Key");
     if (key.is_object())
         interp_->call_method_if_present(key.o, "broadcastMessage", {Value(down ? "onKeyDown" : "onKeyUp")});
@@ -275,4 +277,4 @@ void StageScripts::start_drag(Object* clip, std::vector<Value>& args) {
 
 void StageScripts::stop_drag() { drag_.stop(); }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -8,12 +8,17 @@
 
 #include "swf/avm1/value.h"
 #include "swf/avm1/object.h"
+#include "swf/format/codes.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using avm1::Object;
+using avm1::Value;
 
 using player::Clip;
+namespace clip_event = format::clip_event;
 using Kind = player::DisplayNode::Kind;
 
 // The serial of the clip a script object stands for (0: none).
@@ -47,7 +52,7 @@ constexpr int kMaxRemovableDepth = 2130690031 + 16384;
 // A script's depth (0 is the first above the timeline's) as the display
 // list's: numbers wrap to 32 bits as Flash's do; -1 when out of reach.
 inline int list_depth(double script_depth) {
-    const int64_t d = int64_t(to_int32(script_depth)) + 16384;
+    const int64_t d = int64_t(avm1::to_int32(script_depth)) + 16384;
     return d < 0 || d > kMaxDepth ? -1 : static_cast<int>(d);
 }
 
@@ -55,4 +60,4 @@ inline int list_depth(double script_depth) {
 // box of its own-space bounds through m, wider than its content's when m turns.
 void clip_bounds(const Clip& c, const format::Matrix& m, player::Box& box);
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

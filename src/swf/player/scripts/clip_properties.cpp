@@ -13,7 +13,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -478,4 +480,4 @@ void StageScripts::set_stage_scale_mode(const std::string& v) {
         if (same_name(v, mode, true)) stage_scale_mode_ = mode;
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

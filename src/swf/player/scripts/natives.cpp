@@ -8,7 +8,9 @@
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/scripts/stage_scripts.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 namespace {
 
@@ -70,41 +72,43 @@ Native tab_index(uint16_t flags) {
 
 std::string string_arg(Interp& I, const Args& a) { return I.to_string(a.empty() ? Value() : a[0]); }
 
+// The SWF version each method came with, as the player's own tables mark
+// them (below it the method is hidden).
 const std::vector<Native>& movie_clip_rows() {
     using S = StageScripts;
     static const std::vector<Native> rows = {
         clip_method<&S::duplicate_movie_clip>("duplicateMovieClip"),
         clip_method<&S::attach_movie>("attachMovie"),
-        clip_method<&S::create_empty_movie_clip>("createEmptyMovieClip"),
+        clip_method<&S::create_empty_movie_clip>("createEmptyMovieClip", 6),
         clip_method<&S::remove_movie_clip>("removeMovieClip"),
         clip_method<&S::swap_depths>("swapDepths"),
-        clip_method<&S::get_depth>("getDepth"),
+        clip_method<&S::get_depth>("getDepth", 6),
         clip_method<&S::get_bounds>("getBounds"),
-        clip_method<&S::get_bounds>("getRect"),
+        clip_method<&S::get_bounds>("getRect", 8),
         clip_method<&S::hit_test>("hitTest"),
         clip_method<&S::local_to_global>("localToGlobal"),
         clip_method<&S::global_to_local>("globalToLocal"),
         clip_method<&S::start_drag>("startDrag"),
         clip_method<&S::stop_drag>("stopDrag"),
-        clip_method<&S::get_next_highest_depth>("getNextHighestDepth"),
+        clip_method<&S::get_next_highest_depth>("getNextHighestDepth", 7),
         clip_method<&S::get_bytes_loaded>("getBytesLoaded"),
         clip_method<&S::get_bytes_total>("getBytesTotal"),
         clip_method<&S::load_movie_into>("loadMovie"),
         clip_method<&S::unload_movie>("unloadMovie"),
         clip_method<&S::get_url>("getURL"),
         clip_method<&S::create_text_field>("createTextField"),
-        clip_method<&S::set_mask>("setMask"),
-        clip_method<&S::get_instance_at_depth>("getInstanceAtDepth"),
-        clip_method<&S::attach_bitmap>("attachBitmap"),
-        clip_method<&S::begin_fill>("beginFill"),
-        clip_method<&S::begin_gradient_fill>("beginGradientFill"),
-        clip_method<&S::line_style>("lineStyle"),
-        clip_method<&S::line_gradient_style>("lineGradientStyle"),
-        clip_method<&S::move_to>("moveTo"),
-        clip_method<&S::line_to>("lineTo"),
-        clip_method<&S::curve_to>("curveTo"),
-        clip_method<&S::end_fill>("endFill"),
-        clip_method<&S::clear_drawing>("clear"),
+        clip_method<&S::set_mask>("setMask", 6),
+        clip_method<&S::get_instance_at_depth>("getInstanceAtDepth", 7),
+        clip_method<&S::attach_bitmap>("attachBitmap", 8),
+        clip_method<&S::begin_fill>("beginFill", 6),
+        clip_method<&S::begin_gradient_fill>("beginGradientFill", 6),
+        clip_method<&S::line_style>("lineStyle", 6),
+        clip_method<&S::line_gradient_style>("lineGradientStyle", 8),
+        clip_method<&S::move_to>("moveTo", 6),
+        clip_method<&S::line_to>("lineTo", 6),
+        clip_method<&S::curve_to>("curveTo", 6),
+        clip_method<&S::end_fill>("endFill", 6),
+        clip_method<&S::clear_drawing>("clear", 6),
         // blendMode reads as a name and is set by name or number.
         Native::property("blendMode", on_clip<&S::get_blend_mode>, on_clip<&S::set_blend_mode>, DontEnum, 8),
         clip_property<&S::get_lock_root, &S::set_lock_root>("_lockroot"),
@@ -190,6 +194,7 @@ std::span<const Native> StageScripts::natives(HostClass cls) {
     case HostClass::MovieClip: return movie_clip_rows();
     case HostClass::Button: return button_rows();
     case HostClass::TextField: return text_field_natives();
+    case HostClass::TextFormat: return text_format_natives();
     case HostClass::Color: return color_rows();
     case HostClass::Stage: return stage_rows();
     case HostClass::Selection: return selection_rows();
@@ -197,4 +202,4 @@ std::span<const Native> StageScripts::natives(HostClass cls) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

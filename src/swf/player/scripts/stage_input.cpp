@@ -7,7 +7,9 @@
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::Clip;
 using Kind = player::DisplayNode::Kind;
@@ -43,6 +45,19 @@ int key_condition_of(int code) {
 }  // namespace
 
 Clip* StageInput::focused() { return focus_ ? stage_.find(focus_) : nullptr; }
+
+bool StageInput::focus_rect_on(const Clip& c) const {
+    return c.kind != Kind::EditText && (c.focus_rect >= 0 ? c.focus_rect != 0 : scripts_.focus_rect_);
+}
+
+Clip* StageInput::highlighted() const {
+    Clip* f = focus_ && highlight_ ? stage_.find(focus_) : nullptr;
+    return f && focus_rect_on(*f) ? f : nullptr;
+}
+
+void StageInput::mouse_used() {
+    if (stage_.movie().header.version <= 8) highlight_ = false;
+}
 
 bool StageInput::editable(Clip& c) {
     player::TextFieldState* f = scripts_.field_of(c);
@@ -193,6 +208,7 @@ bool StageInput::tab(bool reverse) {
     // Tabbing onto a text field selects its text, also when it had the focus.
     if (next == cur && edit_text(*next)) caret_ = {0, text_of(*next).size()};
     set_focus(next, true);
+    highlight_ = true;
     return true;
 }
 
@@ -204,7 +220,7 @@ void StageInput::set_focus(Clip* c, bool by_key) {
     Value old_v = old ? Value(scripts_.object_of(*old)) : Value::null();
     Value new_v = c ? Value(scripts_.object_of(*c)) : Value::null();
     focus_ = now;
-    shown_ = c != nullptr;
+    shown_ = highlight_ = c != nullptr;
     // The field's text is selected once the focus events are over; they
     // see no selection yet.
     selecting_ = true;
@@ -341,8 +357,7 @@ void StageInput::key(int code, uint32_t ch, bool down) {
     if (code == 9 && (button_key(static_cast<uint32_t>(key_condition_of(9))) || tab(key_is_down(16)))) return;
     f = focused();
     // Enter and Space press the focused button while its focus rectangle may show.
-    if (f && (code == 13 || code == 32) && f->kind != Kind::EditText && shown_ &&
-        (f->focus_rect >= 0 ? f->focus_rect != 0 : scripts_.focus_rect_)) {
+    if (f && (code == 13 || code == 32) && shown_ && focus_rect_on(*f)) {
         uint64_t serial = f->serial;
         button_event(*f, 0x4, "onPress");
         if (Clip* b = stage_.find(serial)) button_event(*b, 0x8, "onRelease");
@@ -491,4 +506,4 @@ void StageInput::set_selection(std::vector<Value>& args) {
     caret_ = {at(0, caret_.begin), at(1, caret_.end)};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -16,7 +16,9 @@ class Stage;
 struct Clip;
 }  // namespace swf::player
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using avm1::Value;
 
 class StageScripts;
 
@@ -38,6 +40,9 @@ public:
     // The focused object's serial (0 none); set_focus fires the focus events.
     uint64_t focus() const { return focus_; }
     void set_focus(player::Clip* c, bool by_key);
+    // The focused button or clip while the yellow focus rectangle frames it:
+    // the focus came by Tab or script and its _focusrect (or the movie's) is on.
+    player::Clip* highlighted() const;
     // Roll-overs and roll-outs that focus changes by script left for later.
     void flush();
     // The mouse moved (to_new_point false: an event for the same point): a
@@ -46,7 +51,11 @@ public:
     void mouse_moved(bool to_new_point) {
         shown_ = false;
         if (to_new_point) rolled_by_focus_ = false;
+        mouse_used();
     }
+    // Any mouse move or button: up to SWF 8 it takes the focus rectangle
+    // away until the focus moves again; from SWF 9 on the rectangle stays.
+    void mouse_used();
     // The button or clip rolled over (serial, 0 none): the one under the mouse,
     // or the one the keyboard focus rolled over, which stays so until the mouse moves.
     uint64_t rolled_over() const { return rolled_over_; }
@@ -110,6 +119,7 @@ private:
     // True when a button took the key.
     bool button_key(uint32_t key_condition);
     player::Clip* focused();
+    bool focus_rect_on(const player::Clip& c) const;
     player::Clip* selection_field();
 
     StageScripts& scripts_;
@@ -118,6 +128,7 @@ private:
     int last_code_ = 0, last_ascii_ = 0;
     uint64_t focus_ = 0;
     bool shown_ = false;  // the focus is the keyboard's (set since the mouse last moved)
+    bool highlight_ = false;  // the focus rectangle shows
     uint64_t rolled_over_ = 0;
     bool rolled_by_focus_ = false;
     Caret caret_;
@@ -127,4 +138,4 @@ private:
     std::string clipboard_;
 };
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

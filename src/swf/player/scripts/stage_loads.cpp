@@ -14,8 +14,11 @@
 #include "swf/format/bitmap.h"
 #include "swf/format/parse.h"
 #include "swf/player/drawing.h"
+#include "swf/player/imports.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::Clip;
 using Kind = player::DisplayNode::Kind;
@@ -96,7 +99,8 @@ void StageScripts::tell_loader(Object* loader, const char* event, std::vector<Va
 
 std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string& url, bool& found) {
     std::string bytes;
-    found = local_file_name(url) && read_file(url, bytes);
+    std::string path;
+    found = read_file(url, bytes) && local_file_name(url, &path);
     if (!found) return nullptr;
     std::erase_if(loaded_movies_, [](const auto& m) { return m.first.expired(); });
     size_t alive = 0;
@@ -104,7 +108,11 @@ std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string&
     if (alive + bytes.size() > kMaxLoadedBytes || loaded_movies_.size() >= kMaxLoadedMovies) return nullptr;
     std::string error;
     std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::shared_ptr<const format::Movie> movie = format::parse_movie(file, error);
+    std::shared_ptr<const format::Movie> movie;
+    if (std::unique_ptr<format::Movie> parsed = format::parse_movie(file, error)) {
+        player::bind_imports(*parsed, path, stage_.files, stage_.refused_loads);
+        movie = std::move(parsed);
+    }
     size_t cost = bytes.size();
     if (!movie && (movie = picture_movie(file, static_cast<uint8_t>(interp_->version())))) {
         // A picture costs its pixels.
@@ -189,6 +197,7 @@ void StageScripts::movie_gone(const format::Movie& movie) {
     forget(movie.timeline);
     for (const auto& [id, ch] : movie.dictionary)
         if (auto s = std::get_if<std::shared_ptr<const format::Sprite>>(&ch); s && *s) forget((*s)->timeline);
+    for (const format::Movie* library : player::libraries_of(movie)) forget(library->timeline);
 }
 
 // Loaded: what the file really holds (a header may claim more). A
@@ -229,4 +238,4 @@ Value StageScripts::get_url(Clip& c, Args& a) {
     return {};
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <optional>
 
+#include "swf/avm1/builtins_load.h"
 #include "swf/avm1/internal.h"
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/shape_hit.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::global_matrix;
 using Args = std::vector<Value>;
@@ -112,8 +115,15 @@ void StageScripts::fetch_request(const std::string& url, const std::string& meth
 }
 
 bool StageScripts::read_file(const std::string& name, std::string& out) {
+    // Refused loads kept until the host takes them.
+    constexpr size_t kMaxRefusedLoads = 1024;
+    std::string path;
+    if (!local_file_name(name, &path)) {
+        if (stage_.refused_loads.size() < kMaxRefusedLoads) stage_.refused_loads.push_back(name);
+        return false;
+    }
     std::vector<uint8_t> bytes;
-    if (!stage_.files || !stage_.files(name, bytes)) return false;
+    if (!stage_.files || !stage_.files(path, bytes)) return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
@@ -325,4 +335,4 @@ void StageScripts::call_frame(Object* clip, const Value& frame) {
         for (const auto& a : c->timeline->frames[target].actions) run(*c, a);
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

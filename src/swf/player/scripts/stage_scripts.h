@@ -5,7 +5,7 @@
 // on the display lists. Its members live in files by subject:
 //   stage_scripts.cpp    objects of clips, paths, gotos, the engine's host calls
 //   natives.cpp          the declaration tables (one row per method or property)
-//   clip_events.cpp      placing and removing, clip events, ticks, mouse and keys
+//   clip_events.cpp      placing and removing, clip events, ticks, mouse, keys, dragging
 //   clip_properties.cpp  _x and the other properties, bounds, hit tests, masks, Color
 //   clip_depths.cpp      attachMovie, duplicates, depths, removal, bitmaps
 //   clip_drawing.cpp     the drawing methods
@@ -34,7 +34,14 @@ class Stage;
 struct Clip;
 }  // namespace swf::player
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using avm1::Host;
+using avm1::HostClass;
+using avm1::Interp;
+using avm1::Native;
+using avm1::Object;
+using avm1::Value;
 
 class StageScripts : public Host {
 public:
@@ -64,6 +71,8 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The mouse wheel over a field scrolls it by whole lines (positive: up).
+    void wheel_text(player::Clip& c, int lines);
     // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
     void set_view(const format::Matrix& stage_to_device);
     // The mouse moved (before anything hears of it): a dragged clip follows.
@@ -138,6 +147,7 @@ public:
     // Text fields (stage_text.cpp): the TextField table is there.
     Value create_text_field(player::Clip& c, Args& a);
     static std::span<const Native> text_field_natives();
+    static std::span<const Native> text_format_natives();
 
     // Host
     void trace(const std::string& line) override;
@@ -177,6 +187,7 @@ public:
     int last_key_code() override { return input_->last_code(); }
     int last_key_ascii() override { return input_->last_ascii(); }
     StageInput& input() { return *input_; }
+    const StageInput& input() const { return *input_; }
 
 private:
     friend class StageInput;
@@ -277,4 +288,4 @@ private:
     std::vector<std::pair<std::weak_ptr<const format::Movie>, size_t>> loaded_movies_;
 };
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

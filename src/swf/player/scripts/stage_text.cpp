@@ -8,7 +8,9 @@
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
 
-namespace swf::avm1 {
+namespace swf::scripts {
+
+using namespace avm1;
 
 using player::CharFormat;
 using player::Clip;
@@ -33,27 +35,16 @@ CharFormat format_of_tag(const format::EditText& e, const format::Font* font) {
     return f;
 }
 
+void merge_format(Interp& I, const Value& tf, CharFormat& f, bool paragraph);
+
 // A box edge in twips, held where 32-bit arithmetic stays safe.
 int32_t box_twips(double v) {
     return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(std::round(v), -1073741824.0, 1073741824.0));
 }
 
-// The last first line that still fills the box when scrolled to.
-int max_scroll(const TextFieldState& f) {
-    const double box = f.def->bounds.y_max - f.def->bounds.y_min - 80;
-    const auto& lines = f.layout.lines;
-    if (lines.empty()) return 1;
-    double total = lines.back().top + lines.back().ascent + lines.back().descent;
-    int maxs = 1;
-    for (size_t i = 0; i < lines.size() && total - lines[i].top > box + 0.5; ++i) maxs = static_cast<int>(i) + 2;
-    return std::min<int>(maxs, static_cast<int>(lines.size()));
-}
+int max_scroll(const TextFieldState& f) { return player::max_scroll(f.layout, f.def->bounds); }
 
-// How far (twips) the lines before the first shown one push the text up.
-double scroll_offset(const TextFieldState& f) {
-    const auto& lines = f.layout.lines;
-    return f.scroll > 1 && static_cast<size_t>(f.scroll - 1) < lines.size() ? lines[f.scroll - 1].top : 0;
-}
+double scroll_offset(const TextFieldState& f) { return player::scroll_offset(f.layout, f.scroll); }
 
 // How far (px) the text can scroll sideways: what is wider than the box; none when wrapping.
 double max_hscroll(const TextFieldState& f) {
@@ -96,7 +87,7 @@ TextFieldState* StageScripts::field_of(Clip& c) {
         if (init.empty()) f.new_format.align = 0;
         f.content = player::parse_html(init, f.new_format, f.def->multiline, false);
     } else {
-        f.content.text = player::field_newlines(player::utf8_to_u32(init));
+        f.content.text = player::field_newlines(io::decode_utf8(init));
         f.content.formats.assign(f.content.text.size(), f.new_format);
     }
     relayout(c, f);
@@ -112,11 +103,8 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
     if (f.embed_fonts) {
         g.font = d.font;
         const auto& dict = stage_.movie_of(c).dictionary;
-        g.font_named = [&dict](const std::string& name) -> std::shared_ptr<const format::Font> {
-            for (const auto& [id, ch] : dict)
-                if (auto font = std::get_if<std::shared_ptr<const format::Font>>(&ch))
-                    if (*font && (*font)->name == name && !(*font)->glyphs.empty()) return *font;
-            return nullptr;
+        g.font_named = [&dict](const std::string& name, bool bold, bool italic) {
+            return player::embedded_font(dict, name, bold, italic);
         };
     }
     g.bounds = d.bounds;
@@ -143,15 +131,16 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
     // Scrolled text: lines before the first shown one move out of the box.
     int maxs = max_scroll(f);
     f.scroll = std::clamp(f.scroll, 1, maxs);
-    c.runs = f.layout.runs;
-    if (const double off = scroll_offset(f); off != 0) {
-        std::vector<format::TextRun> shown;
-        for (auto r : c.runs) {
-            r.y -= off;
-            if (r.y >= d.bounds.y_min) shown.push_back(std::move(r));
-        }
-        c.runs = std::move(shown);
-    }
+    c.runs = player::shown_runs(f.layout, d.bounds, f.scroll);
+}
+
+void StageScripts::wheel_text(Clip& c, int lines) {
+    TextFieldState* f = field_of(c);
+    if (!f || !f->mouse_wheel) return;
+    const int want = std::clamp(f->scroll - std::clamp(lines, -1000, 1000), 1, max_scroll(*f));
+    if (want == f->scroll) return;
+    f->scroll = want;
+    relayout(c, *f);
 }
 
 bool StageScripts::click_link(Clip& c) {
@@ -192,7 +181,7 @@ bool StageScripts::click_link(Clip& c) {
 }
 
 void StageScripts::set_field_text(Clip& c, TextFieldState& f, const std::string& text, bool from_variable) {
-    std::u32string t = player::field_newlines(player::utf8_to_u32(text));
+    std::u32string t = player::field_newlines(io::decode_utf8(text));
     if (t == f.content.text) {
         bool same = true;
         for (const auto& cf : f.content.formats) same = same && cf == f.new_format;
@@ -210,7 +199,19 @@ bool StageScripts::html_text_of(Clip& c, const TextFieldState& f) const {
 }
 
 void StageScripts::set_field_html(Clip& c, TextFieldState& f, const std::string& html) {
-    f.content = player::parse_html(html, f.new_format, f.def->multiline, f.condense_white);
+    // A style sheet's styles, as its own getStyle and transform give them.
+    player::HtmlStyles styles;
+    if (auto it = style_sheets_.find(c.serial); it != style_sheets_.end()) {
+        styles = [this, sheet = Value(it->second)](const std::string& selector, CharFormat& format) {
+            std::vector<Value> args{Value(selector)};
+            const Value style = interp_->call(interp_->get_member(sheet, "getStyle"), sheet, args);
+            if (!style.is_object()) return;
+            args = {style};
+            const Value tf = interp_->call(interp_->get_member(sheet, "transform"), sheet, args);
+            if (tf.is_object()) merge_format(*interp_, tf, format, true);
+        };
+    }
+    f.content = player::parse_html(html, f.new_format, f.def->multiline, f.condense_white, styles);
     relayout(c, f);
 }
 
@@ -246,7 +247,7 @@ void StageScripts::bind_back(Clip& c, TextFieldState& f) {
     Value holder;
     std::string name;
     if (f.variable.empty() || !variable_slot(c, f.variable, holder, name)) return;
-    std::string shown = f.html ? player::to_html(f.content, f.new_format) : player::u32_to_utf8(f.content.text);
+    std::string shown = f.html ? player::to_html(f.content, f.new_format) : io::encode_utf8(f.content.text);
     interp_->set_member(holder, name, Value(shown));
     // A variable that refused the write still holds its old value; the field
     // keeps its own text until the variable next changes.
@@ -259,7 +260,7 @@ void StageScripts::bind_back(Clip& c, TextFieldState& f) {
 void StageScripts::show_value(Clip& c, TextFieldState& f, const std::string& s) {
     if (f.html) {
         if (s != player::to_html(f.content, f.new_format)) set_field_html(c, f, s);
-    } else if (s != player::u32_to_utf8(f.content.text)) {
+    } else if (s != io::encode_utf8(f.content.text)) {
         set_field_text(c, f, s, true);
     }
 }
@@ -520,7 +521,7 @@ Value StageScripts::static_text(Object* clip) {
             }
         }
     }
-    return Value(player::u32_to_utf8(out));
+    return Value(io::encode_utf8(out));
 }
 
 using Args = std::vector<Value>;
@@ -598,18 +599,7 @@ Native tag_flag(const char* name) {
         [](FieldCall& x, const Value& v) { x.set_flag(x.d.*Flag, v, Moves); });
 }
 
-// The first line shown when scrolled as far as it goes.
-int bottom_scroll(const TextFieldState& f) {
-    const auto& lines = f.layout.lines;
-    const double box = f.def->bounds.y_max - f.def->bounds.y_min - 80;
-    int bottom = f.scroll;
-    if (!lines.empty() && static_cast<size_t>(f.scroll - 1) < lines.size()) {
-        double top = lines[f.scroll - 1].top;
-        for (size_t i = f.scroll; i < lines.size(); ++i)
-            if (lines[i].top + lines[i].ascent + lines[i].descent - top <= box + 0.5) bottom = static_cast<int>(i) + 1;
-    }
-    return bottom;
-}
+int bottom_scroll(const TextFieldState& f) { return player::bottom_scroll(f.layout, f.def->bounds, f.scroll); }
 
 int auto_size_of(Interp& I, const Value& v) {
     if (v.is_bool()) return v.b ? 1 : 0;
@@ -628,7 +618,7 @@ Value replace_text(FieldCall& x, size_t b, size_t e, const std::string& text, bo
     const size_t n = x.length();
     const bool selected = selection && x.s.input().selection_of(x.c, b, e);
     b = std::min(b, n), e = std::min(std::max(b, e), n);
-    std::u32string ins = player::field_newlines(player::utf8_to_u32(text));
+    std::u32string ins = player::field_newlines(io::decode_utf8(text));
     if (selected) x.s.input().set_caret(b + ins.size());
     auto& content = x.f.content;
     CharFormat fmt = b < n ? content.formats[b] : n ? content.formats[n - 1] : x.f.new_format;
@@ -645,6 +635,38 @@ std::string string_at(Interp& I, const Args& a, size_t i) { return i < a.size() 
 
 // TextField.prototype: the properties in the order Flash makes them (they
 // enumerate in the reverse), then the methods.
+// TextFormat.getTextExtent(text[, width]): the plain text laid out in this
+// format (wrapped at the width when one is given), measured as a field's
+// textWidth and textHeight are, in whole pixels.
+std::span<const Native> StageScripts::text_format_natives() {
+    static const std::vector<Native> rows = {
+        Native::method("getTextExtent", [](Interp& I, const Value& self, Args& a) -> Value {
+            if (a.empty()) return {};
+            CharFormat format;
+            merge_format(I, self, format, true);
+            player::RichText t;
+            t.text = player::field_newlines(io::decode_utf8(I.to_string(a[0])));
+            t.formats.assign(t.text.size(), format);
+            player::FieldGeometry g;
+            const double width = a.size() > 1 ? I.to_number(a[1]) : NAN;
+            g.word_wrap = std::isfinite(width) && width > 0;
+            g.bounds = {0, box_twips(g.word_wrap ? width * 20 + 80 : 1e9), 0, 0};
+            const player::FieldLayout l = player::layout_field(g, t);
+            const double ascent = l.lines.empty() ? 0 : l.lines[0].ascent, descent = l.lines.empty() ? 0 : l.lines[0].descent;
+            const double w = std::floor(l.text_width / 20), h = std::floor(l.text_height / 20);
+            Object* o = I.new_object();
+            o->put("ascent", Value(std::floor(ascent / 20)));
+            o->put("descent", Value(std::floor(descent / 20)));
+            o->put("width", Value(w));
+            o->put("height", Value(h));
+            o->put("textFieldHeight", Value(h + 4));
+            o->put("textFieldWidth", Value(w + 4));
+            return Value(o);
+        }),
+    };
+    return rows;
+}
+
 std::span<const Native> StageScripts::text_field_natives() {
     using F = FieldCall;
     using S = TextFieldState;
@@ -697,7 +719,7 @@ std::span<const Native> StageScripts::text_field_natives() {
                         x.f.auto_size = auto_size_of(x.I, v);
                         x.relayout();
                     }),
-        F::property("text", [](F& x) { return Value(player::u32_to_utf8(x.f.content.text)); },
+        F::property("text", [](F& x) { return Value(io::encode_utf8(x.f.content.text)); },
                     [](F& x, const Value& v) { x.s.set_field_text(x.c, x.f, x.I.to_string(v), false); }),
         F::property("type", [](F& x) { return Value(x.f.input ? "input" : "dynamic"); },
                     [](F& x, const Value& v) {
@@ -708,7 +730,7 @@ std::span<const Native> StageScripts::text_field_natives() {
         F::property("htmlText",
                     [](F& x) {
                         return Value(x.s.html_text_of(x.c, x.f) ? player::to_html(x.f.content, x.f.new_format)
-                                                                : player::u32_to_utf8(x.f.content.text));
+                                                                : io::encode_utf8(x.f.content.text));
                     },
                     [](F& x, const Value& v) {
                         if (!x.s.html_text_of(x.c, x.f)) {
@@ -811,4 +833,4 @@ std::span<const Native> StageScripts::text_field_natives() {
     return rows;
 }
 
-}  // namespace swf::avm1
+}  // namespace swf::scripts

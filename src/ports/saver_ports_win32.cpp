@@ -1,10 +1,10 @@
-#include "forms/saver_ports.h"
+#include "ports/saver_ports.h"
 
 #include "settings/win32.h"
 
 #include <shellapi.h>
 
-namespace forms {
+namespace ports {
 
 void SystemShell::Open(const std::string& address) {
     ShellExecuteA(nullptr, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
@@ -28,4 +28,4 @@ void MoviePort::SetMovie(const std::string& path) { movie_.PutProperty(flash::kD
 
 void MoviePort::SetPlaying(bool playing) { movie_.PutProperty(flash::kDispPlaying, playing); }
 
-}  // namespace forms
+}  // namespace ports

@@ -1,8 +1,8 @@
-#include "startup/system_library.h"
+#include "settings/system_library.h"
 
 #include <windows.h>
 
-namespace startup {
+namespace settings {
 
 std::optional<std::string> SystemLibraryFullPath(std::string_view libraryName) {
     char buffer[kSystemDirectoryBufferSize];
@@ -12,4 +12,4 @@ std::optional<std::string> SystemLibraryFullPath(std::string_view libraryName) {
     return SystemLibraryPath(*directory, libraryName);
 }
 
-}  // namespace startup
+}  // namespace settings

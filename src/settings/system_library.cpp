@@ -1,6 +1,6 @@
-#include "startup/system_library.h"
+#include "settings/system_library.h"
 
-namespace startup {
+namespace settings {
 
 std::optional<std::string> SystemDirectoryText(const char* buffer, unsigned returnedCount) {
     if (returnedCount >= kSystemDirectoryBufferSize) return std::nullopt;
@@ -14,4 +14,4 @@ std::string SystemLibraryPath(std::string_view systemDirectory, std::string_view
     return path;
 }
 
-}  // namespace startup
+}  // namespace settings

@@ -1,4 +1,4 @@
-#include "startup/system_library.h"
+#include "settings/system_library.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using startup::SystemDirectoryText;
-using startup::SystemLibraryPath;
+using settings::SystemDirectoryText;
+using settings::SystemLibraryPath;
 
 TEST(SystemLibraryTest, JoinsDirectoryAndName) {
     EXPECT_EQ(SystemLibraryPath("C:\\WINDOWS\\SYSTEM", "MPR.DLL"), "C:\\WINDOWS\\SYSTEM\\MPR.DLL");

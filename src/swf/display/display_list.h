@@ -11,7 +11,7 @@
 
 #include "swf/format/movie.h"
 
-namespace swf::player {
+namespace swf::display {
 
 // The box an edit text field draws under and around its text.
 struct FieldFrame {
@@ -19,6 +19,9 @@ struct FieldFrame {
     uint32_t background_color = 0xffffff, border_color = 0;  // 0xRRGGBB
 };
 
+// A field added here that changes what is drawn must also be compared by
+// the renderer's change tracking (Renderer::Impl::Seen and same_node in
+// src/swf/render/renderer.cpp), or drawing only what changed misses it.
 struct DisplayNode {
     enum class Kind : uint8_t { Root, Shape, Morph, Text, EditText, Sprite, Button, Bitmap };
     Kind kind = Kind::Root;
@@ -67,4 +70,4 @@ struct DisplayNode {
     std::vector<DisplayNode> children;
 };
 
-}  // namespace swf::player
+}  // namespace swf::display

@@ -1,23 +1,24 @@
-// The ports of the saver's logic (show/ports.h) over the form layer and the
-// system: the mixer component, the shell, the ini files and a movie control.
-// Any form can use them; each holds a reference to what it drives.
+// The ports of the saver's logic (show/ports.h) over the form layer, the
+// movie control and the system: the mixer component, the shell, the ini
+// files and a movie control. The show and the dialog use them; each holds a
+// reference to what it drives.
 #pragma once
 
 #include "flash/shockwave_flash.h"
 #include "forms/forms.h"
 #include "show/ports.h"
 
-namespace forms {
+namespace ports {
 
 class MixerPort : public saver::Mixer {
 public:
-    explicit MixerPort(TAudioMixer& mixer) : mixer_(mixer) {}
+    explicit MixerPort(forms::TAudioMixer& mixer) : mixer_(mixer) {}
     int DeviceCount() override { return mixer_.DevCount(); }
     int ReadVolume() override { return mixer_.GetVolume(0, -1).Left; }
     void SetVolume(int volume) override { mixer_.SetVolume(0, -1, volume, volume, 0); }
 
 private:
-    TAudioMixer& mixer_;
+    forms::TAudioMixer& mixer_;
 };
 
 // ShellExecuteA: no owner, the default verb, maximised; the result unused.
@@ -53,12 +54,12 @@ private:
 // Shows and hides any control.
 class VisiblePort : public saver::Visible {
 public:
-    explicit VisiblePort(TWinControl& control) : control_(control) {}
+    explicit VisiblePort(forms::TWinControl& control) : control_(control) {}
     void SetVisible(bool visible) override { control_.SetVisible(visible); }
     bool IsVisible() const override { return control_.Visible(); }
 
 private:
-    TWinControl& control_;
+    forms::TWinControl& control_;
 };
 
-}  // namespace forms
+}  // namespace ports

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace startup {
+namespace settings {
 
 // GetSystemDirectoryA's buffer, in characters.
 inline constexpr unsigned kSystemDirectoryBufferSize = 260;
@@ -22,4 +22,4 @@ std::string SystemLibraryPath(std::string_view systemDirectory, std::string_view
 // the system directory does not fit its buffer.
 std::optional<std::string> SystemLibraryFullPath(std::string_view libraryName);
 
-}  // namespace startup
+}  // namespace settings

@@ -1,2 +1,0 @@
-// Keeps the portable core library non-empty while its parts are added.
-namespace swfsaver { int core_anchor = 0; }

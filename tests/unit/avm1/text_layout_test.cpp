@@ -1,0 +1,303 @@
+// Field layout with device and embedded fonts: which face a format takes,
+// where lines break, how tall lines are, how kerning and letter spacing move
+// the pen. Device text uses the Liberation fonts (Courier New's twin is
+// monospaced: 1229 of 2048 units an em, so widths can be counted).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "swf/io/utf8.h"
+#include "swf/player/text_field.h"
+
+namespace {
+
+namespace tp = swf::player;
+namespace fmt = swf::format;
+
+tp::RichText plain(const std::string& s, const tp::CharFormat& f) {
+    tp::RichText t;
+    t.text = swf::io::decode_utf8(s);
+    t.formats.assign(t.text.size(), f);
+    return t;
+}
+
+tp::CharFormat typewriter(double size) {
+    tp::CharFormat f;
+    f.font = "_typewriter";
+    f.size = size;
+    return f;
+}
+
+// A font with glyphs for the characters, each `advance` em units wide.
+std::shared_ptr<fmt::Font> font_of(const std::string& name, bool bold, bool italic, const std::u32string& chars,
+                                   int advance) {
+    auto f = std::make_shared<fmt::Font>();
+    f->name = name, f->bold = bold, f->italic = italic;
+    f->em_square = 1024;
+    f->has_layout = true;
+    f->ascent = 900, f->descent = 200;
+    for (char32_t c : chars) {
+        fmt::Glyph g;
+        g.code = c;
+        g.advance = advance;
+        f->glyphs.push_back(g);
+    }
+    return f;
+}
+
+std::vector<std::string> line_texts(const tp::FieldLayout& l, const tp::RichText& t) {
+    std::vector<std::string> out;
+    for (const auto& line : l.lines) out.push_back(swf::io::encode_utf8(t.text.substr(line.start, line.end - line.start)));
+    return out;
+}
+
+// Courier at 10 px: 120 twips (6 px) a character. The field's text area is
+// its width less the 2 px gutter on each side.
+TEST(TextLayoutRules, WordWrapBreaksAfterTheLastSpaceThatFits) {
+    struct Case {
+        const char* text;
+        int chars_per_line;  // the text area's width in characters
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"aaaa bbbb cccc", 20, {"aaaa bbbb cccc"}},
+        {"aaaa bbbb cccc", 8, {"aaaa ", "bbbb ", "cccc"}},   // the space stays at the line's end
+        {"aaaa bbbb cccc", 10, {"aaaa bbbb ", "cccc"}},      // "aaaa bbbb" fits exactly
+        {"aaaa  bbbb", 5, {"aaaa  ", "bbbb"}},               // spaces never start a wrapped line
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},           // a word longer than the line is cut
+        {"aa bb\rcc dd", 6, {"aa bb", "cc dd"}},             // paragraphs first
+        {"aa bb\rcc dd", 3, {"aa ", "bb", "cc ", "dd"}},
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = plain(c.text, typewriter(10));
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 80 + c.chars_per_line * 120, 0, 2000};
+        EXPECT_EQ(line_texts(tp::layout_field(g, t), t), c.lines) << c.text << " in " << c.chars_per_line;
+    }
+}
+
+// A device-text line is the font's Windows ascent plus descent, each
+// rounded to whole pixels at the size; widths are the advances cut to twips.
+TEST(TextLayoutRules, DeviceLinesTakeTheFontsMetricsInWholePixels) {
+    struct Case {
+        const char* font;
+        double size;
+        double height_px, width_twips;  // of "abc"
+    };
+    const Case cases[] = {
+        // Arial: 1854 + 434 of 2048; advances of a, b, c: 1139, 1139, 1024.
+        {"_sans", 12, 11 + 3, 133 + 133 + 120},
+        {"_sans", 20, 18 + 4, 222 + 222 + 200},
+        // Times New Roman: 1825 + 443; a, b, c: 909, 1024, 909.
+        {"_serif", 12, 11 + 3, 106 + 120 + 106},
+        // Courier New: 1705 + 615; all 1229.
+        {"_typewriter", 12, 10 + 4, 3 * 144},
+        {"Courier New", 10, 8 + 3, 3 * 120},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f;
+        f.font = c.font;
+        f.size = c.size;
+        tp::FieldGeometry g;
+        g.bounds = {0, 20000, 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain("abc", f));
+        EXPECT_EQ(l.text_height, c.height_px * 20) << c.font << " " << c.size;
+        EXPECT_EQ(l.text_width, c.width_twips) << c.font << " " << c.size;
+    }
+}
+
+// Bold and italic runs take the movie's face of that style, or its regular
+// face when it has none, never nothing.
+TEST(TextLayoutRules, StyledRunsTakeTheirFaceOrTheRegularOne) {
+    const auto regular = font_of("Face", false, false, U"ab", 512);
+    const auto bold = font_of("Face", true, false, U"ab", 600);
+    const std::vector<std::shared_ptr<fmt::Font>> movie_fonts = {regular, bold};
+    struct Case {
+        bool bold, italic;
+        const fmt::Font* expected;
+    };
+    const Case cases[] = {
+        {false, false, regular.get()},
+        {true, false, bold.get()},
+        {false, true, regular.get()},  // no italic face
+        {true, true, regular.get()},   // no bold italic face
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f;
+        f.font = "face";  // names match in any letter case
+        f.bold = c.bold, f.italic = c.italic;
+        tp::FieldGeometry g;
+        g.embedded = true;
+        g.bounds = {0, 20000, 0, 2000};
+        g.font_named = [&](const std::string& name, bool b, bool i) -> std::shared_ptr<const fmt::Font> {
+            for (const auto& font : movie_fonts)
+                if (font->bold == b && font->italic == i && (name == "face" || name == "Face")) return font;
+            return nullptr;
+        };
+        const tp::FieldLayout l = tp::layout_field(g, plain("ab", f));
+        ASSERT_EQ(l.runs.size(), 1u) << c.bold << c.italic;
+        EXPECT_EQ(l.runs[0].font.get(), c.expected) << c.bold << c.italic;
+        EXPECT_EQ(l.runs[0].glyphs.size(), 2u) << c.bold << c.italic;
+    }
+}
+
+// Kerning pairs move the pen only with kerning on; letter spacing adds to
+// every advance.
+TEST(TextLayoutRules, KerningAndLetterSpacingMoveThePen) {
+    auto font = font_of("Kerned", false, false, U"AVX", 512);
+    font->kerning.push_back({'A', 'V', -128});
+    struct Case {
+        const char* text;
+        bool kerning;
+        double letter_spacing;  // pixels
+        double width;           // twips at 20 px: 200 twips a glyph
+    };
+    const Case cases[] = {
+        {"AV", false, 0, 400},
+        {"AV", true, 0, 350},   // -128/1024 em of 400 twips
+        {"VA", true, 0, 400},   // the pair is ordered
+        {"AX", true, 0, 400},
+        {"AV", false, 2, 480},  // 2 px after each character
+        {"AV", true, 1, 390},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f;
+        f.font = "Kerned";
+        f.size = 20;
+        f.kerning = c.kerning;
+        f.letter_spacing = c.letter_spacing;
+        tp::FieldGeometry g;
+        g.embedded = true;
+        g.font = font;
+        g.bounds = {0, 20000, 0, 2000};
+        EXPECT_EQ(tp::layout_field(g, plain(c.text, f)).text_width, c.width)
+            << c.text << " kerning " << c.kerning << " spacing " << c.letter_spacing;
+    }
+}
+
+// A paragraph's first line starts at the margins plus the indent, but never
+// left of the text area; later lines at the margins.
+TEST(TextLayoutRules, NegativeIndentStopsAtTheTextArea) {
+    struct Case {
+        double left_margin, block_indent, indent;
+        double first_x, second_x;  // pixels from the field's left edge (2 px gutter included)
+    };
+    const Case cases[] = {
+        {0, 0, 5, 7, 2},
+        {0, 0, -10, 2, 2},
+        {8, 0, -4, 6, 10},
+        {8, 0, -20, 2, 10},
+        {4, 4, -6, 4, 10},
+        {0, 0, -1638, 2, 2},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.left_margin = c.left_margin, f.block_indent = c.block_indent, f.indent = c.indent;
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 80 + 8 * 120 + int32_t((c.left_margin + c.block_indent) * 20), 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain("aaaa bbbb cccc dddd", f));
+        ASSERT_GE(l.lines.size(), 2u) << c.indent;
+        EXPECT_EQ(l.lines[0].x.front(), c.first_x * 20) << c.left_margin << " " << c.indent;
+        EXPECT_EQ(l.lines[1].x.front(), c.second_x * 20) << c.left_margin << " " << c.indent;
+    }
+}
+
+// Scrolled to a line, a field draws it and the lines after it that are
+// wholly inside the box; the others are not drawn at all.
+TEST(TextLayoutRules, OnlyLinesWhollyInTheBoxAreDrawn) {
+    // Courier 12 px: lines of 14 px (280 twips); the box shows its height less 4 px.
+    struct Case {
+        int height_px, scroll;
+        std::vector<int> lines_drawn;  // 1-based
+    };
+    const Case cases[] = {
+        {40, 1, {1, 2}},        // 36 px: two lines, the third only in part
+        {46, 1, {1, 2, 3}},     // 42 px: exactly three
+        {40, 3, {3, 4}},
+        {40, 5, {5}},           // the last line alone
+        {10, 1, {1}},           // too small for one line: the first is still drawn
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = plain("1\r2\r3\r4\r5", typewriter(12));
+        tp::FieldGeometry g;
+        g.bounds = {0, 2000, 0, c.height_px * 20};
+        const tp::FieldLayout l = tp::layout_field(g, t);
+        std::vector<int> drawn;
+        for (const fmt::TextRun& r : tp::shown_runs(l, g.bounds, c.scroll)) drawn.push_back(int(r.glyphs[0].code - '0'));
+        EXPECT_EQ(drawn, c.lines_drawn) << c.height_px << " px from line " << c.scroll;
+        // The first line drawn sits where the first line of the text would.
+        const auto shown = tp::shown_runs(l, g.bounds, c.scroll);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].y, l.runs[0].y);
+    }
+}
+
+// Justified lines that wrap spread the room left over evenly across their
+// spaces; the paragraph's last line is left aligned.
+TEST(TextLayoutRules, JustifiedLinesSpreadOverTheirSpaces) {
+    tp::CharFormat f = typewriter(10);  // 120 twips a character
+    f.align = 3;
+    tp::FieldGeometry g;
+    g.word_wrap = true;
+    g.bounds = {0, 80 + 10 * 120, 0, 2000};  // ten characters a line
+    const tp::RichText t = plain("aa bb cc dd ee\rff gg", f);
+    const tp::FieldLayout l = tp::layout_field(g, t);
+    ASSERT_EQ(line_texts(l, t), (std::vector<std::string>{"aa bb cc ", "dd ee", "ff gg"}));
+    // Line 1: 8 characters shown in room for 10, two spaces: 120 twips more each.
+    struct Char {
+        size_t line, index;
+        double x;  // twips
+    };
+    const Char chars[] = {
+        {0, 0, 40}, {0, 3, 40 + 3 * 120 + 120}, {0, 6, 40 + 6 * 120 + 240}, {0, 7, 40 + 7 * 120 + 240},
+        {1, 0, 40}, {1, 3, 40 + 3 * 120},  // the paragraph's last line: as laid
+        {2, 3, 40 + 3 * 120},
+    };
+    for (const Char& c : chars) EXPECT_EQ(l.lines[c.line].x[c.index], c.x) << c.line << ":" << c.index;
+    // The glyphs are where their characters are.
+    EXPECT_EQ(l.runs[0].glyphs[3].x, 40 + 3 * 120 + 120);  // a, a, the space, then b
+}
+
+// A tab moves to the first tab stop past the pen, counted in pixels from
+// the field's left edge (whatever the margins); past the last stop it takes
+// its font's advance (none for device fonts' control characters).
+TEST(TextLayoutRules, TabsMoveToTheNextTabStop) {
+    struct Case {
+        const char* text;
+        double left_margin;
+        size_t index;  // the character looked at
+        double x;      // its left edge, twips from the field's edge
+    };
+    const Case cases[] = {
+        {"ab\tc", 0, 3, 1000},             // 50 px
+        {"abcdefghi\tj", 0, 10, 2000},     // past 50 px already: the next stop
+        {"ab\t\tc", 0, 4, 2000},           // one stop each
+        {"abcdefghijklmnopq\tz", 0, 18, 40 + 17 * 120},  // past the last stop
+        {"a\tb", 10, 2, 1000},             // stops count from the edge, not the margin
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.tab_stops = {50, 100};
+        f.left_margin = c.left_margin;
+        tp::FieldGeometry g;
+        g.bounds = {0, 20000, 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain(c.text, f));
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text;
+    }
+    // Wrapping counts a tab's room where it falls.
+    tp::CharFormat f = typewriter(10);
+    f.tab_stops = {50};
+    tp::FieldGeometry g;
+    g.word_wrap = true;
+    g.bounds = {0, 80 + 8 * 120, 0, 2000};  // 48 px of text: the tab fills the line, c goes on
+    const tp::RichText t = plain("ab \tc", f);
+    EXPECT_EQ(line_texts(tp::layout_field(g, t), t), (std::vector<std::string>{"ab ", "\tc"}));
+}
+
+}  // namespace
