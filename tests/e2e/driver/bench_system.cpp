@@ -256,8 +256,26 @@ bool MoveWatch::WaitForMoveAt(Saver& saver, POINT p, long since, DWORD timeoutMs
 }
 
 bool MoveWatch::MoveSeen(Saver& saver, int x, int y, DWORD timeoutMs) {
-    const long since = Count();
-    return MoveMouseTo(x, y) && WaitForMoveAt(saver, POINT{x, y}, since, timeoutMs);
+    // The saver's process re-injects the pointer positions its X events
+    // carry; one read late puts the pointer back (docs/wine.md). Then the
+    // move is sent again, until the thread takes it where it was sent.
+    const DWORD start = GetTickCount();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const long since = Count();
+        if (!MoveMouseTo(x, y)) return false;
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs) return false;
+        bool movedBack = false;
+        saver.WaitUntil(timeoutMs - spent, [&] {
+            const POINT last = Last(), now = CursorPos();
+            movedBack = Count() > since && (now.x != x || now.y != y);
+            return (Count() > since && last.x == x && last.y == y) || movedBack;
+        });
+        const POINT last = Last();
+        if (Count() > since && last.x == x && last.y == y && !movedBack) return true;
+        if (!movedBack) return false;
+    }
+    return false;
 }
 
 void Click(Button button) {
