@@ -816,6 +816,7 @@ TEST(Show, HostileMoviesCannotHoldTheShow) {
         EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         for (const WindowInfo& w : show.saver().VisibleWindowsSeen()) EXPECT_NE(w.ClassName, "#32770") << ToString(w);
     }
+}
 
 // ---- sound -----------------------------------------------------------------------
 
