@@ -1,5 +1,6 @@
 #include "flash/pacer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace flash {
@@ -28,6 +29,19 @@ uint32_t FramePacer::DelayMs(uint64_t now_ms) const {
     double wait = next_ms_ - double(now_ms);
     if (wait < 1.0) return 1;
     return uint32_t(std::ceil(wait));
+}
+
+int SoundSync::FramesDue(int clock_due, std::optional<int> sound_frame, int current, uint64_t now_ms) {
+    if (!sound_frame) {
+        last_.reset();
+        return clock_due;
+    }
+    if (!last_ || *sound_frame != *last_) {
+        last_ = sound_frame;
+        moved_ms_ = now_ms;
+    }
+    if (now_ms - moved_ms_ > kStallMs) return clock_due;
+    return std::clamp(*sound_frame - current, 0, FramePacer::kMaxCatchUp);
 }
 
 }  // namespace flash

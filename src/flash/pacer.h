@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace flash {
 
@@ -26,5 +27,27 @@ private:
     double frame_ms_ = 1000.0 / 12.0;
     double next_ms_ = 0;
 };
+
+// Frames to advance while the main timeline plays a stream sound: as many
+// as the sound is ahead of the timeline (the sound's clock leads, so frames
+// are dropped or held). A sound clock that stands still for longer than
+// kStallMs (a device that stopped taking sound) hands the pacing back to the
+// clock until it moves again.
+class SoundSync {
+public:
+    static constexpr uint64_t kStallMs = 500;
+    // clock_due: the pacer's frames due now; sound_frame: the frame (1-based)
+    // the sound has reached, none without a stream; current: the timeline's.
+    int FramesDue(int clock_due, std::optional<int> sound_frame, int current, uint64_t now_ms);
+
+private:
+    std::optional<int> last_;
+    uint64_t moved_ms_ = 0;
+};
+
+// The device's latency as the control counts it (mixed minus played) is
+// trusted up to this many frames: a position that stands still must not
+// hold the movie for ever.
+constexpr int64_t kMaxAudioLatencyFrames = 8192;
 
 }  // namespace flash

@@ -4,6 +4,7 @@
 // Win32 shell code: the definitions are in shockwave_flash_win32.cpp.
 #pragma once
 
+#include "flash/audio_out.h"
 #include "flash/pacer.h"
 #include "flash/properties.h"
 #include "flash/stored_state.h"
@@ -46,6 +47,13 @@ public:
     bool Loop() const { return state_.Loop; }
     void Play();
 
+    // The show's way: input waiting for the thread (a key, a button, the
+    // mouse moved away) ends the movie's running scripts at once, so that
+    // the show can end; and a movie put loads once the window is up and in
+    // front, so that long first-frame scripts neither keep it from showing
+    // nor from getting the input.
+    void EndScriptsOnInput(bool on) { end_scripts_on_input_ = on; }
+
     // Whether the last Movie put gave a playable movie.
     bool MovieLoaded() const { return player_ != nullptr; }
     // Why the movie named by the last Movie put does not play (it cannot be
@@ -66,6 +74,8 @@ protected:
 private:
     void SetQuality(MovieQuality quality) override;
     void LoadMovie();
+    void LoadMovieNow();
+    bool InputWaiting();
     void Schedule();
     void ResizeSurface();
     void RenderFrame();
@@ -77,9 +87,15 @@ private:
     int32_t background_ = -1;
     std::unique_ptr<swf::Player> player_;
     std::string unplayable_;
+    AudioOut audio_;  // plays player_'s sound; stopped before player_ goes
     FramePacer pacer_;
+    SoundSync sound_sync_;
     bool timer_running_ = false;
     UINT timer_ms_ = 0;  // the running timer's period
+    bool end_scripts_on_input_ = false;
+    POINT cursor_at_tick_{};  // where the mouse was at the last tick
+    uint64_t load_asked_ms_ = 0;  // when the show asked for its movie
+    uint64_t input_stopped_scripts_ms_ = 0;  // when waiting input last ended the scripts
 
     // The frame surface: a top-down 32-bit DIB section the player draws
     // into, copied to the window with one BitBlt.

@@ -5,11 +5,21 @@
 #include "swf/player.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace flash {
 namespace {
 
 constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT_PTR kLoadTimer = 2;
+// In the show a movie loads once its window is in front (input reaches it
+// then), or after this long at most.
+constexpr uint64_t kMaxLoadWaitMs = 2000;
+// A mouse moved this far (pixels) since the last tick is input that ends the show.
+constexpr int kMouseMoveThatCounts = 5;
+// Frames wait this long after input stopped the scripts (the show's close
+// timer runs at 100 ms).
+constexpr uint64_t kPauseAfterInputMs = 300;
 // A movie file larger than this is not read (a 32-bit process has little
 // address space to spare).
 constexpr LONGLONG kMaxMovieBytes = 256LL << 20;
@@ -77,7 +87,9 @@ TShockwaveFlash::TShockwaveFlash(forms::TWinControl* parent, const std::vector<u
 }
 
 TShockwaveFlash::~TShockwaveFlash() {
+    audio_.Stop();
     if (hwnd_ && timer_running_) KillTimer(hwnd_, kFrameTimer);
+    if (hwnd_) KillTimer(hwnd_, kLoadTimer);
     if (surface_dc_) {
         SelectObject(surface_dc_, surface_old_);
         DeleteDC(surface_dc_);
@@ -109,6 +121,7 @@ void TShockwaveFlash::SetPlaying(bool playing) {
         player_->play();
     } else {
         player_->stop();
+        player_->stop_sounds();
     }
 }
 
@@ -130,15 +143,46 @@ void TShockwaveFlash::SetLoop(bool loop) {
 void TShockwaveFlash::Play() { SetPlaying(true); }
 
 void TShockwaveFlash::LoadMovie() {
+    audio_.Stop();
+    if (end_scripts_on_input_ && hwnd_) {
+        player_.reset();
+        load_asked_ms_ = NowMs();
+        SetTimer(hwnd_, kLoadTimer, USER_TIMER_MINIMUM, nullptr);
+        return;
+    }
+    LoadMovieNow();
+}
+
+bool TShockwaveFlash::InputWaiting() {
+    bool waiting = HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0;
+    // With the cursor hidden a mouse moved far ends the show; with it shown
+    // the mouse is the movie's.
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    if (!waiting && GetCursorInfo(&cursor) && !(cursor.flags & CURSOR_SHOWING)) {
+        waiting = std::abs(cursor.ptScreenPos.x - cursor_at_tick_.x) > kMouseMoveThatCounts ||
+                  std::abs(cursor.ptScreenPos.y - cursor_at_tick_.y) > kMouseMoveThatCounts;
+    }
+    if (waiting) input_stopped_scripts_ms_ = NowMs();
+    return waiting;
+}
+
+void TShockwaveFlash::LoadMovieNow() {
     player_.reset();
     unplayable_.clear();
     std::vector<uint8_t> bytes;
     // No file leaves the control showing its background, as an empty control
     // does; a file that is there but does not play says why in its place.
     switch (state_.Movie.empty() ? FileRead::Missing : ReadWholeFile(state_.Movie, bytes)) {
-        case FileRead::Read:
-            player_ = swf::Player::load(std::move(bytes), unplayable_, swf::Player::files_beside(state_.Movie));
+        case FileRead::Read: {
+            swf::PlayerLimits limits;
+            if (end_scripts_on_input_) {
+                GetCursorPos(&cursor_at_tick_);
+                limits.interrupted = [this] { return InputWaiting(); };
+            }
+            player_ = swf::Player::load(std::move(bytes), unplayable_, swf::Player::files_beside(state_.Movie), limits);
             break;
+        }
         case FileRead::Missing: break;
         case FileRead::Unreadable: unplayable_ = "The movie file cannot be read."; break;
         case FileRead::TooLarge: unplayable_ = "This movie is too large to play."; break;
@@ -148,6 +192,7 @@ void TShockwaveFlash::LoadMovie() {
         if (background_ >= 0) player_->set_background(background_);
         if (!state_.Playing) player_->stop();
         pacer_.Start(player_->frame_rate(), NowMs());
+        audio_.Start(player_.get());
     }
     RenderFrame();
     Schedule();
@@ -176,11 +221,27 @@ void TShockwaveFlash::Schedule() {
 
 void TShockwaveFlash::Tick() {
     if (!player_) return;
-    int due = pacer_.FramesDue(NowMs());
-    for (int i = 0; i < due; ++i) player_->advance();
+    // Input just stopped the movie's scripts: the show acts on it (it may be
+    // ending) before the next frame's scripts run.
+    if (input_stopped_scripts_ms_ && NowMs() - input_stopped_scripts_ms_ < kPauseAfterInputMs) {
+        Schedule();
+        return;
+    }
+    const uint64_t now = NowMs();
+    // A stream sound's clock leads: the timeline keeps up with the frame of
+    // its sound the device plays now (only while a device plays it; without
+    // one the clock alone paces the movie).
+    const int64_t latency = std::min(audio_.LatencyFrames(), kMaxAudioLatencyFrames);
+    const auto sound_frame = audio_.Running() ? player_->sound_frame(latency) : std::nullopt;
+    int due = sound_sync_.FramesDue(pacer_.FramesDue(now), sound_frame, player_->current_frame(), now);
+    if (end_scripts_on_input_) GetCursorPos(&cursor_at_tick_);
+    for (int i = 0; i < due && !(end_scripts_on_input_ && i > 0 && InputWaiting()); ++i) player_->advance();
     // Requests for addresses are the host's to act on; the show and the
-    // dialog open none from the movie.
+    // dialog open none from the movie. Nobody reads its trace output or the
+    // loads it was refused.
     player_->take_url_requests();
+    player_->take_refused_loads();
+    player_->take_trace_output();
     if (std::string why = player_->halt_reason(); !why.empty()) {
         // Stopped for good: its memory goes, its reason takes its place.
         player_.reset();
@@ -292,6 +353,13 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
                 Tick();
                 return 0;
             }
+            if (wp == kLoadTimer) {
+                if (GetForegroundWindow() == GetAncestor(hwnd_, GA_ROOT) || NowMs() - load_asked_ms_ > kMaxLoadWaitMs) {
+                    KillTimer(hwnd_, kLoadTimer);
+                    LoadMovieNow();
+                }
+                return 0;
+            }
             break;
         case WM_SIZE:
             if (surface_ && (LOWORD(lp) != surface_w_ || HIWORD(lp) != surface_h_)) RenderFrame();
@@ -299,6 +367,7 @@ LRESULT TShockwaveFlash::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SHOWWINDOW:
             if (wp) Schedule();
             break;
+
         case WM_MOUSEMOVE:
             if (player_) player_->mouse_move(short(LOWORD(lp)), short(HIWORD(lp)));
             return 0;

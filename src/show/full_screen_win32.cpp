@@ -131,6 +131,8 @@ public:
         banner_font.Color = RGB(255, 255, 255);
         panPressF12.SetFont(banner_font);
 
+        ShockwaveFlash1.EndScriptsOnInput(true);
+
         CloseTimer.SetInterval(100);
         CloseTimer.OnTimer = [this] { show_.CloseTimerTimer(); };
         ResetMouseTimer.OnTimer = [this] { show_.ResetMouseTimerTimer(); };

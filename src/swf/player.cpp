@@ -2,7 +2,7 @@
 #include "swf/player.h"
 
 #include <cmath>
-#include <fstream>
+#include <new>
 #include <utility>
 
 #include "swf/avm1/builtins_load.h"
@@ -10,6 +10,7 @@
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/format/codes.h"
 #include "swf/format/parse.h"
+#include "swf/io/file.h"
 #include "swf/player/focus_highlight.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/imports.h"
@@ -38,11 +39,25 @@ enum : uint16_t {
 
 class PlayerImpl final : public Player {
 public:
-    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused)
-        : movie_(movie), stage_(movie) {
+    PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused,
+               const PlayerLimits& limits)
+        : movie_(movie), stage_(movie, stage_limits(limits)) {
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
-        stage_.start();
+        guarded([&] { stage_.start(); });
+    }
+
+    static player::StageLimits stage_limits(const PlayerLimits& limits) {
+        player::StageLimits l;
+        l.scripts.script_seconds = limits.script_seconds;
+        l.scripts.memory_bytes = limits.memory_bytes;
+        l.scripts.interrupted = limits.interrupted;
+        return l;
+    }
+
+    std::string halt_reason() const override {
+        if (!halt_reason_.empty()) return halt_reason_;
+        return stage_.scripts().interp().halt_reason();
     }
 
     const format::Movie& movie() const override { return *movie_; }
@@ -66,15 +81,19 @@ public:
     void set_loop(bool loop) override { stage_.loop = loop; }
     int current_frame() const override { return stage_.root().frame + 1; }
     void goto_frame(int frame, bool and_play) override {
-        stage_.goto_frame(stage_.root(), frame - 1);
-        stage_.root().playing = and_play;
-        stage_.run_scripts();
+        guarded([&] {
+            stage_.goto_frame(stage_.root(), frame - 1);
+            stage_.root().playing = and_play;
+            stage_.run_scripts();
+        });
     }
 
     void advance() override {
-        stage_.scripts().input().flush();
-        stage_.tick();
-        update_buttons();
+        guarded([&] {
+            stage_.scripts().input().flush();
+            stage_.tick();
+            update_buttons();
+        });
     }
 
     player::DisplayNode display() const override { return frame_snapshot(); }
@@ -104,17 +123,26 @@ public:
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
-        prepare_render(width, height);
-        renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
-                       background_rgba());
+        try {
+            prepare_render(width, height);
+            renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+                           background_rgba());
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+        }
     }
 
     std::vector<render::PixelRect> render_changes(uint32_t* pixels, int width, int height, int stride_bytes,
                                                   Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return {};
-        prepare_render(width, height);
-        return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
-                                      quality, background_rgba());
+        try {
+            prepare_render(width, height);
+            return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+                                          quality, background_rgba());
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+            return {};
+        }
     }
 
     void prepare_render(int width, int height) {
@@ -131,7 +159,7 @@ public:
         return {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255};
     }
 
-    void mouse_move(int x, int y) override {
+    void move_mouse(int x, int y) {
         format::Matrix m = stage_to_pixels_;
         if (!have_render_) {
             m = {};
@@ -160,14 +188,18 @@ public:
         stage_.run_scripts();
     }
 
-    void mouse_down() override {
+    void press_mouse() {
         if (mouse_down_) return;
         input().flush();
         mouse_down_ = true;
         input().mouse_button(1, true);
         // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
         input().mouse_moved(true);
+        // The states shown before pressed_ is known below pass silently: a
+        // press sounds as over to down.
+        stage_.quiet_button_states = true;
         update_buttons();
+        stage_.quiet_button_states = false;
         clip_mouse_event(format::clip_event::MouseDown);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
@@ -181,7 +213,7 @@ public:
         refresh_states();
     }
 
-    void mouse_up() override {
+    void release_mouse() {
         if (!mouse_down_) return;
         input().flush();
         mouse_down_ = false;
@@ -204,7 +236,7 @@ public:
 
     void other_mouse_button(int code, bool down) override { input().mouse_button(code, down); }
 
-    void mouse_wheel(int lines) override {
+    void turn_wheel(int lines) {
         if (Clip* under = pick_any(true); under && under->kind == DisplayNode::Kind::EditText)
             stage_.scripts().wheel_text(*under, lines);
         Value mouse = stage_.scripts().interp().get_variable("Mouse");
@@ -214,27 +246,44 @@ public:
         stage_.run_scripts();
     }
 
-    void key_down(int code, uint32_t ch) override { stage_.scripts().input().key(code, ch, true); }
-    void key_up(int code, uint32_t ch) override { stage_.scripts().input().key(code, ch, false); }
-    void text_input(uint32_t codepoint) override { stage_.scripts().input().text_input(codepoint); }
-    void text_control(TextControl control) override { stage_.scripts().input().text_control(control); }
+    void mouse_move(int x, int y) override { guarded([&] { move_mouse(x, y); }); }
+    void mouse_down() override { guarded([&] { press_mouse(); }); }
+    void mouse_up() override { guarded([&] { release_mouse(); }); }
+    void mouse_wheel(int lines) override { guarded([&] { turn_wheel(lines); }); }
+    void key_down(int code, uint32_t ch) override { guarded([&] { input().key(code, ch, true); }); }
+    void key_up(int code, uint32_t ch) override { guarded([&] { input().key(code, ch, false); }); }
+    void text_input(uint32_t codepoint) override { guarded([&] { input().text_input(codepoint); }); }
+    void text_control(TextControl control) override { guarded([&] { input().text_control(control); }); }
     void set_clipboard(const std::string& text) override { stage_.scripts().input().set_clipboard(text); }
     std::string clipboard() override { return stage_.scripts().input().clipboard(); }
 
-    std::vector<UrlRequest> take_url_requests() override {
-        auto out = std::move(stage_.url_requests);
-        stage_.url_requests.clear();
-        return out;
+    void mix_audio(int16_t* stereo, size_t frames) override { stage_.sounds().mixer().mix(stereo, frames); }
+    std::optional<int> sound_frame(int64_t latency) const override {
+        auto f = stage_.sounds().stream_frame(stage_.root(), latency);
+        if (!f) return std::nullopt;
+        return *f + 1;
     }
+    void stop_sounds() override { stage_.sounds().stop_all(); }
+
+    std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
     std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
-    std::vector<std::string> take_trace_output() override {
-        auto out = std::move(stage_.trace_lines);
-        stage_.trace_lines.clear();
-        return out;
-    }
-    std::string halt_reason() const override { return halt_reason_; }
+    std::vector<std::string> take_trace_output() override { return stage_.take_trace(); }
 
 private:
+    static constexpr const char* kOutOfMemory = "The movie ran out of memory.";
+
+    // The movie's work, which ends for good when the movie halted or runs
+    // the process out of memory: nothing of it reaches the host.
+    template <class F>
+    void guarded(F&& work) {
+        if (!halt_reason().empty()) return;
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            halt_reason_ = kOutOfMemory;
+        }
+    }
+
     scripts::StageInput& input() { return stage_.scripts().input(); }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
@@ -345,20 +394,26 @@ private:
     bool mouse_down_ = false;
     uint64_t pressed_ = 0;
     uint64_t movies_dropped_ = 0;
-    std::string halt_reason_;  // set once the movie stops for good
+    std::string halt_reason_;
 };
 
 }  // namespace
 
-std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files) {
-    auto movie = format::parse_movie(bytes, error);
-    if (!movie) return nullptr;
-    error = format::unplayable_reason(*movie);
-    if (!error.empty()) return nullptr;
-    std::vector<std::string> refused;
-    player::bind_imports(*movie, "", files, refused);
-    return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
-                                        std::move(refused));
+std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& error, FileReader files,
+                                     PlayerLimits limits) {
+    try {
+        auto movie = format::parse_movie(bytes, error);
+        if (!movie) return nullptr;
+        error = format::unplayable_reason(*movie);
+        if (!error.empty()) return nullptr;
+        std::vector<std::string> refused;
+        player::bind_imports(*movie, "", files, refused);
+        return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),
+                                            std::move(refused), limits);
+    } catch (const std::bad_alloc&) {
+        error = "the movie needs more memory than there is";
+        return nullptr;
+    }
 }
 
 FileReader Player::files_beside(const std::string& movie_path) {
@@ -367,17 +422,9 @@ FileReader Player::files_beside(const std::string& movie_path) {
     return [folder](const std::string& name, std::vector<uint8_t>& out) -> bool {
         std::string path;
         if (!avm1::local_file_name(name, &path)) return false;
-        std::ifstream in(folder + path, std::ios::binary);
-        if (!in) return false;
-        // Scripts' data files are small; a huge one is not read whole.
+        // Scripts' data files are small; a huge one is not read at all.
         constexpr size_t kMaxBytes = 64u << 20;
-        out.clear();
-        char buf[65536];
-        while (in && out.size() < kMaxBytes) {
-            in.read(buf, sizeof buf);
-            out.insert(out.end(), buf, buf + in.gcount());
-        }
-        return out.size() < kMaxBytes;
+        return io::read_regular_file(folder + path, kMaxBytes, out);
     };
 }
 

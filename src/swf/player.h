@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ namespace swf {
 // out; false when there is none.
 using FileReader = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
 
+// What a movie may take from its host; the defaults suit a show.
+struct PlayerLimits {
+    double script_seconds = 15;               // one script's run, in real time
+    size_t memory_bytes = size_t(256) << 20;  // what the movie holds; past it the movie halts
+    // Asked every few milliseconds while scripts run; true ends the running
+    // scripts at once (the host has input waiting, such as a key that ends the show).
+    std::function<bool()> interrupted;
+};
+
 class Player {
 public:
     virtual ~Player() = default;
@@ -36,7 +46,8 @@ public:
     // in the movie's place ("This file is not a Flash movie."). After load
     // the movie shows frame 1 (its tags and actions have run) and is playing.
     // files: where its scripts' loads come from (none without).
-    static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error, FileReader files = {});
+    static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error, FileReader files = {},
+                                        PlayerLimits limits = {});
 
     virtual const format::Movie& movie() const = 0;
 
@@ -106,17 +117,28 @@ public:
     virtual void set_clipboard(const std::string& text) = 0;
     virtual std::string clipboard() = 0;
 
+    // The movie's sound from where the last call left off: frames of 44.1 kHz
+    // 16-bit stereo, interleaved. May be called from an audio thread while
+    // another drives the movie.
+    virtual void mix_audio(int16_t* stereo, size_t frames) = 0;
+    // While the main timeline plays a stream sound: the frame (1-based) its
+    // sound has reached, which the timeline keeps up with. latency: output
+    // samples mixed but not heard yet (the device's buffers).
+    virtual std::optional<int> sound_frame(int64_t latency = 0) const = 0;
+    // Every sound stops at once (the host stops the movie or goes).
+    virtual void stop_sounds() = 0;
+
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;
     // Files the movie (or a movie it loaded) asked for outside its folder
     // since the last call, as named: none of them was read.
     virtual std::vector<std::string> take_refused_loads() = 0;
-    // trace() output lines since the last call.
+    // trace() output lines since the last call (a bounded number: the rest is dropped).
     virtual std::vector<std::string> take_trace_output() = 0;
 
-    // Why the movie stopped for good, as a sentence for the user, shown in its
-    // place; empty while it runs.
-    virtual std::string halt_reason() const { return {}; }
+    // Empty while the movie plays. Otherwise why it stopped for good (it
+    // ran out of its memory budget, ...): it does nothing more.
+    virtual std::string halt_reason() const = 0;
 };
 
 }  // namespace swf

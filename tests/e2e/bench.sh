@@ -32,7 +32,7 @@ die() { log "$*"; exit 1; }
 # Z:\ is the root of the Unix file system inside Wine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-XVFB_PID="" PULSE_PID="" WINESERVER_PID="" DRIVER_PID="" LOCK_DIR=""
+XVFB_PID="" PULSE_PID="" PAREC_PID="" WINESERVER_PID="" DRIVER_PID="" LOCK_DIR=""
 
 stop_pid() {  # PID NAME: TERM, wait up to 5 s, then KILL
     local pid="$1" i
@@ -67,6 +67,7 @@ cleanup() {
         local pid
         for pid in $(prefix_pids); do stop_pid "$pid" "Wine process $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
     fi
+    stop_pid "$PAREC_PID" "parec"
     stop_pid "$PULSE_PID" "pulseaudio"
     stop_pid "$XVFB_PID" "Xvfb"
     [[ -n "$LOCK_DIR" ]] && rm -rf "$LOCK_DIR"
@@ -131,6 +132,18 @@ start_pulseaudio() {
     done
     timeout 2 pactl info >/dev/null 2>&1 || die "pulseaudio did not answer within 10 s"
     log "pulseaudio with a null sink (pid $PULSE_PID)"
+}
+
+# Everything the null sink plays, as 44.1 kHz 16-bit stereo, appended to one
+# file for the whole run: a case notes the file's length when something
+# happens and reads what was heard from there on.
+start_monitor_recording() {
+    : >"$WORK/monitor.raw"
+    parec -d bench.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=10 \
+        >"$WORK/monitor.raw" 2>"$WORK/parec.log" &
+    PAREC_PID=$!
+    export SWFSAVER_E2E_MONITOR="$(winpath "$WORK/monitor.raw")"
+    log "recording the null sink's monitor (parec pid $PAREC_PID)"
 }
 
 start_wine() {
@@ -205,6 +218,7 @@ start_bench() {
     mkdir -p "$HOME"
     start_xvfb
     start_pulseaudio
+    start_monitor_recording
     start_wine
     install_saver
     export SWFSAVER_E2E_OUT="$(winpath "$WORK")"
@@ -261,6 +275,10 @@ case "$cmd" in
         SCREEN=1920x1080
         lock_work
         start_bench
+        # The sound benchmark's MP3, made by the native one (./run bench runs it first).
+        if [[ -f "$BUILD/bench-stream.mp3" ]]; then
+            export SWFSAVER_E2E_BENCH_MP3="$(winpath "$BUILD/bench-stream.mp3")"
+        fi
         run_driver --gtest_color=no --gtest_also_run_disabled_tests '--gtest_filter=Perf.*:-Perf.*UltraHd*' "$@" ||
             die "the performance run FAILED (log: $WORK/driver.log)"
         ;;

@@ -4,8 +4,8 @@
 #   tests/fuzz/build.sh [BUILD_DIR]          -> BUILD_DIR/fuzz_player (default build-fuzz)
 #   BUILD_DIR/fuzz_player -max_total_time=600 -rss_limit_mb=2048 CORPUS_DIR [SEEDS...]
 #
-# UBSan reports (runtime error lines in the log) do not stop the run; ASan
-# faults, leaks, timeouts and out-of-memory do.
+# UBSan reports, ASan faults, leaks, timeouts and out-of-memory each end the
+# input as a finding.
 # Seeds: any .swf files, read in place, e.g.
 #   -seed_inputs=$(find ../shared/swf-corpus -name test.swf | paste -sd,)
 set -euo pipefail
@@ -13,7 +13,7 @@ ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 OUT="${1:-$ROOT/build-fuzz}"
 mkdir -p "$OUT/obj"
 CXX="${CXX:-clang++}"
-FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined
+FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
        -I"$ROOT/src" -isystem /usr/include/stb)
 objs=()
 # A changed header rebuilds everything.

@@ -5,6 +5,8 @@
 //   swfrender MOVIE.swf --time [--frames LIST] [--size WxH] [--quality NAME] [--input FILE]
 //   swfrender --info MOVIE.swf
 //   --tree prints the display tree after the last frame (for debugging).
+//   --audio OUT.wav writes the sound of the frames played (44.1 kHz 16-bit
+//   stereo, each frame's share of time mixed after its tags and scripts).
 //
 // LIST: frame numbers and ranges, "1,10,30" or "1-150" or "1-5,9". --time
 // writes no pictures: it draws each listed frame (default 1-150) both whole
@@ -17,9 +19,10 @@
 // Wait act on frame 1, those after the k-th Wait on frame k+1, and each
 // frame's picture is taken after its events. Exit codes: 0 done, 1 bad
 // arguments, unreadable input or unwritable output, 2 the movie cannot be read
-// or played, or stopped for good (--info lists what it could read, then says
-// why).
+// or played (--info lists what it could read, then says why). A movie that
+// stops for good says why on stderr; its pictures show where it stopped.
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,8 @@
 #include "input_events.h"
 #include "swf/format/parse.h"
 #include "swf/player.h"
+#include "swf/sound/decoders.h"
+#include "swf/sound/mixer.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -48,7 +53,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: swfrender MOVIE.swf [--frames 1,10,30|1-150] [--out DIR] [--size WxH] [--quality NAME] [--trace]\n"
-                 "                 [--input input.json] [--time]\n"
+                 "                 [--input input.json] [--time] [--audio OUT.wav]\n"
                  "       swfrender --info MOVIE.swf\n");
     return 1;
 }
@@ -87,6 +92,33 @@ bool parse_frames(const std::string& s, std::set<int>& out) {
         i = j + 1;
     }
     return !out.empty();
+}
+
+void print_format(const swf::format::SoundFormat& f) {
+    std::printf("%s, %u Hz, %s, %s", swf::format::sound_codec_name(f.codec).c_str(), f.rate,
+                f.stereo ? "stereo" : "mono", f.sixteen_bit ? "16-bit" : "8-bit");
+    if (!swf::sound::can_decode(f.codec)) std::printf(" (not decoded: silent)");
+}
+
+// Each DefineSound and each timeline's stream sound.
+void print_sounds(const swf::format::Movie& movie) {
+    for (const auto& [id, s] : movie.sounds) {
+        std::printf("sound %u: ", id);
+        print_format(s.fmt);
+        std::printf(", %u samples (%.3f s)\n", s.samples, s.fmt.rate ? double(s.samples) / s.fmt.rate : 0.0);
+    }
+    auto stream = [](const char* where, const swf::format::Timeline& t) {
+        if (!t.stream) return;
+        size_t blocks = 0;
+        for (const auto& f : t.frames) blocks += !f.stream_block.empty();
+        std::printf("stream sound (%s): ", where);
+        print_format(t.stream->stream);
+        std::printf(", %u samples per frame, %zu blocks\n", t.stream->samples_per_block, blocks);
+    };
+    stream("main timeline", movie.timeline);
+    for (const auto& [id, c] : movie.dictionary)
+        if (auto sp = std::get_if<std::shared_ptr<const swf::format::Sprite>>(&c))
+            stream(("sprite " + std::to_string(id)).c_str(), (*sp)->timeline);
 }
 
 // Median and spread of per-frame times, in milliseconds.
@@ -128,6 +160,7 @@ int info(const std::string& path) {
         std::printf("  %s%-28s code %3u  length %7u  at %u%s%s\n", t.depth ? "    " : "", swf::format::tag_name(t.code),
                     t.code, t.length, t.offset, t.note.empty() ? "" : "  ", t.note.c_str());
     }
+    print_sounds(*movie);
     for (const auto& w : movie->warnings) std::printf("warning: %s\n", w.c_str());
     if (std::string why = swf::format::unplayable_reason(*movie); !why.empty()) {
         std::fflush(stdout);
@@ -135,6 +168,29 @@ int info(const std::string& path) {
         return 2;
     }
     return 0;
+}
+
+// 44.1 kHz 16-bit stereo PCM as a WAV file.
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    auto u32 = [&](uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
+    auto u16 = [&](uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
+    const uint32_t data_bytes = uint32_t(samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + data_bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(swf::sound::kOutputRate);
+    u32(swf::sound::kOutputRate * 4);
+    u16(4);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(data_bytes);
+    for (int16_t s : samples) u16(uint16_t(s));
+    return std::fclose(f) == 0;
 }
 
 bool write_png(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {
@@ -188,7 +244,7 @@ void print_tree(const swf::display::DisplayNode& n, int indent) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    std::string movie_path, out_dir = ".", quality_name = "high", input_path;
+    std::string movie_path, out_dir = ".", quality_name = "high", input_path, audio_path;
     std::set<int> frames{1};
     int width = 0, height = 0;
     bool trace = false, want_info = false, tree = false, timing = false, frames_given = false;
@@ -212,6 +268,8 @@ int run(int argc, char** argv) {
             frames_given = true;
             frames.clear();
             if (!value(v) || !parse_frames(v, frames)) return usage();
+        } else if (a == "--audio") {
+            if (!value(audio_path)) return usage();
         } else if (a == "--input") {
             if (!value(input_path)) return usage();
         } else if (a == "--out") {
@@ -274,14 +332,24 @@ int run(int argc, char** argv) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
     int last = *frames.rbegin();
+    // The sound of each frame as it plays: a frame's share of 44.1 kHz,
+    // counted from the start so that the shares add up exactly.
+    std::vector<int16_t> audio;
+    const double fps = player->frame_rate() > 0 ? player->frame_rate() : 12;
+    bool halt_told = false;
     for (int k = 1; k <= last; ++k) {
         if (k > 1) player->advance();
         input.play_to_wait(*player);
         print_trace();
-        if (std::string why = player->halt_reason(); !why.empty()) {
-            std::fflush(stdout);
+        if (!audio_path.empty()) {
+            size_t have = audio.size() / 2, want = size_t(std::llround(k * double(swf::sound::kOutputRate) / fps));
+            audio.resize(want * 2);
+            player->mix_audio(audio.data() + have * 2, want - have);
+        }
+        if (std::string why = player->halt_reason(); !why.empty() && !halt_told) {
+            // The pictures go on showing where it stopped.
             std::fprintf(stderr, "swfrender: %s: frame %d: %s\n", movie_path.c_str(), k, why.c_str());
-            return 2;
+            halt_told = true;
         }
         if (!frames.count(k)) continue;
         if (timing) {
@@ -302,6 +370,10 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "swfrender: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    if (!audio_path.empty() && !write_wav(audio_path, audio)) {
+        std::fprintf(stderr, "swfrender: cannot write %s\n", audio_path.c_str());
+        return 1;
     }
     if (timing) {
         std::printf("%zu frames at %dx%d, quality %s\n", whole_ms.size(), width, height, quality_name.c_str());

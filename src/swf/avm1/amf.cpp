@@ -1,7 +1,9 @@
 // AMF0 encoding of script values.
 #include "swf/avm1/amf.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/builtins_xml.h"
@@ -51,6 +53,7 @@ void AmfBytes::u32(uint32_t v) {
 }
 
 void Amf0Writer::number(double d) {
+    if (std::isnan(d)) d = std::numeric_limits<double>::quiet_NaN();  // no cell payload on the wire
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     u32(static_cast<uint32_t>(bits >> 32));

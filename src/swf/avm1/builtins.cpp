@@ -15,7 +15,7 @@ bool Interp::strict_equals(const Value& a, const Value& b) const {
     case Value::Type::Undefined:
     case Value::Type::Null: return true;
     case Value::Type::Boolean: return a.b == b.b;
-    case Value::Type::Number: return a.n == b.n || (std::isnan(a.n) && std::isnan(b.n));
+    case Value::Type::Number: return Value::same_number(a.n, b.n);
     case Value::Type::String: return a.s == b.s;
     case Value::Type::Object: return a.o == b.o || same_clip_path(a.o, b.o);
     }
@@ -31,7 +31,22 @@ bool Interp::same_clip_path(Object* a, Object* b) const {
 }
 
 bool Interp::loose_equals(const Value& a, const Value& b) {
-    if (a.type == b.type) return a.is_number() ? a.n == b.n : strict_equals(a, b);
+    // Values of one type compare as === does (NaN equals NaN, objects by
+    // identity), but a clip and another object: that one stands for what its
+    // valueOf answers, which may be the clip itself.
+    if (a.type == b.type) {
+        if (!a.is_object() || strict_equals(a, b)) return strict_equals(a, b);
+        const bool clip_a = a.o->kind == Object::Kind::Clip, clip_b = b.o->kind == Object::Kind::Clip;
+        if (clip_a == clip_b) return false;
+        const Value& other = clip_a ? b : a;
+        const Value& clip = clip_a ? a : b;
+        Value fn = get_member(other, "valueOf");
+        if (!fn.is_object() || fn.o->kind != Object::Kind::Function) return false;
+        std::vector<Value> none;
+        Value v = call(fn, other, none);
+        if (v.is_object()) return v.o->kind == Object::Kind::Clip && strict_equals(v, clip);
+        return loose_equals(clip, v);
+    }
     if (a.is_nullish() && b.is_nullish()) return true;
     // An object without valueOf (a bare one like _global) is undefined here.
     if (a.is_object() && b.is_nullish()) return to_primitive(a).is_nullish();

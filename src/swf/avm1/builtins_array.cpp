@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "swf/avm1/builtins.h"
 
@@ -23,21 +24,50 @@ uint32_t fold_case(uint32_t c) {
     return c;
 }
 
-// The same, for a method that moves items: their creation stamps no longer
-// fit, so for-in goes back to index order.
-Array* dense_moving(const Value& self) {
-    Array* a = as_array(self);
-    if (!a || !a->make_dense()) return nullptr;
-    a->born.clear();
-    return a;
-}
+// The array a method works on. The methods are generic: on an object that is
+// not an Array they read `length` and the elements by name into a scratch
+// array, and a method that changes it writes the elements and the length back
+// (indices past the new length are deleted). Null when `this` is no object, or
+// an Array whose length is negative or too large for the vector (then the
+// methods leave it alone).
+class Elements {
+public:
+    // moving: the method moves items, so their creation stamps no longer fit
+    // and for-in goes back to index order.
+    Elements(Interp& I, const Value& self, bool moving = false) : I_(I), self_(self) {
+        if (Array* a = as_array(self)) {
+            if (!a->make_dense()) return;
+            if (moving) a->born.clear();
+            arr_ = a;
+        } else if (self.is_object()) {
+            double n = I.to_number(I.get_member(self, "length"));
+            n = std::isnan(n) || n < 0 ? 0 : std::min(std::trunc(n), static_cast<double>(Array::kDenseLimit));
+            loaded_ = static_cast<size_t>(n);
+            arr_ = I.new_array();
+            for (size_t i = 0; i < loaded_; ++i) arr_->items.push_back(I.get_member(self, std::to_string(i)));
+        }
+    }
+    Array* operator->() const { return arr_; }
+    explicit operator bool() const { return arr_ != nullptr; }
+    Array* get() const { return arr_; }
+    // After a change: the scratch array's contents back into `this`.
+    void store() {
+        if (!arr_ || !loaded_.has_value()) return;
+        const size_t n = arr_->items.size();
+        for (size_t i = 0; i < n; ++i) I_.set_member(self_, std::to_string(i), element_value(arr_->items[i]));
+        for (size_t i = n; i < *loaded_; ++i)
+            if (self_.o) self_.o->remove(std::to_string(i));
+        I_.set_member(self_, "length", Value(static_cast<double>(n)));
+    }
+    // A method that answers its own array answers `this`.
+    Value result(const Value& v) const { return v.is_object() && v.o == arr_ ? self_ : v; }
 
-// The array with all its elements in items, or null when its length is
-// negative or too large for that (then the methods leave it alone).
-Array* dense(const Value& self) {
-    Array* a = as_array(self);
-    return a && a->make_dense() ? a : nullptr;
-}
+private:
+    Interp& I_;
+    Value self_;
+    Array* arr_ = nullptr;
+    std::optional<size_t> loaded_;  // the length read, for a scratch array
+};
 
 std::string join(Interp& I, Array* a, const std::string& sep) {
     std::string out;
@@ -69,28 +99,31 @@ void Builtins::array() {
     ac->put("RETURNINDEXEDARRAY", Value(8), DontEnum | DontDelete | ReadOnly);
     ac->put("NUMERIC", Value(16), DontEnum | DontDelete | ReadOnly);
 
-    def(ap, "push", [](Interp&, const Value& self, Args& a) -> Value {
-        Array* arr = dense(self);
+    def(ap, "push", [](Interp& I, const Value& self, Args& a) -> Value {
+        Elements arr(I, self);
         if (!arr) return {};
         for (auto& v : a) arr->items.push_back(v);
+        arr.store();
         return Value(static_cast<double>(arr->items.size()));
     });
-    def(ap, "pop", [](Interp&, const Value& self, Args&) -> Value {
-        Array* arr = dense(self);
+    def(ap, "pop", [](Interp& I, const Value& self, Args&) -> Value {
+        Elements arr(I, self);
         if (!arr || arr->items.empty()) return {};
         Value v = element_value(arr->items.back());
         arr->items.pop_back();
+        arr.store();
         return v;
     });
-    def(ap, "shift", [](Interp&, const Value& self, Args&) -> Value {
-        Array* arr = dense_moving(self);
+    def(ap, "shift", [](Interp& I, const Value& self, Args&) -> Value {
+        Elements arr(I, self, true);
         if (!arr || arr->items.empty()) return {};
         Value v = element_value(arr->items.front());
         arr->items.erase(arr->items.begin());
+        arr.store();
         return v;
     });
-    def(ap, "unshift", [](Interp&, const Value& self, Args& a) -> Value {
-        Array* arr = dense_moving(self);
+    def(ap, "unshift", [](Interp& I, const Value& self, Args& a) -> Value {
+        Elements arr(I, self, true);
         if (!arr) return {};
         // Flash moves each element up from the last, holes as undefined, then
         // sets the new ones from the first: that is the order for-in sees.
@@ -100,28 +133,35 @@ void Builtins::array() {
         arr->born.resize(n + count);
         for (size_t j = n + count; j-- > count;) arr->born[j] = ++arr->last_born;
         for (size_t j = 0; j < count; ++j) arr->born[j] = ++arr->last_born;
+        arr.store();
         return Value(static_cast<double>(arr->items.size()));
     });
     auto tostr = [](Interp& I, const Value& self, Args&) -> Value {
-        Array* arr = dense(self);
-        return arr ? Value(join(I, arr, ",")) : Value("");
+        Elements arr(I, self);
+        return arr ? Value(join(I, arr.get(), ",")) : Value("");
     };
     def(ap, "toString", tostr);
     def(ap, "join", [](Interp& I, const Value& self, Args& a) -> Value {
-        Array* arr = dense(self);
+        Elements arr(I, self);
         if (!arr) return {};
         std::string sep = arg(a, 0).is_undefined() ? "," : I.to_string(a[0]);
-        return Value(join(I, arr, sep));
+        return Value(join(I, arr.get(), sep));
     });
-    def(ap, "reverse", [](Interp&, const Value& self, Args&) -> Value {
-        if (Array* arr = dense_moving(self)) std::reverse(arr->items.begin(), arr->items.end());
+    def(ap, "reverse", [](Interp& I, const Value& self, Args&) -> Value {
+        if (Elements arr(I, self, true); arr) {
+            std::reverse(arr->items.begin(), arr->items.end());
+            arr.store();
+        }
         return self;
     });
     def(ap, "concat", [](Interp& I, const Value& self, Args& a) -> Value {
-        Array* arr = dense(self);
+        Elements arr(I, self);
         Array* out = I.new_array(arr ? arr->items : std::vector<Value>{});
+        // Only Arrays among the arguments are spread.
         for (auto& v : a) {
-            if (Array* other = dense(v)) out->items.insert(out->items.end(), other->items.begin(), other->items.end());
+            Array* other = as_array(v);
+            if (other && other->make_dense())
+                out->items.insert(out->items.end(), other->items.begin(), other->items.end());
             else out->items.push_back(v);
         }
         return Value(out);
@@ -135,7 +175,7 @@ void Builtins::array() {
         return static_cast<size_t>(std::min(d, static_cast<double>(len)));
     };
     def(ap, "slice", [clamp_index](Interp& I, const Value& self, Args& a) -> Value {
-        Array* arr = dense(self);
+        Elements arr(I, self);
         if (!arr) return {};
         size_t len = arr->items.size();
         size_t s = clamp_index(I, arg(a, 0), len, 0), e = clamp_index(I, arg(a, 1), len, len);
@@ -144,7 +184,7 @@ void Builtins::array() {
         return Value(I.new_array(std::move(out)));
     });
     def(ap, "splice", [clamp_index](Interp& I, const Value& self, Args& a) -> Value {
-        Array* arr = dense_moving(self);
+        Elements arr(I, self, true);
         if (!arr || a.empty()) return {};
         size_t len = arr->items.size();
         size_t s = clamp_index(I, a[0], len, 0);
@@ -157,6 +197,7 @@ void Builtins::array() {
         for (size_t i = s; i < s + count; ++i) removed.push_back(element_value(arr->items[i]));
         arr->items.erase(arr->items.begin() + static_cast<long>(s), arr->items.begin() + static_cast<long>(s + count));
         if (a.size() > 2) arr->items.insert(arr->items.begin() + static_cast<long>(s), a.begin() + 2, a.end());
+        arr.store();
         return Value(I.new_array(std::move(removed)));
     });
     // field_flags: CASEINSENSITIVE and NUMERIC per sortOn field (one entry
@@ -212,6 +253,11 @@ void Builtins::array() {
             if (c == 0) equal_found = true;
             return desc ? c > 0 : c < 0;
         };
+        auto less_than_pivot = [&](size_t x, size_t pivot) {
+            int c = compare(element_value(arr->items[pivot]), element_value(arr->items[x]));
+            if (c == 0) equal_found = true;
+            return desc ? c < 0 : c > 0;
+        };
         if (order.size() <= kPartitionSortMax) {
             // Equal elements end up where Flash's quicksort leaves them: the
             // first element of a range is its pivot, smaller ones move in
@@ -221,9 +267,11 @@ void Builtins::array() {
                 auto [lo, hi] = ranges.back();
                 ranges.pop_back();
                 if (hi - lo < 2) continue;
+                // The pivot is asked about each element (pivot first), so a
+                // comparator that always answers -1 leaves the array as it is.
                 size_t i = lo;
                 for (size_t j = lo + 1; j < hi; ++j)
-                    if (less(order[j], order[lo])) std::swap(order[++i], order[j]);
+                    if (less_than_pivot(order[j], order[lo])) std::swap(order[++i], order[j]);
                 std::swap(order[lo], order[i]);
                 ranges.push_back({i + 1, hi});
                 ranges.push_back({lo, i});
@@ -247,16 +295,18 @@ void Builtins::array() {
     // is neither a function, a number nor an object fails the sort; flags come
     // from the second argument unless it is undefined.
     def(ap, "sort", [sorter](Interp& I, const Value& self, Args& a) -> Value {
-        Array* arr = dense_moving(self);
+        Elements arr(I, self, true);
         if (!arr) return {};
         Function* cmp = as_function(arg(a, 0));
         if (!a.empty() && !a[0].is_object() && !a[0].is_number()) return {};
         const Value& fv = !arg(a, 1).is_undefined() ? a[1] : (arg(a, 0).is_number() ? a[0] : arg(a, 1));
         const int flags = to_bounded_int(I.to_number(fv));
-        return sorter(I, arr, cmp, flags, {}, {flags});
+        Value sorted = sorter(I, arr.get(), cmp, flags, {}, {flags});
+        arr.store();
+        return arr.result(sorted);
     });
     def(ap, "sortOn", [sorter](Interp& I, const Value& self, Args& a) -> Value {
-        Array* arr = dense_moving(self);
+        Elements arr(I, self, true);
         if (!arr || a.empty()) return {};
         std::vector<std::string> fields;
         if (Array* fa = as_array(arg(a, 0))) {
@@ -274,7 +324,9 @@ void Builtins::array() {
             field_flags.push_back(to_bounded_int(I.to_number(arg(a, 1))));
         }
         int flags = field_flags.empty() ? 0 : field_flags[0];
-        return sorter(I, arr, nullptr, flags, fields, field_flags);
+        Value sorted = sorter(I, arr.get(), nullptr, flags, fields, field_flags);
+        arr.store();
+        return arr.result(sorted);
     });
 }
 

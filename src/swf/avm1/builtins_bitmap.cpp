@@ -70,6 +70,8 @@ struct BitmapObject : Object, Surface {
     bool disposed = false;
     uint64_t version = 1;  // grows with every method call
     std::shared_ptr<BitmapLink> link;
+    // The pixels, and the copy shown when attached.
+    size_t bytes() const override { return Object::bytes() + pixels.capacity() * sizeof(uint32_t) * (link ? 2 : 1); }
 };
 
 std::shared_ptr<const format::Bitmap> BitmapLink::picture() const {
@@ -613,6 +615,7 @@ void Builtins::bitmap_and_geom() {
         if (a.size() < 2) return {};
         int w = to_int(I, a[0]), h = to_int(I, a[1]);
         if (w <= 0 || h <= 0 || w > 2880 || h > 2880) return {};
+        I.charge(size_t(w) * h * sizeof(uint32_t));
         auto* b = I.heap().make<BitmapObject>(bp);
         b->width = w;
         b->height = h;
@@ -630,6 +633,7 @@ void Builtins::bitmap_and_geom() {
         bool opaque = true;
         std::vector<uint32_t> pixels;
         if (!I.host().exported_bitmap(I.to_string(a[0]), w, h, opaque, pixels) || w <= 0 || h <= 0) return {};
+        I.charge(pixels.size() * sizeof(uint32_t));
         auto* b = I.heap().make<BitmapObject>(bp);
         b->width = w;
         b->height = h;

@@ -56,7 +56,9 @@ Parts split(double t) {
 }
 // Local time offset (ms to add to UTC) at UTC time t.
 double local_offset(double t) {
-    if (!std::isfinite(t)) return 0;
+    // Times past the range of dates (100 million days either side of 1970)
+    // have no local time; nor would they fit the C library's seconds.
+    if (!std::isfinite(t) || std::fabs(t) > 8.64e15) return 0;
     time_t s = static_cast<time_t>(std::floor(t / 1000));
     struct tm lt {};
 #if defined(_WIN32)

@@ -45,7 +45,7 @@ double parse_int(const std::string& s, int radix) {
 
 void Builtins::globals() {
     uint8_t k = DontEnum;
-    global->put("NaN", Value(NAN), k);
+    global->put("NaN", Value::not_a_number(), k);
     global->put("Infinity", Value(INFINITY), k);
     // The player's _global has a hidden `o` that is null: scripts reading an
     // unset `o` get null, not undefined.

@@ -14,6 +14,37 @@
 
 namespace swf::avm1 {
 
+namespace {
+
+// A folder or file name Windows takes for a device, in any folder: CON, PRN,
+// AUX, NUL, COM1-9, LPT1-9 (also COM¹-³, LPT¹-³), CONIN$, CONOUT$ and, on
+// Windows 9x, CLOCK$; in any case, with any extension and with blanks or
+// dots after the name.
+bool device_name(const std::string& part) {
+    std::string base = part.substr(0, part.find('.'));
+    while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* d : kPlain)
+        if (base == d) return true;
+    if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+    std::string digit = base.substr(3);
+    // The superscript digits in UTF-8 and in the ANSI code page.
+    static const char* const kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                          "\xC2\xB9", "\xC2\xB2", "\xC2\xB3", "\xB9", "\xB2", "\xB3"};
+    for (const char* d : kDigits)
+        if (digit == d) return true;
+    return false;
+}
+
+// A step of dots and blanks other than "." and "..": Windows drops the dots
+// and blanks at the end of a name, so what it names depends on the version.
+bool dots_and_blanks(const std::string& step) {
+    return !step.empty() && step.find_first_not_of(". ") == std::string::npos && step != "." && step != "..";
+}
+
+}  // namespace
+
 bool local_file_name(const std::string& url, std::string* path, const std::string& from) {
     if (url.empty() || url.size() > 1024) return false;
     if (url.find('\0') != std::string::npos) return false;
@@ -22,7 +53,8 @@ bool local_file_name(const std::string& url, std::string* path, const std::strin
     // A colon starts a URL's scheme or names a drive.
     if (url.find(':') != std::string::npos) return false;
     // Steps in either separator, "." and empty ones dropped; a ".." may go
-    // back up within the folder but never above it.
+    // back up within the folder but never above it. No step may name a
+    // Windows device.
     std::vector<std::string> steps;
     for (size_t i = 0, j; (j = from.find('/', i)) != std::string::npos; i = j + 1) steps.push_back(from.substr(i, j - i));
     size_t i = 0;
@@ -30,6 +62,7 @@ bool local_file_name(const std::string& url, std::string* path, const std::strin
         size_t j = url.find_first_of("/\\", i);
         if (j == std::string::npos) j = url.size();
         std::string step = url.substr(i, j - i);
+        if (device_name(step) || dots_and_blanks(step)) return false;
         if (step == "..") {
             if (steps.empty()) return false;
             steps.pop_back();
@@ -94,7 +127,9 @@ std::string url_unescape(const std::string& s) {
     };
     std::string o;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hv(s[i + 1]) >= 0 && hv(s[i + 2]) >= 0) {
+        // An escape cut short by the end of the text ends it.
+        if (s[i] == '%' && i + 2 >= s.size()) break;
+        if (s[i] == '%' && hv(s[i + 1]) >= 0 && hv(s[i + 2]) >= 0) {
             o += static_cast<char>(hv(s[i + 1]) * 16 + hv(s[i + 2]));
             i += 2;
         } else if (s[i] == '+') {
@@ -267,137 +302,6 @@ void Builtins::loading_methods(Object* proto,
         return {};
     });
     def(proto, "onLoad", [](Interp&, const Value&, Args&) -> Value { return {}; });
-}
-
-namespace {
-
-// A Sound's link to its target; its output is the host's business.
-struct SoundData : NativeData {
-    Value target;          // a clip, a clip path, or undefined (the whole movie)
-    double duration = -1;  // of the attached sound, ms; -1 none
-    void trace(std::vector<Object*>& out) const override {
-        if (target.o) out.push_back(target.o);
-    }
-};
-
-// Volume, pan and transform belong to the target: every Sound made for one
-// clip shares them. A clip made anew under the same path starts afresh.
-struct SoundSettings {
-    const Object* clip = nullptr;  // compared only, never followed
-    double volume = 100, pan = 0;
-    double ll = 100, lr = 0, rr = 100, rl = 0;
-};
-using SoundSettingsMap = std::map<std::string, SoundSettings>;
-
-// The target's clip now: null when it names none; `global` for no target.
-Object* sound_clip(Interp& I, const SoundData& d, bool& global) {
-    global = d.target.is_undefined();
-    if (global) return nullptr;
-    Value clip = d.target.is_object() ? d.target : I.get_variable(I.to_string(d.target));
-    if (!clip.is_object() || clip.o->kind != Object::Kind::Clip || !I.host().clip_alive(clip.o)) return nullptr;
-    return clip.o;
-}
-
-SoundSettings* sound_settings(Interp& I, SoundSettingsMap& all, const Value& self) {
-    if (!self.is_object() || !self.o->native_data) return nullptr;
-    auto* d = dynamic_cast<SoundData*>(self.o->native_data.get());
-    if (!d) return nullptr;
-    bool global = false;
-    Object* clip = sound_clip(I, *d, global);
-    if (!clip && !global) return nullptr;
-    SoundSettings& st = all[global ? std::string() : I.host().target_path(clip, false)];
-    if (st.clip != clip) st = SoundSettings{clip};
-    return &st;
-}
-
-SoundData* sound_data(const Value& v) {
-    if (!v.is_object() || !v.o->native_data) return nullptr;
-    return dynamic_cast<SoundData*>(v.o->native_data.get());
-}
-
-}  // namespace
-
-void Builtins::sound() {
-    Object* sp = make_proto(I.object_proto_);
-    ctor("Sound", sp, [](Interp& I, const Value& self, Args& a) -> Value {
-        // Runs on the new object (also for subclasses calling super()).
-        if (!self.is_object() || self.o->native_data) return {};
-        auto d = std::make_unique<SoundData>();
-        d->target = arg(a, 0);
-        // A target that is no clip stands for the clip path it converts to
-        // (its toString runs now, and may throw).
-        if (d->target.is_object() && d->target.o->kind != Object::Kind::Clip) d->target = Value(I.to_string(d->target));
-        self.o->native_data = std::move(d);
-        return {};
-    }, nullptr);
-    auto shared = std::make_shared<SoundSettingsMap>();
-    auto volume = [shared](double SoundSettings::*field, bool set) -> NativeFn {
-        if (!set)
-            return [shared, field](Interp& I, const Value& self, Args&) -> Value {
-                SoundSettings* st = sound_settings(I, *shared, self);
-                return st ? Value(st->*field) : Value();
-            };
-        return [shared, field](Interp& I, const Value& self, Args& a) -> Value {
-            SoundSettings* st = sound_settings(I, *shared, self);
-            if (st && !a.empty()) st->*field = I.to_number(a[0]);
-            return {};
-        };
-    };
-    static const std::pair<const char*, double SoundSettings::*> parts[] = {
-        {"ll", &SoundSettings::ll}, {"lr", &SoundSettings::lr}, {"rr", &SoundSettings::rr}, {"rl", &SoundSettings::rl}};
-    const NativeFn nothing = [](Interp&, const Value&, Args&) -> Value { return {}; };
-    constexpr uint16_t kFlags = DontEnum | DontDelete;
-    const Native rows[] = {
-        Native::method("attachSound", [](Interp& I, const Value& self, Args& a) -> Value {
-            SoundData* d = sound_data(self);
-            if (!d || a.empty()) return {};
-            // A sound for a clip needs the clip there now (a path names it anew each time).
-            bool global = false;
-            if (!sound_clip(I, *d, global) && !global) return {};
-            double ms = I.host().sound_duration_ms(I.to_string(a[0]));
-            if (ms < 0) return {};
-            d->duration = ms;
-            self.o->put("duration", Value(ms), DontEnum);
-            self.o->put("position", Value(0), DontEnum);
-            return {};
-        }, kFlags),
-        Native::method("start", nothing, kFlags),
-        Native::method("stop", nothing, kFlags),
-        Native::method("setDuration", nothing, kFlags, 6),
-        Native::method("setPosition", nothing, kFlags, 6),
-        Native::method("loadSound", nothing, kFlags, 6),
-        Native::method("getDuration", [](Interp&, const Value& self, Args&) -> Value {
-            SoundData* d = sound_data(self);
-            return d && d->duration >= 0 ? Value(d->duration) : Value();
-        }, kFlags, 6),
-        Native::method("getPosition", [](Interp&, const Value& self, Args&) -> Value {
-            SoundData* d = sound_data(self);
-            return d && d->duration >= 0 ? Value(0) : Value();
-        }, kFlags, 6),
-        Native::method("getBytesLoaded", nothing, kFlags, 6),
-        Native::method("getBytesTotal", nothing, kFlags, 6),
-        Native::method("getVolume", volume(&SoundSettings::volume, false), kFlags),
-        Native::method("setVolume", volume(&SoundSettings::volume, true), kFlags),
-        Native::method("getPan", volume(&SoundSettings::pan, false), kFlags),
-        Native::method("setPan", volume(&SoundSettings::pan, true), kFlags),
-        Native::method("getTransform", [shared](Interp& I, const Value& self, Args&) -> Value {
-            SoundSettings* st = sound_settings(I, *shared, self);
-            if (!st) return {};
-            Object* t = I.new_object();
-            for (auto& [key, field] : parts) t->put(key, Value(st->*field));
-            return Value(t);
-        }, kFlags),
-        Native::method("setTransform", [shared](Interp& I, const Value& self, Args& a) -> Value {
-            SoundSettings* st = sound_settings(I, *shared, self);
-            if (!st || !arg(a, 0).is_object()) return {};
-            for (auto& [key, field] : parts) {
-                Value v = I.get_member(a[0], key);
-                if (!v.is_undefined()) st->*field = I.to_number(v);
-            }
-            return {};
-        }, kFlags),
-    };
-    declare(I, sp, rows);
 }
 
 Value amf_copy(Interp& I, const Value& v) {

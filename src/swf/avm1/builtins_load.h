@@ -13,8 +13,9 @@ struct Value;
 
 // The load path rule: whether a movie may read the file url names, a
 // relative path inside the movie's folder or its subfolders ('/' or '\\'
-// between steps). URLs of any scheme, drive letters, absolute and UNC paths
-// and ".." steps that leave the folder are refused. path (when given) gets
+// between steps). URLs of any scheme, drive letters, absolute and UNC paths,
+// ".." steps that leave the folder and Windows device names (CON, COM1.txt,
+// aux ...) as any step are refused. path (when given) gets
 // the file's path in the folder, its steps joined by '/'. A url of a file in
 // a subfolder is relative to that file (from: its path, as path gives it).
 bool local_file_name(const std::string& url, std::string* path = nullptr, const std::string& from = "");

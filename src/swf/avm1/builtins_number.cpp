@@ -16,7 +16,7 @@ void Builtins::number_boolean_math() {
     uint8_t k = DontEnum | DontDelete | ReadOnly;
     nc->put("MAX_VALUE", Value(1.7976931348623157e308), k);
     nc->put("MIN_VALUE", Value(4.9406564584124654e-324), k);
-    nc->put("NaN", Value(NAN), k);
+    nc->put("NaN", Value::not_a_number(), k);
     nc->put("POSITIVE_INFINITY", Value(INFINITY), k);
     nc->put("NEGATIVE_INFINITY", Value(-INFINITY), k);
     auto self_num = [](Interp& I, const Value& self) -> double {

@@ -125,8 +125,9 @@ void Builtins::string() {
         if (s > e) std::swap(s, e);
         return Value(utf8_encode(cps, static_cast<size_t>(s), static_cast<size_t>(e - s)));
     });
-    def(sp, "slice", [self_str, pos, bare_swf5](Interp& I, const Value& self, Args& a) -> Value {
-        if (bare_swf5(I, a)) return {};
+    // slice needs its start in every version: without arguments it gives undefined.
+    def(sp, "slice", [self_str, pos](Interp& I, const Value& self, Args& a) -> Value {
+        if (a.empty()) return {};
         auto cps = utf8_decode(self_str(I, self));
         double len = static_cast<double>(cps.size());
         auto cl = [&](const Value& v, double d) {
@@ -144,10 +145,13 @@ void Builtins::string() {
         Array* out = I.new_array();
         const bool swf5 = I.version() <= 5;
         double limit = a.size() > 1 && !a[1].is_undefined() ? I.to_number(a[1]) : 1e9;
-        if (swf5 && !(limit >= 1)) return Value(out);  // SWF 5: a limit below 1 gives nothing
+        // A limit below 1 gives nothing. From SWF 6 on that is checked after
+        // the cases that need no search: no separator keeps the whole string,
+        // and the empty string is one empty piece (none at an empty separator).
+        if (swf5 && !(limit >= 1)) return Value(out);
         std::string sep;
         if (arg(a, 0).is_undefined()) {
-            // SWF 5 splits at commas then; later versions keep the whole string.
+            // SWF 5 splits at commas then.
             if (!swf5) {
                 out->items.push_back(Value(s));
                 return Value(out);
@@ -156,6 +160,11 @@ void Builtins::string() {
         } else {
             sep = I.to_string(a[0]);
         }
+        if (!swf5 && s.empty()) {
+            if (!sep.empty()) out->items.push_back(Value(s));
+            return Value(out);
+        }
+        if (!(limit >= 1)) return Value(out);
         if (sep.empty() && !swf5) {
             auto cps = utf8_decode(s);
             for (auto c : cps) out->items.push_back(Value(utf8_char(c)));

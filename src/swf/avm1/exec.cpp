@@ -179,6 +179,8 @@ struct ActionRun {
     }
     void push(Value v) {
         if (st.size() >= I.limits_.max_stack) throw ScriptAbort{};
+        // Values a script makes pass through here: long strings count against the memory budget.
+        if (v.s.size() > 15) I.budget_.charge(v.s.size(), true);
         st.push_back(std::move(v));
     }
     void pop_args(std::vector<Value>& args) {
@@ -345,7 +347,8 @@ Flow ActionRun::dispatch() {
     case PreviousFrame: if (Object* t = timeline()) host.step_frame(t, -1); return Flow::Go;
     case Play: if (Object* t = timeline()) host.set_playing(t, true); return Flow::Go;
     case Stop: if (Object* t = timeline()) host.set_playing(t, false); return Flow::Go;
-    case ToggleQuality: case StopSounds: return Flow::Go;
+    case ToggleQuality: return Flow::Go;
+    case StopSounds: host.stop_all_sounds(); return Flow::Go;
     case GotoFrame:
         if (Object* t = len >= 2 ? timeline() : nullptr)
             host.goto_frame(t, Value(static_cast<double>(payload_u16(data)) + 1), false);
@@ -372,11 +375,8 @@ Flow ActionRun::dispatch() {
         push(Value(static_cast<double>(utf8_length(I.to_string(pop())))));
         return Flow::Go;
     case StringExtract: case MBStringExtract: return string_extract();
-    case ToInteger: {
-        double d = I.to_number(pop());
-        push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
-        return Flow::Go;
-    }
+    // int(): a 32-bit integer, wrapping (NaN and the infinities are 0).
+    case ToInteger: push(Value(static_cast<double>(to_int32(I.to_number(pop()))))); return Flow::Go;
     case StringAdd: return string_add();
     case StringLess: case StringGreater: return string_compare();
     case RandomNumber: return random_number();
@@ -761,7 +761,7 @@ Flow ActionRun::get_property() {
     double idx = I.to_number(pop());
     Value t = pop();
     Object* clip = target_of(t, true);
-    int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
+    int i = std::isnan(idx) ? -1 : to_bounded_int(idx);
     push(clip && i >= 0 && i < PropCount && I.host_.clip_alive(clip) ? I.host_.get_property(clip, i) : Value());
     return Flow::Go;
 }
@@ -770,7 +770,7 @@ Flow ActionRun::set_property() {
     Value v = pop();
     double idx = I.to_number(pop());
     Object* clip = target_of(pop(), true);
-    int i = std::isnan(idx) ? -1 : static_cast<int>(idx);
+    int i = std::isnan(idx) ? -1 : to_bounded_int(idx);
     if (clip && i >= 0 && i < PropCount && I.host_.clip_alive(clip)) I.host_.set_property(clip, i, v);
     return Flow::Go;
 }
@@ -878,16 +878,6 @@ Flow ActionRun::compare(bool greater) {
 
 Flow ActionRun::equals2() {
     Value b = pop(), a = pop();
-    if (a.is_object() && b.is_object() && a.o != b.o && a.o->kind != Object::Kind::Clip &&
-        b.o->kind != Object::Kind::Clip) {
-        // Two objects compare by their values (the right one converts first).
-        Value pb = I.to_primitive(b);
-        Value pa = I.to_primitive(a);
-        if (!pa.is_object() && !pb.is_object()) {
-            push(Value(I.loose_equals(pa, pb)));
-            return Flow::Go;
-        }
-    }
     push(Value(I.loose_equals(a, b)));
     return Flow::Go;
 }
@@ -909,7 +899,13 @@ Flow ActionRun::bitwise() {
     case BitXor: r = a ^ b; break;
     case BitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
     case BitRShift: r = a >> (b & 31); break;
-    case BitURShift: r = static_cast<double>(static_cast<uint32_t>(a) >> (b & 31)); break;
+    // Up to SWF 8 the result is kept as a signed 32-bit integer: only a
+    // shift by a multiple of 32 leaves the sign bit, and then -1 >>> 0 is -1.
+    case BitURShift: {
+        const uint32_t u = static_cast<uint32_t>(a) >> (b & 31);
+        r = I.version_ <= 8 ? static_cast<double>(static_cast<int32_t>(u)) : static_cast<double>(u);
+        break;
+    }
     }
     push(Value(r));
     return Flow::Go;

@@ -18,7 +18,6 @@ struct ScriptThrow {
     Value value;
 };
 // The script is stopped (time limit, recursion bound).
-struct ScriptAbort {};
 
 // Marks the objects that stand for `super`.
 inline char kSuperMarker;
@@ -75,6 +74,7 @@ struct Interp::Frame {
     Function* callee = nullptr;
     std::vector<Value> regs;
     Frame* caller = nullptr;     // registers past this frame's own are the caller's
+    Frame* enclosing = nullptr;  // the run this one started in (any kind)
     // Register i, here or in a calling frame; null when none has it.
     Value* reg(size_t i) {
         for (Frame* g = this; g; g = g->caller)

@@ -17,11 +17,6 @@ const char* const kPropNames[PropCount] = {
     "_url", "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
 };
 
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 bool iequals(const std::string& a, const char* b) {
@@ -63,7 +58,8 @@ double Host::wall_ms() {
     return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-Interp::Interp(Host& host, int swf_version, Limits limits) : host_(host), version_(swf_version), limits_(limits) {
+Interp::Interp(Host& host, int swf_version, Limits limits)
+    : host_(host), version_(swf_version), limits_(limits),       budget_(limits, [this] { return memory_held(); }, [this] { return heap_.made_bytes(); }) {
     heap_.case_insensitive = swf_version <= 6;
     install_builtins();
 }
@@ -251,7 +247,7 @@ void Interp::apply_registered_class(Object* clip, const std::string& symbol, Obj
     } catch (const ScriptAbort&) {
         if (!outer) throw;
     }
-    if (outer) aborted_ = false;
+    if (outer) budget_.leave_outermost();
 }
 
 Property* Interp::lookup(Object* o, const std::string& name, Object** holder) {
@@ -527,10 +523,14 @@ void Interp::report_uncaught(const Value& v) {
 // ---- frames and calls -------------------------------------------------------------
 
 namespace {
+// One level of nesting; leaving the outermost one ends the budget's run.
 struct DepthGuard {
     int& d;
-    explicit DepthGuard(int& d) : d(d) { ++d; }
-    ~DepthGuard() { --d; }
+    ScriptBudget& budget;
+    DepthGuard(int& d, ScriptBudget& budget) : d(d), budget(budget) { ++d; }
+    ~DepthGuard() {
+        if (--d == 0) budget.leave_outermost();
+    }
 };
 template <class T>
 struct Restore {
@@ -541,27 +541,30 @@ struct Restore {
 };
 }  // namespace
 
-// Deep calls and deeply nested with/try blocks (damaged bytecode can nest
-// thousands) must not run the thread out of stack.
-void Interp::check_stack() {
-    char probe;
-    auto here = reinterpret_cast<uintptr_t>(&probe);
-    if (stack_base_ > here && stack_base_ - here > limits_.max_native_stack) throw ScriptAbort{};
-}
-
-void Interp::enter_outermost() {
-    char probe;
-    stack_base_ = reinterpret_cast<uintptr_t>(&probe);
-    script_start_ = now_seconds();
-    aborted_ = false;
-}
-
-void Interp::check_time() {
-    if (aborted_) throw ScriptAbort{};
-    if ((++steps_ & 0xFFF) == 0 && now_seconds() - script_start_ > limits_.script_seconds) {
-        aborted_ = true;
-        throw ScriptAbort{};
+bool Interp::enter_run() {
+    if (depth_ > 0) {
+        budget_.enter(depth_);
+        return true;
     }
+    try {
+        budget_.enter(0);
+    } catch (const ScriptAbort&) {
+        return false;
+    }
+    return true;
+}
+
+size_t Interp::memory_held() {
+    size_t bytes = heap_.bytes() + host_.memory_bytes();
+    auto values = [&](const std::vector<Value>& vs) {
+        for (const Value& v : vs) bytes += value_bytes(v);
+    };
+    values(shared_stack_);
+    for (Frame* f = frame_; f; f = f->enclosing) {
+        values(f->stack);
+        values(f->regs);
+    }
+    return bytes;
 }
 
 void Interp::run(std::span<const uint8_t> code, Object* clip) {
@@ -571,7 +574,7 @@ void Interp::run(std::span<const uint8_t> code, Object* clip) {
 void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry) {
     if (!code || entry > code->size()) return;
     bool outer = depth_ == 0;
-    if (outer) enter_outermost();
+    if (!enter_run()) return;
     Frame f;
     f.code = std::move(code);
     f.scope = {global_};
@@ -593,10 +596,11 @@ void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip,
             if (on) to = std::move(f.stack);
         }
     } keep{outer, f, shared_stack_};
+    f.enclosing = frame_;
     Restore<Frame*> rf(frame_);
     frame_ = &f;
     try {
-        DepthGuard g(depth_);
+        DepthGuard g(depth_, budget_);
         // A jump out of the block ends it, unless it lands back in the
         // bytes before the entry: it runs on from there.
         for (size_t from = entry;;) {
@@ -612,7 +616,7 @@ void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip,
     } catch (const ScriptAbort&) {
         if (!outer) throw;
     }
-    if (outer) aborted_ = false;
+    if (outer) budget_.leave_outermost();
 }
 
 Value Interp::call(const Value& fn, const Value& self, std::vector<Value>& args) {
@@ -623,13 +627,8 @@ Value Interp::call(const Value& fn, const Value& self, std::vector<Value>& args)
 
 Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>& args, Object* new_target,
                               Object* home) {
-    if (depth_ >= limits_.max_call_depth) {
-        // Flash gives up on the whole script here.
-        throw ScriptAbort{};
-    }
-    if (depth_ == 0) enter_outermost();
-    else check_stack();
-    DepthGuard g(depth_);
+    if (!enter_run()) return {};
+    DepthGuard g(depth_, budget_);
     if (fn->native) return fn->native(*this, self, args);
     if (!fn->code) return {};
     // A function body runs by the rules of its own movie, and never by the
@@ -703,6 +702,7 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
     }
     (void)new_target;
     f.caller = frame_;
+    f.enclosing = frame_;
     Restore<Frame*> rf(frame_);
     frame_ = &f;
     int status = 0;
@@ -755,7 +755,7 @@ bool Interp::call_method_if_present(Object* obj, const std::string& name, std::v
     } catch (const ScriptAbort&) {
         if (!outer) throw;
     }
-    if (outer) aborted_ = false;
+    if (outer) budget_.leave_outermost();
     return true;
 }
 
@@ -777,7 +777,7 @@ void Interp::run_intervals() {
             report_uncaught(t.value);
         } catch (const ScriptAbort&) {
         }
-        aborted_ = false;
+        budget_.leave_outermost();
     }
 }
 
@@ -798,8 +798,39 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
             if (a.o) roots.push_back(a.o);
     }
     for (Object* o : pinned_) roots.push_back(o);
+    for (auto& [voice, o] : playing_sounds_) roots.push_back(o);
+    for (auto& e : sound_events_) {
+        roots.push_back(e.sound);
+        for (const auto& a : e.args)
+            if (a.o) roots.push_back(a.o);
+    }
     if (registered_) roots.push_back(registered_);
     heap_.collect(roots);
+}
+
+void Interp::sound_started(uint32_t voice, Object* sound) {
+    if (voice && sound) playing_sounds_[voice] = sound;
+}
+
+void Interp::sounds_finished(const std::vector<uint32_t>& voices) {
+    for (uint32_t v : voices) {
+        auto it = playing_sounds_.find(v);
+        if (it == playing_sounds_.end()) continue;
+        Object* sound = it->second;
+        playing_sounds_.erase(it);
+        call_method_if_present(sound, "onSoundComplete");
+    }
+    // A handler may load again: what it queues comes in this round too, as
+    // a file beside the movie is there at once (bounded, should it loop).
+    for (int round = 0; round < 64 && !sound_events_.empty(); ++round) {
+        std::vector<SoundEvent> events;
+        events.swap(sound_events_);
+        for (auto& e : events) call_method_if_present(e.sound, e.method, std::move(e.args));
+    }
+}
+
+void Interp::queue_sound_event(Object* sound, const char* method, std::vector<Value> args) {
+    if (sound) sound_events_.push_back({sound, method, std::move(args)});
 }
 
 // ---- variables and paths ----------------------------------------------------------

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "swf/avm1/budget.h"
 #include "swf/avm1/natives.h"
 #include "swf/avm1/object.h"
 #include "swf/avm1/value.h"
@@ -47,7 +49,31 @@ public:
     // there is none.
     virtual bool read_file(const std::string& name, std::string& out) { return false; }
     // Length in ms of the sound exported under this linkage name; -1 when there is none.
-    virtual double sound_duration_ms(const std::string& linkage) { return -1; }
+    // owner: the clip a Sound targets (its movie's exports count; null the root movie's).
+    virtual double sound_duration_ms(const std::string& linkage, Object* owner) { return -1; }
+    // stopAllSounds: every sound stops (a timeline's stream goes on with its next block).
+    virtual void stop_all_sounds() {}
+    // Sound objects' voices. owner: the clip whose sound transform applies
+    // (null: the movie's own). Voice ids are never 0; 0 is no voice.
+    virtual uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) { return 0; }
+    // Stops the owner's voices of that sound (empty linkage: all of the
+    // owner's; a null owner: of the whole movie).
+    virtual void sound_stop(Object* owner, const std::string& linkage) {}
+    // Milliseconds a voice has played; -1 once it is gone.
+    virtual double sound_position_ms(uint32_t voice) { return -1; }
+    // loadSound: an MP3 file by the load rules, decoded; id 0 when it cannot
+    // be read or holds no sound. id3: its tag's frames (found: it had a tag).
+    struct LoadedSound {
+        uint32_t id = 0;
+        size_t bytes = 0;
+        double duration_ms = 0;
+        bool id3_found = false;
+        std::vector<std::pair<std::string, std::u32string>> id3;
+    };
+    virtual LoadedSound sound_load(const std::string& url) { return {}; }
+    virtual uint32_t sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) { return 0; }
+    // How the owner's voices reach the left and right outputs (1 = as is).
+    virtual void sound_transform(Object* owner, double ll, double lr, double rr, double rl) {}
     // The pixels of the bitmap exported under this linkage name (premultiplied
     // 0xAARRGGBB, rows top down); false when there is none.
     virtual bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
@@ -102,27 +128,8 @@ public:
     // The live object for a reference to a removed clip: Flash finds the clip
     // by its path again. The same object when no clip has that path.
     virtual Object* rebind(Object* clip) { return clip; }
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
-
-struct Limits {
-    double script_seconds = 15;   // then the script is stopped
-    int max_call_depth = 256;     // recursion bound
-    size_t max_stack = 1 << 20;   // values on one frame's stack
-    // Bytes of the thread's stack scripts may use (nesting, calls). Sanitizer
-    // builds have frames several times larger: the same depth needs more.
-    size_t max_native_stack = kSanitized ? 3 << 20 : 384 << 10;
+    // Bytes the movie holds outside the script objects (clips, drawings, text).
+    virtual size_t memory_bytes() { return 0; }
 };
 
 class Interp {
@@ -161,6 +168,16 @@ public:
     void run_intervals();
     // A new frame of the host's: the stack the last frame's blocks shared empties.
     void frame_done();
+    // A host's frame begins: its scripts together get the time limit.
+    void frame_starts() { budget_.new_frame(); }
+    // A Sound object's voice plays: the object stays alive until it ends.
+    void sound_started(uint32_t voice, Object* sound);
+    // Voices that came to their end: their Sound objects hear
+    // onSoundComplete; then the Sound events queued since the last tick.
+    void sounds_finished(const std::vector<uint32_t>& voices);
+    // A Sound event (onLoad, onID3) for the next tick.
+    void queue_sound_event(Object* sound, const char* method, std::vector<Value> args = {});
+
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
 
@@ -198,7 +215,14 @@ public:
 
     struct Interval;
     struct Frame;
-    bool aborted() const { return aborted_; }
+    bool aborted() const { return budget_.stopped(); }
+    // The movie ran out of memory: no script runs again (why, in one line).
+    bool halted() const { return budget_.halted(); }
+    const std::string& halt_reason() const { return budget_.halt_reason(); }
+    // A script made bytes (pixels, a long string) that count against the memory budget.
+    void charge(size_t bytes) { budget_.charge(bytes, depth_ > 0); }
+    // Bytes the movie holds now: objects, values on the running stacks, the host's.
+    size_t memory_held();
 
 private:
     friend struct Builtins;
@@ -240,27 +264,33 @@ private:
     // holder (when given) gets the scope object a plain name was found in, or null.
     Value get_variable_in(Frame& f, const std::string& path, Object** holder = nullptr);
     void set_variable_in(Frame& f, const std::string& path, const Value& v);
-    void check_time();
-    void check_stack();
-    void enter_outermost();
+    // Every run of script code starts here. The outermost one is refused
+    // quietly (false); a nested one throws ScriptAbort to end its script.
+    bool enter_run();
+    void check_time() { budget_.step(); }
+    void check_stack() { budget_.check_stack(); }
 
     Host& host_;
     int version_;
     Limits limits_;
+    ScriptBudget budget_;
     Heap heap_;
     Object* global_ = nullptr;
     Object* object_proto_ = nullptr;
     Object* function_proto_ = nullptr;
     Object* clip_proto_ = nullptr;
     int depth_ = 0;
-    double script_start_ = 0;
-    uint64_t steps_ = 0;
-    uintptr_t stack_base_ = 0;
-    bool aborted_ = false;
     Frame* frame_ = nullptr;  // innermost running frame
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
+    struct SoundEvent {
+        Object* sound;
+        const char* method;
+        std::vector<Value> args;
+    };
+    std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     int next_interval_ = 1;

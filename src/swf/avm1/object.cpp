@@ -92,6 +92,23 @@ void Function::trace(std::vector<Object*>& out) const {
     if (target) out.push_back(target);
 }
 
+size_t Object::bytes() const {
+    // A property's slot, its index entry, and the strings of both.
+    constexpr size_t kIndexEntry = 48;
+    size_t n = sizeof(Object) + props_.capacity() * sizeof(Property) + watches.size() * sizeof(Watch);
+    for (const Property& p : props_) {
+        n += value_bytes(p.value) - sizeof(Value) + kIndexEntry;
+        if (p.name.capacity() > 15) n += 2 * p.name.capacity();
+    }
+    return n + value_bytes(primitive);
+}
+
+size_t Array::bytes() const {
+    size_t n = Object::bytes() + items.capacity() * sizeof(Value) + born.capacity() * sizeof(uint32_t);
+    for (const Value& v : items) n += value_bytes(v) - sizeof(Value);
+    return n;
+}
+
 void Array::trace(std::vector<Object*>& out) const {
     Object::trace(out);
     for (const auto& v : items)
@@ -179,6 +196,12 @@ bool Array::make_dense() {
     }
     custom_length = false;
     return true;
+}
+
+size_t Heap::bytes() const {
+    size_t n = objects_.capacity() * sizeof(Object*);
+    for (const Object* o : objects_) n += o->bytes();
+    return n;
 }
 
 Heap::~Heap() {

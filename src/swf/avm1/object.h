@@ -87,6 +87,8 @@ public:
     std::vector<Property*> own_properties();
 
     virtual void trace(std::vector<Object*>& out) const;
+    // Bytes the object holds (itself, its properties, their values).
+    virtual size_t bytes() const;
     // The entry for name; null when absent and not `create`.
     Watch* watch_entry(const std::string& name, bool create);
 
@@ -165,6 +167,7 @@ public:
     // Indices of the items present, oldest first (by stamp, then index).
     std::vector<size_t> present_in_creation_order() const;
     void trace(std::vector<Object*>& out) const override;
+    size_t bytes() const override;
 };
 
 // A property name that is an array index ("12", "-5"), as a number.
@@ -178,8 +181,13 @@ public:
         T* p = new T(std::forward<A>(a)...);
         p->case_insensitive = case_insensitive;
         objects_.push_back(p);
+        made_bytes_ += sizeof(T);
         return p;
     }
+    // Bytes made since the heap began (grows only).
+    size_t made_bytes() const { return made_bytes_; }
+    // Bytes the objects hold now, with their properties and values.
+    size_t bytes() const;
     // Frees every object not reachable from roots.
     void collect(const std::vector<Object*>& roots);
     size_t size() const { return objects_.size(); }
@@ -187,6 +195,7 @@ public:
 
 private:
     std::vector<Object*> objects_;
+    size_t made_bytes_ = 0;
 };
 
 }  // namespace swf::avm1

@@ -6,8 +6,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace swf::avm1 {
+
+double Value::fresh_nan() {
+    // A quiet NaN with a payload from a counter (never the bare NaN).
+    static thread_local uint64_t count = 0;
+    count = (count + 1) & 0x7FFFFFFFFFFFFull;
+    if (!count) count = 1;
+    const uint64_t bits = 0x7FF8000000000000ull | count;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+const Value& Value::not_a_number() {
+    static const Value nan(std::numeric_limits<double>::quiet_NaN());
+    return nan;
+}
+
+bool Value::same_number(double a, double b) {
+    if (a == b) return true;
+    return a != a && b != b && std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string number_to_string(double d) {
     if (std::isnan(d)) return "NaN";
@@ -91,15 +113,20 @@ double string_to_number(const std::string& s, int version) {
     if (i == e) return NAN;
     std::string t = s.substr(i, e - i);
     if (version >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        // A sign may follow the prefix: "0x-10" is -16.
+        const bool negative = t[2] == '-';
+        const size_t digits = (t[2] == '-' || t[2] == '+') ? 3 : 2;
+        if (digits == t.size()) return NAN;
         uint64_t v = 0;
-        for (size_t k = 2; k < t.size(); ++k) {
+        for (size_t k = digits; k < t.size(); ++k) {
             char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[k])));
             int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
             if (d < 0) return NAN;
             v = (v << 4) | static_cast<uint64_t>(d);
             v &= 0xFFFFFFFFull;
         }
-        return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(v));
+        return negative ? -static_cast<double>(n) : static_cast<double>(n);
     }
     if (version >= 6 && i == 0) {
         // A leading 0 makes an octal number when every digit is octal and

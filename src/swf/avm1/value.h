@@ -22,7 +22,10 @@ struct Value {
     static Value undefined() { return {}; }
     static Value null() { Value v; v.type = Type::Null; return v; }
     Value(bool v) : type(Type::Boolean), b(v) {}
-    Value(double v) : type(Type::Number), n(v) {}
+    // Flash keeps each computed number in a cell of its own, and two NaNs
+    // are equal only when they are one cell (a variable read twice). So each
+    // new NaN gets a payload of its own, which copies keep.
+    Value(double v) : type(Type::Number), n(v != v ? fresh_nan() : v) {}
     Value(int v) : type(Type::Number), n(v) {}
     Value(std::string v) : type(Type::String), s(std::move(v)) {}
     Value(const char* v) : type(Type::String), s(v) {}
@@ -35,7 +38,18 @@ struct Value {
     bool is_string() const { return type == Type::String; }
     bool is_object() const { return type == Type::Object; }
     bool is_bool() const { return type == Type::Boolean; }
+
+    // The global NaN (and Number.NaN): one cell.
+    static const Value& not_a_number();
+    // Two numbers are one value: equal, or the same NaN.
+    static bool same_number(double a, double b);
+
+private:
+    static double fresh_nan();
 };
+
+// Bytes a value takes, with a string's heap storage.
+inline size_t value_bytes(const Value& v) { return sizeof(Value) + (v.s.capacity() > 15 ? v.s.capacity() : 0); }
 
 // Flash's number printing: integers plainly, otherwise 15 significant
 // digits, exponents as "1e+21" / "1e-7".

@@ -52,8 +52,54 @@ bool image_info(std::span<const uint8_t> d, int& w, int& h) {
            stbi_info_from_memory(d.data(), static_cast<int>(d.size()), &w, &h, &comp) != 0;
 }
 
+// The Huffman tables of a JPEG stream are sound: each defines at most 256
+// codes, no more than its lengths allow, within its segment. The decoder
+// trusts the counts and would write past its tables otherwise.
+bool jpeg_tables_sound(std::span<const uint8_t> d) {
+    size_t i = 2;  // past SOI
+    while (i + 1 < d.size()) {
+        if (d[i] != 0xff) return true;  // not a marker: the decoder stops here too
+        uint8_t m = d[i + 1];
+        if (m == 0xff) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        // Markers without a segment: SOI, EOI, restarts, TEM.
+        if (m == 0xd8 || m == 0xd9 || (m >= 0xd0 && m <= 0xd7) || m == 0x01) continue;
+        if (i + 2 > d.size()) return true;
+        size_t end = i + (size_t(d[i]) << 8 | d[i + 1]);
+        if (end < i + 2 || end > d.size()) return true;  // cut short: the decoder fails on it
+        if (m == 0xc4) {
+            for (size_t t = i + 2; t < end;) {
+                if (t + 17 > end) return false;
+                uint8_t cls = d[t] >> 4, id = d[t] & 15;
+                if (cls > 1 || id > 3) return false;
+                size_t codes = 0;
+                // Codes of each length must fit in what shorter ones leave.
+                int64_t room = 1;
+                for (int len = 1; len <= 16; ++len) {
+                    room = 2 * room - d[t + len];
+                    if (room < 0) return false;
+                    codes += d[t + len];
+                }
+                if (codes > 256 || t + 17 + codes > end) return false;
+                t += 17 + codes;
+            }
+        }
+        i = end;
+        if (m == 0xda) {
+            // The scan's coded bytes run to the next marker that is not a
+            // stuffed zero or a restart.
+            while (i + 1 < d.size() && !(d[i] == 0xff && d[i + 1] != 0 && (d[i + 1] < 0xd0 || d[i + 1] > 0xd7))) ++i;
+        }
+    }
+    return true;
+}
+
 bool decode_image(Context& cx, std::span<const uint8_t> data, Bitmap& bm) {
     int w = 0, h = 0, comp = 0;
+    if (data.size() >= 2 && data[0] == 0xff && data[1] == 0xd8 && !jpeg_tables_sound(data)) return false;
     if (!image_info(data, w, h) || !size_ok(cx, w, h)) return false;
     stbi_uc* px = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &comp, 4);
     if (!px) return false;

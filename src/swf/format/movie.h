@@ -11,6 +11,7 @@
 
 #include "swf/format/bitmap.h"
 #include "swf/format/shape.h"
+#include "swf/format/sound.h"
 #include "swf/format/text.h"
 #include "swf/format/types.h"
 
@@ -83,7 +84,7 @@ struct ImportPoint {
 };
 
 // Tags that change a timeline as it plays, in file order within a frame.
-using ControlTag = std::variant<PlaceObject, RemoveObject, FrameScript, ImportPoint>;
+using ControlTag = std::variant<PlaceObject, RemoveObject, FrameScript, ImportPoint, StartSound>;
 
 struct Frame {
     std::vector<ControlTag> tags;
@@ -95,12 +96,15 @@ struct Frame {
     };
     std::vector<InitAction> init_actions;
     std::string label;                 // FrameLabel, empty if none
+    // The SoundStreamBlock of the frame (its codec's own bytes); empty if none.
+    std::vector<uint8_t> stream_block;
 };
 
 struct Timeline {
     std::vector<Frame> frames;  // ShowFrame-terminated frames (a trailing unterminated frame is kept)
     bool last_unterminated = false;  // the last frame has no ShowFrame
     bool ended = false;              // an End tag closed the tag list
+    std::optional<StreamHead> stream{};  // SoundStreamHead(2): the timeline's stream sound
     // Frame index (0-based) of a label, or -1.
     int find_label(const std::string& label) const;
 };
@@ -154,14 +158,6 @@ struct TagInfo {
     std::string note;        // "skipped: ...", "damaged: ..." or empty
 };
 
-// A DefineSound's header: format (0..15 as in the file), sample rate in Hz
-// and samples per channel.
-struct SoundInfo {
-    uint8_t format = 0;
-    unsigned rate = 0;
-    uint32_t samples = 0;
-};
-
 struct Movie;
 
 // An ImportAssets or ImportAssets2 tag: characters another movie exports,
@@ -198,6 +194,7 @@ struct Movie {
     // DoABC tags of the main timeline: ActionScript 3 code, which only an
     // ActionScript 3 movie runs (an AVM1 movie ignores them).
     int abc_tags = 0;
+    std::map<uint16_t, ButtonSounds> button_sounds;  // DefineButtonSound by button id
     std::vector<Import> imports;
     // Ids bound to a library's character: the library that defines it, whose
     // dictionary the character's own references (placements, fonts) use.

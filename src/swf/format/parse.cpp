@@ -316,6 +316,30 @@ public:
                     frame_open = true;
                     break;
                 }
+                case tag::StartSound:
+                case tag::StartSound2: {
+                    StartSound st;
+                    if (code == tag::StartSound) st.sound_id = body.u16();
+                    else st.class_name = body.cstring();
+                    ok = read_sound_style(body, st.style);
+                    if (ok) frame.tags.emplace_back(std::move(st));
+                    frame_open = true;
+                    break;
+                }
+                case tag::SoundStreamHead:
+                case tag::SoundStreamHead2: {
+                    StreamHead h;
+                    ok = read_stream_head(body, h);
+                    if (ok) timeline.stream = h;
+                    break;
+                }
+                case tag::SoundStreamBlock: {
+                    auto b = body.bytes(body.remaining());
+                    ok = cx_.charge<uint8_t>(b.size());
+                    if (ok) frame.stream_block.assign(b.begin(), b.end());
+                    frame_open = true;
+                    break;
+                }
                 case tag::ImportAssets:
                 case tag::ImportAssets2: {
                     if (depth != 0) {
@@ -413,17 +437,8 @@ private:
                 return true;
             }
             case tag::DefineSprite: return sprite(body, body_offset);
-            case tag::DefineSound: {  // what Sound.getDuration needs
-                SoundInfo info;
-                uint16_t id = body.u16();
-                uint8_t flags = body.u8();
-                static const unsigned rates[] = {5512, 11025, 22050, 44100};
-                info.format = flags >> 4;
-                info.rate = rates[(flags >> 2) & 3];
-                info.samples = body.u32();
-                if (body.ok()) cx_.movie.sounds[id] = info;
-                return body.ok();
-            }
+            case tag::DefineSound: return read_sound_tag(cx_, body);
+            case tag::DefineButtonSound: return read_button_sound_tag(cx_, body);
             case tag::ExportAssets: {
                 unsigned n = body.u16();
                 for (unsigned i = 0; i < n && body.ok(); ++i) {

@@ -16,7 +16,7 @@ struct ParseLimits {
     int64_t max_bitmap_pixels_total = 64 << 20;  // over all bitmaps (4 bytes each)
     // Everything else the parse keeps (records, glyph entries, frames, tags):
     // a few bytes of file can stand for many of them, so they are counted.
-    size_t max_structure_bytes = 512u << 20;
+    size_t max_structure_bytes = 64u << 20;
 };
 
 // Null on failure with a one-line error. A damaged tag is skipped when its

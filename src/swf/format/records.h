@@ -58,6 +58,10 @@ bool read_text_settings_tag(Context& cx, io::Reader& r);
 bool read_edit_text_tag(Context& cx, io::Reader& r);
 bool read_button_tag(Context& cx, io::Reader& r, int version);
 bool read_button_cxform_tag(Context& cx, io::Reader& r);
+bool read_sound_tag(Context& cx, io::Reader& r);
+bool read_sound_style(io::Reader& r, SoundStyle& s);
+bool read_stream_head(io::Reader& r, StreamHead& h);
+bool read_button_sound_tag(Context& cx, io::Reader& r);
 
 // Adds a character unless the id is taken (the first definition wins, as in Flash).
 template <class T>

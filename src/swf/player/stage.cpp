@@ -41,6 +41,43 @@ Stage::Stage(std::shared_ptr<const format::Movie> movie, StageLimits limits)
     scripts_ = std::make_unique<scripts::StageScripts>(*this);
 }
 
+void Stage::add_trace(std::string line) {
+    if (trace_lines.size() >= kMaxTraceLines || trace_bytes_ + line.size() > kMaxTraceBytes) return;
+    trace_bytes_ += line.size();
+    trace_lines.push_back(std::move(line));
+}
+
+std::vector<std::string> Stage::take_trace() {
+    trace_bytes_ = 0;
+    auto out = std::move(trace_lines);
+    trace_lines.clear();
+    return out;
+}
+
+void Stage::add_request(UrlRequest r) {
+    size_t bytes = r.url.size() + r.target.size() + r.body.size();
+    if (url_requests.size() >= kMaxRequests || request_bytes_ + bytes > kMaxRequestBytes) return;
+    request_bytes_ += bytes;
+    url_requests.push_back(std::move(r));
+}
+
+std::vector<UrlRequest> Stage::take_requests() {
+    request_bytes_ = 0;
+    auto out = std::move(url_requests);
+    url_requests.clear();
+    return out;
+}
+
+size_t Stage::memory_bytes() const {
+    size_t n = 0;
+    for (const auto& [serial, c] : registry_) {
+        n += sizeof(Clip) + 64;
+        if (c->drawing && !c->drawing->empty()) n += c->drawing->shape()->records.capacity() * sizeof(format::ShapeRecord);
+        for (const format::TextRun& r : c->runs) n += sizeof r + r.glyphs.capacity() * sizeof(format::GlyphEntry);
+    }
+    return n + trace_bytes_ + request_bytes_ + url_requests.size() * sizeof(UrlRequest);
+}
+
 Stage::~Stage() {
     scripts_.reset();  // no unload scripts while the stage goes
     if (root_) destroy_tree(*root_);
@@ -182,7 +219,7 @@ void Stage::apply_place(Clip& c, const format::PlaceObject& p, int frame0) {
     // Placing onto a taken depth does nothing; newer movies say so in the log.
     if (!p.move && existing) {
         if (movie_of(c).header.version >= kPlaceWarningVersion)
-            trace_lines.push_back("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+            add_trace("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
         return;
     }
     if (!existing) {
@@ -250,6 +287,9 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             } else if (!tags_only && fs->index < frame.actions.size()) {
                 queue_actions(c, frame.actions[fs->index]);
             }
+        } else if (auto st = std::get_if<format::StartSound>(&tag)) {
+            // Sounds of frames a seek passes over stay silent.
+            if (!tags_only) start_sound(movie_of(c), *st);
         } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
             const format::Movie& m = movie_of(c);
             if (ip->index < m.imports.size() && m.imports[ip->index].library) {
@@ -259,6 +299,7 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             }
         }
     }
+    if (!tags_only && c.frame == frame0) sounds_.frame_entered(c, frame0, movie_->header.frame_rate);
 }
 
 void Stage::queue_library_init(Clip& home, const format::Movie& library, int nesting) {
@@ -277,6 +318,16 @@ void Stage::queue_library_init(Clip& home, const format::Movie& library, int nes
             }
         }
     }
+}
+
+void Stage::start_sound(const format::Movie& movie, const format::StartSound& st) {
+    uint16_t id = st.sound_id;
+    if (!st.class_name.empty()) {
+        auto e = movie.exports.find(st.class_name);
+        if (e == movie.exports.end()) return;
+        id = e->second;
+    }
+    sounds_.start(movie, id, st.style);
 }
 
 void Stage::queue_actions(Clip& c, const format::ActionBlock& block, QueueLevel level) {
@@ -508,6 +559,7 @@ void Stage::sweep_movies() {
     std::erase_if(loaded_, [&](const std::shared_ptr<const format::Movie>& m) {
         if (shown.count(m.get())) return false;
         scripts_->movie_gone(*m);
+        sounds_.movie_gone(*m);
         ++movies_dropped_;
         return true;
     });
@@ -530,6 +582,7 @@ void Stage::tick() {
     scripts_->tick_done();
     run_scripts();
     drop_parked();
+    sounds_.check_streams([this](uint64_t serial) -> const Clip* { return find(serial); });
     // Nothing runs from a movie dropped here: its blocks are no longer queued
     // and the clips parked for their unload handlers have gone.
     if (sweep_due_) sweep_movies();
@@ -560,6 +613,17 @@ void Stage::run_scripts() {
 
 void Stage::set_button_state(Clip& c, int state) {
     if (!c.button || c.button_state == state) return;
+    // Transitions with a sound: OverUpToIdle, IdleToOverUp, OverUpToOverDown, OverDownToOverUp.
+    const format::Movie& movie = movie_of(c);
+    auto bs = movie.button_sounds.find(c.button->id);
+    if (bs != movie.button_sounds.end() && c.button_state >= 0 && !quiet_button_states) {
+        int slot = state == 2 ? 2 : c.button_state == 1 && state == 0 ? 0 : c.button_state == 0 && state == 1 ? 1
+                 : c.button_state == 2 && state == 1 ? 3 : -1;
+        if (slot >= 0 && bs->second.on[size_t(slot)]) {
+            const auto& st = *bs->second.on[size_t(slot)];
+            sounds_.start(movie, st.sound_id, st.style);
+        }
+    }
     c.button_state = state;
     for (auto& [d, child] : c.children) destroy_tree(*child);
     c.children.clear();

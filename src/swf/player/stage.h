@@ -12,10 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "swf/avm1/budget.h"
 #include "swf/display/bitmap_source.h"
 #include "swf/format/movie.h"
 #include "swf/display/display_list.h"
 #include "swf/player/drawing.h"
+#include "swf/player/sounds.h"
 #include "swf/url_request.h"
 
 namespace swf::scripts {
@@ -109,6 +111,7 @@ struct StageLimits {
     int max_nesting = 64;          // sprites inside sprites
     size_t max_clips = 200000;     // display objects alive at once
     size_t max_queue = 100000;     // pending script blocks in one tick
+    avm1::Limits scripts;          // time, depth and memory of the movie's scripts
 };
 
 // Clip events the stage asks the script engine to dispatch.
@@ -125,6 +128,9 @@ public:
     ~Stage();
 
     const format::Movie& movie() const { return *movie_; }
+    const StageLimits& limits() const { return limits_; }
+    // Bytes the display list holds: clips, what scripts drew, laid-out text.
+    size_t memory_bytes() const;
     Clip& root() { return *root_; }
     const Clip& root() const { return *root_; }
     // The movie whose dictionary c's timeline uses.
@@ -163,6 +169,7 @@ public:
     void remove_child(Clip& parent, int depth);
 
     bool loop = true;  // the root goes back to frame 1 after its last frame
+    bool quiet_button_states = false;  // button state changes play no sounds
 
     // Lookup by serial (null if the clip is gone).
     Clip* find(uint64_t serial) const;
@@ -174,6 +181,13 @@ public:
     std::vector<std::string> trace_lines;
     // Files the movie asked for that the load path rule refused, as asked.
     std::vector<std::string> refused_loads;
+    // Both fill until the host takes them; past these bounds what comes is dropped.
+    static constexpr size_t kMaxTraceLines = 100000, kMaxTraceBytes = size_t(8) << 20;
+    static constexpr size_t kMaxRequests = 10000, kMaxRequestBytes = size_t(8) << 20;
+    void add_trace(std::string line);
+    std::vector<std::string> take_trace();
+    void add_request(UrlRequest r);
+    std::vector<UrlRequest> take_requests();
     // Files next to the movie for its scripts' loads; empty: none.
     std::function<bool(const std::string&, std::vector<uint8_t>&)> files;
     uint64_t tick_count() const { return tick_; }
@@ -183,6 +197,9 @@ public:
     // The script engine running this stage's actions and clip events.
     scripts::StageScripts& scripts() { return *scripts_; }
     const scripts::StageScripts& scripts() const { return *scripts_; }
+    // Event and stream sounds, and the mixer they play through.
+    StageSounds& sounds() { return sounds_; }
+    const StageSounds& sounds() const { return sounds_; }
 
 private:
     friend class scripts::StageScripts;
@@ -193,6 +210,7 @@ private:
     // kept); scripts are queued unless tags_only.
     void enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<int>* skip_depths = nullptr);
     void start_child(Clip& ref, const format::PlaceObject* p);
+    void start_sound(const format::Movie& movie, const format::StartSound& st);
     // Queues the init actions of a library an import of home's movie read.
     void queue_library_init(Clip& home, const format::Movie& library, int nesting);
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
@@ -211,6 +229,7 @@ private:
     std::unique_ptr<Clip> root_;
     std::map<int, std::unique_ptr<Clip>> levels_;  // above level 0
     std::vector<std::shared_ptr<const format::Movie>> loaded_;  // movies loaded into clips and levels
+    size_t trace_bytes_ = 0, request_bytes_ = 0;
     bool sweep_due_ = false;  // a clip that may have shown one of them went
     uint64_t movies_dropped_ = 0;
     uint64_t next_serial_ = 1;
@@ -226,6 +245,7 @@ private:
     std::deque<Pending> queue_[3];
     std::vector<uint64_t> parked_;  // removed clips waiting for their unload handlers
     size_t queued() const { return queue_[0].size() + queue_[1].size() + queue_[2].size(); }
+    StageSounds sounds_;
     std::unique_ptr<scripts::StageScripts> scripts_;
     format::ActionBlock empty_block_;
 };

@@ -767,6 +767,14 @@ struct Renderer::Impl {
     void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
+            // Lines out of sight (a long field's, scrolled away) cost nothing:
+            // a run's glyphs stay within a few ems of its baseline and pen positions.
+            if (!run.glyphs.empty()) {
+                const double reach = 2 * std::fabs(run.height) + 1;
+                Rect line{run.glyphs.front().x - reach, run.y - reach, run.glyphs.back().x + reach, run.y + reach};
+                if (line.x0 > line.x1) std::swap(line.x0, line.x1);
+                if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
+            }
             if (!run.font) {
                 draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
                 continue;

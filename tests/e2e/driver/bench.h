@@ -117,6 +117,10 @@ private:
     std::vector<WindowInfo> seen_;
 };
 
+// What process `pid` has committed for itself (or the most it ever had), in
+// MB; -1 when it cannot be read.
+double PrivateMegabytes(DWORD pid, bool peak);
+
 // The texts of a dialog's static controls, one a line: a message box's message.
 std::string DialogText(HWND dialog);
 // Presses the dialog's button captioned `caption` ("OK") with a real click.
@@ -345,6 +349,17 @@ bool FileExists(const std::string& path);
 // A movie of `width` x `height` pixels whose stage is one red button:
 // pressing it goes to frame 2, which covers the stage in green.
 std::vector<uint8_t> ButtonMovie(int width, int height);
+
+// Movies that nest without end (call(1) on their own frame), load Windows
+// devices, take memory, never end their scripts, trace without pause, or
+// hold a shape of millions of edges. endless_scripts: its scripts never
+// end, so only the show (which ends scripts on input) can be dismissed.
+struct HostileMovie {
+    const char* name;
+    std::vector<uint8_t> movie;
+    bool endless_scripts;
+};
+std::vector<HostileMovie> HostileMovies();
 
 // A stand-in for the system's handler of one protocol ("http", "mailto"), as
 // ShellExecute looks it up under HKEY_CLASSES_ROOT: it writes the address it

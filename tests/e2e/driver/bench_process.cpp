@@ -1,6 +1,8 @@
 // The saver process and the windows of processes.
 #include "bench.h"
 
+#include <psapi.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -285,5 +287,16 @@ bool Saver::WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition) {
 }
 
 void PumpMessages(DWORD ms) { PumpUntil(nullptr, ms, {}); }
+
+double PrivateMegabytes(DWORD pid, bool peak) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!h) return -1;
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    BOOL ok = K32GetProcessMemoryInfo(h, &pmc, sizeof pmc);
+    CloseHandle(h);
+    if (!ok) return -1;
+    return double(peak ? pmc.PeakPagefileUsage : pmc.PagefileUsage) / (1 << 20);
+}
 
 }  // namespace e2e

@@ -2,6 +2,7 @@
 // the preview, the error box of a short Data.dat, the slider and the mixer
 // inside the saver's process, OK and the close box, the links' addresses.
 #include "bench.h"
+#include "sound_monitor.h"
 #include "settings/errors.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // Options{.field = ...}
@@ -10,6 +11,8 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <map>
 
@@ -217,7 +220,9 @@ TEST(Dialog, OwnedByTheWindowInFrontWhichItDisablesUntilItCloses) {
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
-        if (c.owned) EXPECT_TRUE(WaitUntilActivated(owner.Handle(), closed, kEndsAfterInputMs)) << "owner not brought to the front";
+        if (c.owned) {
+            EXPECT_TRUE(WaitUntilActivated(owner.Handle(), closed, kEndsAfterInputMs)) << "owner not brought to the front";
+        }
         EXPECT_EQ(dialog.ini().Read("Volume"), std::nullopt) << "the close box stores nothing";
     }
 }
@@ -767,6 +772,43 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     EXPECT_EQ(dialog.ini().Read("Volume"), std::optional<std::string>("1"));
 }
 
+// The preview plays the show's movie with its sound, and the slider moves
+// the level heard at once: the volume it sets is the process's own, which
+// the preview's waveOut stream plays through.
+TEST(Dialog, SliderChangesThePreviewsSoundAtOnce) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    Dialog dialog("slider-sound", {.data = DataLines({{22, "True"}}), .volume = "65535"});
+    const auto movie = ToneMovie();
+    ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
+    ASSERT_TRUE(dialog.Up());
+    const double loud = Rms(monitor.Left(monitor.Now(), SoundMonitor::FramesOf(500)));
+    EXPECT_GT(loud, 5000) << "the preview's tone is not heard";
+    // A click on the channel gives the slider the keys.
+    const RECT r = ScreenRectOf(dialog.Control(kTrackBar1));
+    ClickAt(POINT{r.left + (r.right - r.left) * 3 / 4, (r.top + r.bottom) / 2});
+    dialog.saver().Pump(300);
+    struct Step {
+        WORD key;
+        double from, to;  // of the full level, in the 400 ms that follow the key (after 150 ms)
+    } steps[] = {{VK_HOME, 0, 0.01}, {VK_END, 0.9, 1.1}};
+    for (const Step& s : steps) {
+        PressKey(s.key);
+        const uint64_t at = monitor.Now() + SoundMonitor::FramesOf(150);
+        const double level = Rms(monitor.Left(at, SoundMonitor::FramesOf(400)));
+        EXPECT_GE(level, s.from * loud) << "key " << s.key;
+        EXPECT_LE(level, s.to * loud) << "key " << s.key;
+        dialog.saver().Pump(200);
+    }
+    EXPECT_EQ(dialog.TrackBarPosition(), 65535);
+    // Closing the dialog ends its sound.
+    const uint64_t closed = monitor.Now();
+    ClickAt(CentreOf(dialog.Control(kBtnOk)));
+    const auto after = monitor.Left(closed, SoundMonitor::FramesOf(1500));
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    EXPECT_LT(EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate, 200);
+}
+
 // Sound modes 0 and 1 hide the slider; 0 silences the master volume and OK
 // stores 0; 1 holds the master volume as it was. A stored 70000 shows as
 // 65535. A stored 0 leaves the slider where it starts, so no change event
@@ -861,6 +903,29 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == dialog.hwnd(); });
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
+// Hostile movies in the dialog's preview: it comes up, shows no message box,
+// stays within its memory and closes with exit code 0. (Scripts that never
+// end are the show's to end: the dialog gives them their time limit.)
+TEST(Dialog, HostileMoviesInThePreviewCannotHurtIt) {
+    constexpr double kMaxDialogMegabytes = 600;
+    for (const HostileMovie& c : HostileMovies()) {
+        if (c.endless_scripts) continue;
+        SCOPED_TRACE(c.name);
+        Dialog dialog(std::string("hostile-") + c.name, {.data = DataLines({{22, "True"}})});
+        ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(c.movie.begin(), c.movie.end())));
+        ASSERT_TRUE(dialog.Up());
+        dialog.saver().Pump(2000);
+        const double peak = PrivateMegabytes(dialog.saver().ProcessId(), true);
+        std::printf("[ figures  ] %s: the dialog peaked at %.0f MB\n", c.name, peak);
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, kMaxDialogMegabytes);
+        EXPECT_TRUE(dialog.Shows(kShockwaveFlash1));
+        PressAltF4();
+        EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        for (const WindowInfo& w : dialog.saver().VisibleWindowsSeen()) EXPECT_NE(w.ClassName, "#32770") << ToString(w);
     }
 }
 

@@ -1,12 +1,15 @@
 // The full-screen show seen from outside: its window, what it draws, which
 // input ends it, what it refuses, what it opens at the end.
 #include "bench.h"
+#include "sound.h"
+#include "sound_monitor.h"
 #include "device_text_movie.h"
 #include "swf/player.h"
 #include "swfwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -37,9 +40,12 @@ bool IsShowWindow(const WindowInfo& w) { return w.Caption == kShowCaption; }
 // window once it is up.
 class Show {
 public:
+    // movie: the folder's Movie.swf, written before the saver starts (a
+    // large one written afterwards may come too late for it).
     Show(const std::string& name, const std::vector<std::string>& lines, bool withMovie,
-         const std::string& program = "") {
+         const std::string& program = "", const std::vector<uint8_t>* movie = nullptr) {
         folder_ = MakeShowFolder(name, lines, withMovie);
+        if (movie) WriteTextFile(folder_ + "Movie.swf", std::string(movie->begin(), movie->end()));
         ini_.Write("Path", folder_);
         saver_ = std::make_unique<Saver>("/s", program);
     }
@@ -854,6 +860,189 @@ TEST(Show, SoundModeSetsTheVolumeAndTheEndPutsItBack) {
         EXPECT_EQ(MixerStandIn::Log(), std::string(c.duringShow) + "V=40000,40000;M=0;");
         WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
     }
+}
+
+// ---- hostile movies ---------------------------------------------------------------
+
+namespace hostile {
+
+// The most the show may hold: the movie's budget (256 MB) and the saver's own.
+constexpr double kMaxShowMegabytes = 600;
+// A key ends the show in this time, whatever the movie runs.
+constexpr DWORD kEndsAfterKeyMs = 500;
+
+}  // namespace hostile
+
+// Movies that nest without end, open devices, take memory, never end their
+// scripts or trace without pause: the show comes up, stays within its memory,
+// shows no message box, and a key ends it at once with exit code 0.
+TEST(Show, HostileMoviesCannotHoldTheShow) {
+    using namespace hostile;
+    for (const HostileMovie& c : HostileMovies()) {
+        SCOPED_TRACE(c.name);
+        Show show(std::string("hostile-") + c.name, DataLines(), /*withMovie=*/false, "", &c.movie);
+        ASSERT_TRUE(show.Up());
+        // Let the movie do its worst for a while.
+        const double early = PrivateMegabytes(show.saver().ProcessId(), false);
+        ASSERT_TRUE(show.StaysUp(3000));
+        const double late = PrivateMegabytes(show.saver().ProcessId(), false);
+        const double peak = PrivateMegabytes(show.saver().ProcessId(), true);
+        std::printf("[ figures  ] %s: %.0f MB after the window came up, %.0f MB 3 s later, peak %.0f MB\n", c.name,
+                    early, late, peak);
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, kMaxShowMegabytes);
+        EXPECT_FALSE(show.saver().WaitForMessageBox(0)) << show.saver().DescribeWindowsSeen();
+
+        const DWORD pressed = GetTickCount();
+        PressKey('A');
+        const bool gone = show.saver().WaitUntil(kEndsAfterInputMs, [&] { return !IsWindowVisible(show.hwnd()); });
+        const DWORD took = GetTickCount() - pressed;
+        std::printf("[ figures  ] %s: the show window went %lu ms after the key\n", c.name, took);
+        EXPECT_TRUE(gone || !show.saver().Running());
+        EXPECT_LE(took, kEndsAfterKeyMs);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        for (const WindowInfo& w : show.saver().VisibleWindowsSeen()) EXPECT_NE(w.ClassName, "#32770") << ToString(w);
+    }
+}
+
+// ---- sound -----------------------------------------------------------------------
+
+// The show's tone through Windows: the volume the show sets is what is
+// heard (Wine's mixer volume is the process's own, which the saver's waveOut
+// plays through), sound mode 0 is silence, and the sound ends with the show.
+TEST(Show, ToneIsHeardAtTheShowsVolumeAndEndsWithTheShow) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    ASSERT_GT(MixerDeviceCount(), 0u);
+    struct Case {
+        const char* name;
+        const char* soundMode;
+        const char* iniVolume;
+    };
+    const Case cases[] = {{"full", "2", "65535"}, {"quarter", "2", "16384"}, {"muted", "0", "65535"}};
+    std::map<std::string, double> level;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaverIni ini;
+        WritePrivateProfileStringA("Data", "Volume", c.iniVolume, ini.Name().c_str());
+        const auto movie = ToneMovie();
+        Show show(std::string("tone-") + c.name, DataLines({{24, c.soundMode}}), /*withMovie=*/false, "", &movie);
+        ASSERT_TRUE(show.Up());
+        const auto heard = monitor.Left(monitor.Now(), SoundMonitor::FramesOf(1000));
+        ASSERT_EQ(heard.size(), SoundMonitor::FramesOf(1000));
+        level[c.name] = Rms(heard);
+        if (std::string(c.soundMode) != "0") {
+            EXPECT_NEAR(StrongestHz(heard, 50, 4000, 5), 440, 5);
+        }
+        const uint64_t ended = monitor.Now();
+        PressKey('S');
+        const auto after = monitor.Left(ended, SoundMonitor::FramesOf(1500));
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        if (level[c.name] > 1000) {
+            const double stopMs = EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate;
+            std::printf("[ sound ] %s: level %.0f, silent %.0f ms after the key\n", c.name, level[c.name], stopMs);
+            EXPECT_LT(stopMs, 200);
+        }
+        WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
+    }
+    // 65535 against 16384 is a quarter of the amplitude: 12 dB.
+    ASSERT_GT(level["quarter"], 0);
+    const double db = 20 * std::log10(level["full"] / level["quarter"]);
+    std::printf("[ sound ] full against quarter volume: %.1f dB\n", db);
+    EXPECT_NEAR(db, 12, 2);
+    EXPECT_GT(level["full"], 5000);
+    EXPECT_LT(level["muted"], 30);
+}
+
+// A stream-sound movie at 10 fps: frame k shows colour k % 10 and its
+// stream block is the tone 400 + 100 * (k % 10) Hz.
+constexpr int kStreamFps = 10, kStreamFrames = 260, kStreamSymbols = 10;
+uint32_t StreamColour(int symbol) { return uint32_t((symbol * 25) << 16 | (250 - symbol * 25) << 8 | (symbol % 2) * 200); }
+double StreamHz(int symbol) { return 400 + 100 * symbol; }
+
+sw::Bytes StreamMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = kStreamFps;
+    auto& t = m.tags;
+    const int perFrame = 44100 / kStreamFps;
+    t.push_back(sw::soundStreamHead({3, sw::sound_rate::k44, true, false}, uint16_t(perFrame)));
+    for (int k = 0; k < kStreamSymbols; ++k) {
+        uint32_t c = StreamColour(k);
+        t.push_back(sw::defineShape(uint16_t(1 + k),
+                                    sw::filledRect(0, 0, 640 * 20, 360 * 20,
+                                                   sw::FillStyle::solid({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255})),
+                                    3));
+    }
+    for (int f = 0; f < kStreamFrames; ++f) {
+        sw::Place p;
+        p.depth = 1;
+        p.character = uint16_t(1 + f % kStreamSymbols);
+        p.move = f > 0;
+        t.push_back(sw::placeObject2(p));
+        auto tone = sw::sineTone(StreamHz(f % kStreamSymbols), 44100, size_t(perFrame), 12000);
+        t.push_back(sw::soundStreamBlock(sw::pcmBytes(tone)));
+        t.push_back(sw::showFrame());
+    }
+    return sw::encodeMovie(m);
+}
+
+int NearestSymbol(uint32_t rgb) {
+    int best = 0, bestDistance = INT32_MAX;
+    for (int k = 0; k < kStreamSymbols; ++k) {
+        uint32_t c = StreamColour(k);
+        int d = 0;
+        for (int shift : {0, 8, 16}) d += std::abs(int((rgb >> shift) & 255) - int((c >> shift) & 255));
+        if (d < bestDistance) bestDistance = d, best = k;
+    }
+    return best;
+}
+
+// The picture on screen and the sound heard at the same moment belong to
+// the same frame, give or take one, for 20 s.
+TEST(Show, StreamSoundMovieStaysWithItsSound) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    SaverIni ini;
+    WritePrivateProfileStringA("Data", "Volume", "65535", ini.Name().c_str());
+    const auto movie = StreamMovie();
+    Show show("stream", DataLines({{24, "2"}}), /*withMovie=*/false, "", &movie);
+    ASSERT_TRUE(show.Up());
+    struct Look {
+        int seen;
+        uint64_t at;
+    };
+    std::vector<Look> looks;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+        HDC screen = GetDC(nullptr);
+        COLORREF c = GetPixel(screen, ScreenWidth() / 2, ScreenHeight() / 2);
+        ReleaseDC(nullptr, screen);
+        looks.push_back({NearestSymbol(uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c)), monitor.Now()});
+        show.saver().Pump(700);
+    }
+    int worst = 0, compared = 0;
+    for (const Look& l : looks) {
+        const auto heard = monitor.Left(l.at - SoundMonitor::FramesOf(40), SoundMonitor::FramesOf(40));
+        if (Rms(heard) < 1000) continue;  // between loops or before the sound
+        double hz = StrongestHz(heard, 350, 1450, 25);
+        int symbol = int(std::lround((hz - 400) / 100));
+        int apart = (l.seen - symbol + kStreamSymbols) % kStreamSymbols;
+        apart = std::min(apart, kStreamSymbols - apart);
+        worst = std::max(worst, apart);
+        ++compared;
+        if (apart > 1) ADD_FAILURE() << "frame shown " << l.seen << " while " << hz << " Hz (" << symbol << ") was heard";
+    }
+    std::printf("[ sound ] stream: %d looks over 20 s, at most %d frame(s) apart\n", compared, worst);
+    if (compared < 20) {
+        for (const Look& l : looks)
+            std::printf("  shown %d, heard level %.0f\n", l.seen,
+                        Rms(monitor.Left(l.at - SoundMonitor::FramesOf(40), SoundMonitor::FramesOf(40))));
+    }
+    EXPECT_GE(compared, 20);
+    PressKey('S');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
 }
 
 }  // namespace

@@ -256,3 +256,41 @@ TEST(Classes, SuperOfANativeClassInitialisesTheInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+// sort(f) asks f about the pivot first: what a comparator that does not
+// order anything leaves behind shows it.
+TEST(Arrays, SortAsksThePivotFirst) {
+    struct Case {
+        int answer;  // what the comparator always returns
+        const char* sorted;
+    };
+    const Case cases[] = {
+        {-1, "a,b,c,d"},  // the pivot is below everything: nothing moves
+        {1, "b,c,d,a"},   // above everything: the rest moves in front of it
+        {0, "a,b,c,d"},
+    };
+    for (int version : {5, 6, 7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions cmp, a;
+            cmp.push(I(c.answer)).op("Return");
+            a.push({S("t"), S("d"), S("c"), S("b"), S("a"), I(4)}).op("InitArray").op("SetVariable");
+            a.defineFunction("", {"x", "y"}, cmp).push(I(1)).push(S("t")).op("GetVariable");
+            a.push(S("sort")).op("CallMethod").op("Pop");
+            a.push(S("t")).op("GetVariable").op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{c.sorted}) << c.answer << " in SWF " << version;
+        }
+    }
+    // The first call: pivot "a", then "b".
+    w::Actions first, a;
+    first.push(S("x")).op("GetVariable").push(S("y")).op("GetVariable").op("Add2").op("Trace").push(I(0)).op("Return");
+    a.push({S("t"), S("b"), S("a"), I(2)}).op("InitArray").op("SetVariable");
+    a.defineFunction("", {"x", "y"}, first).push(I(1)).push(S("t")).op("GetVariable");
+    a.push(S("sort")).op("CallMethod").op("Pop");
+    Engine e(6);
+    EXPECT_EQ(e.run(a), Lines{"ab"});
+}
+
+}  // namespace

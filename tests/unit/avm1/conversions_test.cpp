@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine.h"
+#include "swf/avm1/builtins_load.h"
 #include "swf/avm1/value.h"
 
 namespace {
@@ -36,6 +37,7 @@ TEST(Conversions, StringsToNumbersPerVersion) {
         {" 12", 6, 12},     {"12 ", 6, NAN},     {"0x10", 5, NAN},     {"0x10", 6, 16},     {"0xFFFFFFFF", 7, -1},
         {"1e3", 7, 1000},    {"-.5", 7, -0.5},     {"Infinity", 7, NAN}, {"010", 6, 8}, {"010", 5, 10}, {"019", 7, 19}, {"abc", 4, 0},
         {".", 7, NAN},       {"+", 7, NAN},
+        {"0x-10", 6, -16},   {"0X+10", 8, 16},     {"0x-", 7, NAN},      {"0x-10", 5, NAN},   {"0x+-1", 7, NAN},
     };
     for (const Case& c : cases) {
         double got = swf::avm1::string_to_number(c.s, c.version);
@@ -76,6 +78,10 @@ TEST(Conversions, OperatorsPerVersion) {
     cases.push_back({"modulo keeps the sign", A().push({I(-7), I(3)}).op("Modulo"), "-1", "-1", "-1"});
     cases.push_back({"typeof null", A().push(N()).op("TypeOf"), "null", "null", "null"});
     cases.push_back({"ToInteger truncates", A().push(D(-2.7)).op("ToInteger"), "-2", "-2", "-2"});
+    cases.push_back({"ToInteger wraps to 32 bits", A().push(D(4294967295.0)).op("ToInteger"), "-1", "-1", "-1"});
+    cases.push_back({"ToInteger of 1e10", A().push(D(1e10)).op("ToInteger"), "1410065408", "1410065408", "1410065408"});
+    cases.push_back({"ToInteger of Infinity", A().push(D(INFINITY)).op("ToInteger"), "0", "0", "0"});
+    cases.push_back({"ToInteger of a hex string with a sign", A().push(S("0x-10")).op("ToInteger"), "0", "-16", "-16"});
     cases.push_back({"StringExtract is 1-based", A().push({S("hello"), I(2), I(3)}).op("StringExtract"), "ell", "ell", "ell"});
     for (const Case& c : cases) {
         const char* want[3] = {c.v4, c.v6, c.v7};
@@ -85,6 +91,36 @@ TEST(Conversions, OperatorsPerVersion) {
             auto lines = e.run(traced(c.code));
             ASSERT_EQ(lines.size(), 1u) << c.what;
             EXPECT_EQ(lines[0], want[i]) << c.what << " in SWF " << versions[i];
+        }
+    }
+}
+
+// a >>> b: unsigned, but up to SWF 8 the result is read back as a signed
+// 32-bit integer, which only a shift by a multiple of 32 can show.
+TEST(Conversions, UnsignedShiftPerVersion) {
+    struct Case {
+        double value, shift;
+        const char* upto8;
+        const char* later;
+    };
+    const Case cases[] = {
+        {-1, 28, "15", "15"},
+        {-2, 0, "-2", "4294967294"},
+        {-1, 32, "-1", "4294967295"},
+        {-1, NAN, "-1", "4294967295"},
+        {-1, INFINITY, "-1", "4294967295"},
+        {4294967295.0, 0, "-1", "4294967295"},
+        {2147483648.0, 0, "-2147483648", "2147483648"},
+        {2147483648.0, 1, "1073741824", "1073741824"},
+        {3, 1, "1", "1"},
+    };
+    for (int version : {5, 6, 8, 9, 10}) {
+        for (const Case& c : cases) {
+            Engine e(version);
+            w::Actions a;
+            a.push({D(c.value), D(c.shift)}).op("BitURShift").op("Trace");
+            EXPECT_EQ(e.run(a), std::vector<std::string>{version <= 8 ? c.upto8 : c.later})
+                << c.value << " >>> " << c.shift << " in SWF " << version;
         }
     }
 }
@@ -124,3 +160,19 @@ TEST(BoundedInt, HugeAndOddNumbersStayInRange) {
     };
     for (const Case& c : cases) EXPECT_EQ(swf::avm1::to_bounded_int(c.in), c.out) << c.in;
 }
+
+namespace {
+
+TEST(Escapes, UnescapeDecodesPairsAndDropsAnEscapeCutShort) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"%3a%2F", ":/"}, {"a+b", "a b"}, {"%3a%26%", ":&"}, {"ab%4", "ab"},
+        {"%zz1", "%zz1"}, {"%", ""}, {"100%25", "100%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(swf::avm1::url_unescape(c.in), c.out) << c.in;
+}
+
+}  // namespace

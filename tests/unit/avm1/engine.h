@@ -57,15 +57,14 @@ struct Engine {
         interp = std::make_unique<Interp>(host, version, limits);
         host.root_clip = interp->make_clip(nullptr);
     }
-    // Runs the block on the root and returns what it traced.
+    // Runs the block on the root, as a frame of its own, and returns what it traced.
     std::vector<std::string> run(const w::Actions& a) {
-        host.lines.clear();
         w::Bytes b = a.withEnd();
-        interp->run(std::span<const uint8_t>(b.data(), b.size()), host.root_clip);
-        return host.lines;
+        return run_bytes(b);
     }
     std::vector<std::string> run_bytes(const std::vector<uint8_t>& b) {
         host.lines.clear();
+        interp->frame_starts();
         interp->run(std::span<const uint8_t>(b.data(), b.size()), host.root_clip);
         return host.lines;
     }

@@ -95,10 +95,12 @@ TEST(Strings, MethodsTakePositionsAs32BitIntegers) {
         {7, "charCodeAt", {I(20)}, "NaN"},
         {5, "charCodeAt", {I(20)}, "0"},
         {5, "charCodeAt", {I(-1)}, "NaN"},
-        // SWF 5 methods without arguments give undefined.
+        // SWF 5 methods without arguments give undefined; slice in every version.
         {5, "indexOf", {}, "undefined"},
         {5, "slice", {}, "undefined"},
-        {6, "slice", {}, "HELLOhello"},
+        {6, "slice", {}, "undefined"},
+        {8, "slice", {}, "undefined"},
+        {8, "slice", {I(-3)}, "llo"},
     };
     for (const VersionCase& c : cases)
         EXPECT_EQ(run_one(c.version, method_traced(s, c.name, c.args)), c.want) << c.name << " v" << c.version;
@@ -106,10 +108,10 @@ TEST(Strings, MethodsTakePositionsAs32BitIntegers) {
 
 TEST(Strings, SplitInSwf5AndLater) {
     // trace(r.length + ":" + r) for r = "a,b,c".split(args)
-    auto split = [](std::vector<w::PushValue> args) {
+    auto split = [](std::vector<w::PushValue> args, const char* subject = "a,b,c") {
         w::Actions a;
         for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
-        a.push(I(static_cast<int32_t>(args.size()))).push(S("a,b,c")).push(S("split")).op("CallMethod");
+        a.push(I(static_cast<int32_t>(args.size()))).push(S(subject)).push(S("split")).op("CallMethod");
         a.storeRegister(0);
         a.push(S("length")).op("GetMember").push(S(":")).op("Add2").push(R(0)).op("Add2").op("Trace");
         return a;
@@ -127,6 +129,32 @@ TEST(Strings, SplitInSwf5AndLater) {
         {7, {S(","), I(2)}, "2:a,b"},
     };
     for (const Case& c : cases) EXPECT_EQ(run_one(c.version, split(c.args)), c.want) << "v" << c.version;
+    // A limit below 1 gives nothing; from SWF 6 on, not where no search is
+    // needed: a missing separator, or the empty string (one empty piece, none
+    // at an empty separator).
+    struct Limit {
+        const char* subject;
+        std::vector<w::PushValue> args;
+        const char* swf5;
+        const char* later;
+    };
+    const Limit limits[] = {
+        {"a,b,c", {S(","), I(-1)}, "0:", "0:"},
+        {"aa", {S(""), I(-1)}, "0:", "0:"},
+        {"aa", {S("aa"), I(-1)}, "0:", "0:"},
+        {"a,b,c", {S(","), I(0)}, "0:", "0:"},
+        {"a,b,c", {S(","), D(2.5)}, "2:a,b", "2:a,b"},
+        {"aa", {U(), I(0)}, "0:", "1:aa"},
+        {"", {S("x"), I(0)}, "0:", "1:"},
+        {"", {S("x"), I(-5)}, "0:", "1:"},
+        {"", {S("x")}, "1:", "1:"},
+        {"", {S(""), I(0)}, "0:", "0:"},
+        {"", {S("")}, "1:", "0:"},
+    };
+    for (int version : {5, 6, 7, 8})
+        for (const Limit& c : limits)
+            EXPECT_EQ(run_one(version, split(c.args, c.subject)), version <= 5 ? c.swf5 : c.later)
+                << "'" << c.subject << "' v" << version;
 }
 
 TEST(Strings, FromCharCodeEndsAtNulInSwf5) {

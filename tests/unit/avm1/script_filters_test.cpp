@@ -122,10 +122,10 @@ TEST(ScriptFilters, ApplyFilterRunsTheMatrixOverTheRectangleAtThePoint) {
     a.push(I(4)).push(S("b")).op("GetVariable").push(S("applyFilter")).op("CallMethod").op("Trace");
     for (int x : {0, 3}) {
         a.push(I(1)).push(I(x)).push(I(2)).push(S("b")).op("GetVariable").push(S("getPixel32")).op("CallMethod");
-        a.push(I(0)).op("BitURShift").op("Trace");  // unsigned
+        a.push(I(0)).op("BitURShift").op("Trace");  // as a 32-bit integer: SWF 8's >>> 0 keeps the sign
     }
     // 0xBBCCFFAA: unpremultiplied again on reading, (150, 187, 125) at 187.
-    EXPECT_EQ(run(a), (Lines{"0", std::to_string(0xAABBCCFFu), std::to_string(0xBBCDFFAAu)}));
+    EXPECT_EQ(run(a), (Lines{"0", std::to_string(int32_t(0xAABBCCFFu)), std::to_string(int32_t(0xBBCDFFAAu))}));
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ TEST(ScriptFilters, ApplyFilterRunsTheMatrixOverTheRectangleAtThePoint) {
 namespace {
 
 // b.colorTransform(b.rectangle, new flash.geom.ColorTransform(k...)) on a
-// 1x1 bitmap of 0x80406020; traces the pixel before and after (unsigned).
+// 1x1 bitmap of 0x80406020; traces the pixel before and after (as >>> 0 gives it).
 Lines color_transformed(const std::vector<double>& k) {
     w::Actions a;
     a.push(S("b")).push(D(double(0x80406020u))).push(B(true)).push(I(1)).push(I(1)).push(I(4));

@@ -36,7 +36,7 @@ struct FileHost : RootHost {
         fetched.push_back(method + " " + url + (mime.empty() ? "" : " " + mime + " " + body));
     }
     double timer_ms() override { return now; }
-    double sound_duration_ms(const std::string& linkage) override { return linkage == "beep" ? 1071 : -1; }
+    double sound_duration_ms(const std::string& linkage, Object*) override { return linkage == "beep" ? 1071 : -1; }
 };
 
 struct Scripts : HostedScripts<FileHost> {

@@ -124,6 +124,10 @@ public:
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
     std::vector<std::string> take_refused_loads() override { return {}; }
     std::vector<std::string> take_trace_output() override { return {}; }
+    void mix_audio(int16_t*, size_t) override {}
+    std::optional<int> sound_frame(int64_t) const override { return std::nullopt; }
+    void stop_sounds() override {}
+    std::string halt_reason() const override { return {}; }
 
 private:
     swf::format::Movie movie_;

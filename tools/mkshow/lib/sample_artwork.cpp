@@ -2,6 +2,8 @@
 #include "sample_artwork.h"
 
 #include "blocky_font.h"
+#include "sample_music.h"
+#include "sound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,7 @@ constexpr int32_t px(double v) { return static_cast<int32_t>(v * 20); }
 
 enum : uint16_t {
     kBackgroundId = 1, kGlowId, kBubbleId, kPinwheelId, kBitmapId, kBitmapShapeId, kFontId, kTitleId,
-    kShadowId, kSubtitleId,
+    kShadowId, kSubtitleId, kMusicId, kChimeId,
 };
 
 Gradient stops(std::initializer_list<GradientStop> s) {
@@ -121,7 +123,7 @@ Image patternImage() {
     return img;
 }
 
-Bytes showMovie() {
+Bytes showMovie(const Bytes& musicMp3) {
     const char* title = "swfsaver";
     const char* subtitle = "a flash screen saver";
     FontDef font = blockyFont(kFontId, std::string(title) + subtitle);
@@ -151,6 +153,18 @@ Bytes showMovie() {
     t.push_back(textTag(kShadowId, 2, font, title, 96, {20, 0, 40, 150}));
     t.push_back(textTag(kSubtitleId, 1, font, subtitle, 24, {255, 220, 150}));
     t.push_back(frameLabel("start"));
+    // The music loops for the whole show (started once: the frame comes
+    // round again every loop); the chime rings half way through each loop.
+    if (!musicMp3.empty()) {
+        const auto frames = uint32_t(sampleMusic().size());
+        t.push_back(defineSound(kMusicId, {2, sound_rate::k44, true, false}, frames, musicMp3, int16_t(kLameDelay)));
+        SoundInfo loop;
+        loop.noMultiple = true;
+        loop.loops = 65535;
+        t.push_back(startSound(kMusicId, loop));
+    }
+    auto chime = sampleChime();
+    t.push_back(defineSound(kChimeId, {1, sound_rate::k22, true, false}, uint32_t(chime.size()), encodeAdpcm(chime, 1, 4)));
 
     const double titleX = centredLeft(font, title, 96, kStageWidth);
     const double subtitleX = centredLeft(font, subtitle, 24, kStageWidth);
@@ -200,6 +214,7 @@ Bytes showMovie() {
         double a = std::min(1.0, std::min(f / 30.0, (kShowFrames - 1 - f) / 30.0));
         sub.cxform = CXForm::alpha(a);
         t.push_back(placeObject2(sub));
+        if (f == kShowFrames / 2) t.push_back(startSound(kChimeId));
         t.push_back(showFrame());
     }
     return encodeMovie(m);

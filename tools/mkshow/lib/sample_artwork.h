@@ -16,8 +16,9 @@ swfwriter::Color backgroundTop();
 swfwriter::Color backgroundMiddle();
 swfwriter::Color backgroundBottom();
 
-// Movie.swf: 640x480 at 30 frames a second, looping.
-swfwriter::Bytes showMovie();
+// Movie.swf: 640x480 at 30 frames a second, looping; with music when
+// musicMp3 (lame's frames of sampleMusic()) is not empty, and a chime.
+swfwriter::Bytes showMovie(const swfwriter::Bytes& musicMp3 = {});
 // settingsbox.swf: the settings dialog's own 320x240 movie.
 swfwriter::Bytes settingsBoxMovie();
 

@@ -242,9 +242,9 @@ void writeFile(const fs::path& path, const std::string& s) { writeFile(path, s.d
 
 }  // namespace
 
-void writeSampleShow(const std::string& dir) {
+void writeSampleShow(const std::string& dir, const swfwriter::Bytes& musicMp3) {
     fs::path d = dir;
-    writeFile(d / "Movie.swf", showMovie());
+    writeFile(d / "Movie.swf", showMovie(musicMp3));
     writeFile(d / "Data.dat", dataDat());
     writeFile(d / "Settings.txt", settingsTxt());
     writeFile(d / "Preview.bmp", previewBmp());

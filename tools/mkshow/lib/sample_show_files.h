@@ -19,7 +19,8 @@ swfwriter::Bytes iconIco();
 // Writes Movie.swf, Data.dat, Settings.txt, Preview.bmp and Icon.ico into
 // dir (created when missing), and the settings dialog's movie to a file.
 // Throw std::runtime_error when a file cannot be written.
-void writeSampleShow(const std::string& dir);
+// musicMp3: the show's music as lame encoded it (none: a show without music).
+void writeSampleShow(const std::string& dir, const swfwriter::Bytes& musicMp3 = {});
 void writeSettingsBox(const std::string& file);
 
 }  // namespace mkshow

@@ -125,6 +125,7 @@ std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string&
 }
 
 void StageScripts::tick_starts() {
+    interp_->frame_starts();
     // The clip's variables and methods belonged to what it showed before.
     auto forget_variables = [this](Clip& c) {
         Object* o = object_of(c);

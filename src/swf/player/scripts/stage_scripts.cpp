@@ -1,5 +1,7 @@
 #include "swf/player/scripts/stage_scripts.h"
 
+#include "swf/sound/id3.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -21,7 +23,7 @@ using player::global_matrix;
 using Args = std::vector<Value>;
 
 StageScripts::StageScripts(player::Stage& stage) : stage_(stage), drag_(stage) {
-    Limits limits;
+    Limits limits = stage.limits().scripts;
     if (stage.movie().max_recursion) limits.max_call_depth = stage.movie().max_recursion;
     interp_ = std::make_unique<Interp>(*this, stage.movie().header.version, limits);
     input_ = std::make_unique<StageInput>(*this, stage);
@@ -68,6 +70,14 @@ Object* StageScripts::rebind(Object* clip) {
     return c ? object_of(*c) : clip;
 }
 
+size_t StageScripts::memory_bytes() {
+    size_t n = stage_.memory_bytes();
+    for (const auto& [serial, field] : fields_)
+        n += sizeof field + field.content.text.capacity() * sizeof(char32_t) +
+             field.content.formats.capacity() * sizeof(player::CharFormat);
+    return n;
+}
+
 void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
     interp_->run(std::make_shared<const std::vector<uint8_t>>(block.bytes), object_of(clip), block.entry);
 }
@@ -75,7 +85,7 @@ void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
 void StageScripts::trace(const std::string& line) {
     // The log shows a carriage return (text fields' line end) as a line break.
     if (line.find('\r') == std::string::npos) {
-        stage_.trace_lines.push_back(line);
+        stage_.add_trace(line);
         return;
     }
     std::string out;
@@ -83,7 +93,7 @@ void StageScripts::trace(const std::string& line) {
         if (line[i] != '\r') out.push_back(line[i]);
         else if (i + 1 >= line.size() || line[i + 1] != '\n') out.push_back('\n');
     }
-    stage_.trace_lines.push_back(out);
+    stage_.add_trace(std::move(out));
 }
 
 void StageScripts::url_request(const std::string& url, const std::string& target, int method) {
@@ -99,7 +109,7 @@ void StageScripts::url_request(const std::string& url, const std::string& target
     if ((window == "blank" || window == "_blank") && scheme != "fscommand:") r.target = "_blank";
     r.method = method == 1 ? "GET" : method == 2 ? "POST" : "";
     r.trace_lines = stage_.trace_lines.size();
-    stage_.url_requests.push_back(std::move(r));
+    stage_.add_request(std::move(r));
 }
 
 void StageScripts::fetch_request(const std::string& url, const std::string& method, const std::string& mime,
@@ -111,7 +121,7 @@ void StageScripts::fetch_request(const std::string& url, const std::string& meth
     r.mime = mime;
     r.body = body;
     r.trace_lines = stage_.trace_lines.size();
-    stage_.url_requests.push_back(std::move(r));
+    stage_.add_request(std::move(r));
 }
 
 bool StageScripts::read_file(const std::string& name, std::string& out) {
@@ -128,15 +138,91 @@ bool StageScripts::read_file(const std::string& name, std::string& out) {
     return true;
 }
 
-double StageScripts::sound_duration_ms(const std::string& linkage) {
-    const format::Movie& m = stage_.movie();
+// The DefineSound exported under a linkage name (names match without case); 0 none.
+static uint16_t exported_sound(const format::Movie& m, const std::string& linkage) {
     for (const auto& [name, id] : m.exports) {
         if (!same_name(name, linkage, true)) continue;
         auto it = m.sounds.find(id);
-        if (it == m.sounds.end() || it->second.rate == 0) return -1;
-        return std::round(static_cast<double>(it->second.samples) * 1000.0 / it->second.rate);
+        return it == m.sounds.end() || it->second.rate == 0 ? 0 : id;
     }
-    return -1;
+    return 0;
+}
+
+// The movie whose exports a Sound for owner sees.
+const format::Movie& StageScripts::sound_movie(Object* owner) {
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    return c ? stage_.movie_of(*c) : stage_.movie();
+}
+
+double StageScripts::sound_duration_ms(const std::string& linkage, Object* owner) {
+    const format::Movie& m = sound_movie(owner);
+    uint16_t id = exported_sound(m, linkage);
+    if (!id) return -1;
+    const auto& s = m.sounds.at(id);
+    return std::round(static_cast<double>(s.samples) * 1000.0 / s.rate);
+}
+
+void StageScripts::stop_all_sounds() { stage_.sounds().stop_all(); }
+
+uint32_t StageScripts::sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) {
+    const format::Movie& m = sound_movie(owner);
+    uint16_t id = exported_sound(m, linkage);
+    if (!id) return 0;
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    format::SoundStyle style;
+    style.in_point = uint32_t(std::min(offset_s * sound::kOutputRate, 4e9));
+    style.loops = uint16_t(std::clamp(loops, 1, 65535));
+    return stage_.sounds().start(m, id, style, c ? c->serial : 0);
+}
+
+void StageScripts::sound_stop(Object* owner, const std::string& linkage) {
+    auto& sounds = stage_.sounds();
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    if (!linkage.empty()) {
+        const format::Movie& m = sound_movie(owner);
+        if (uint16_t id = exported_sound(m, linkage)) sounds.mixer().stop_tag(player::StageSounds::sound_tag(m, id));
+    } else if (c) {
+        sounds.mixer().stop_owner(c->serial);
+    } else {
+        sounds.stop_all();
+    }
+}
+
+Host::LoadedSound StageScripts::sound_load(const std::string& url) {
+    LoadedSound out;
+    std::vector<uint8_t> bytes;
+    if (!stage_.files || !stage_.files(url, bytes)) return out;
+    out.bytes = bytes.size();
+    sound::Id3 tags = sound::read_id3(bytes);
+    out.id3_found = tags.found;
+    out.id3 = std::move(tags.frames);
+    format::SoundInfo mp3;
+    mp3.fmt.codec = uint8_t(format::SoundCodec::Mp3);
+    mp3.data.assign(bytes.begin() + std::ptrdiff_t(tags.audio_begin), bytes.begin() + std::ptrdiff_t(tags.audio_end));
+    auto pcm = std::make_shared<sound::Pcm>();
+    if (!sound::decode_sound(mp3, *pcm) || pcm->samples.empty() || pcm->rate == 0) return out;
+    out.duration_ms = std::round(double(pcm->frames()) * 1000.0 / pcm->rate);
+    out.id = stage_.sounds().add_loaded(std::move(pcm));
+    return out;
+}
+
+uint32_t StageScripts::sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) {
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    format::SoundStyle style;
+    style.in_point = uint32_t(std::min(offset_s * sound::kOutputRate, 4e9));
+    style.loops = uint16_t(std::clamp(loops, 1, 65535));
+    return stage_.sounds().start_loaded(id, style, c ? c->serial : 0);
+}
+
+double StageScripts::sound_position_ms(uint32_t voice) {
+    int64_t played = stage_.sounds().mixer().played(voice);
+    return played < 0 ? -1 : double(played) * 1000.0 / sound::kOutputRate;
+}
+
+void StageScripts::sound_transform(Object* owner, double ll, double lr, double rr, double rl) {
+    Clip* c = owner ? clip_of(owner) : nullptr;
+    if (owner && !c) return;
+    stage_.sounds().mixer().set_gains(c ? c->serial : 0, {float(ll), float(lr), float(rr), float(rl)});
 }
 
 bool StageScripts::exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,

@@ -86,6 +86,7 @@ public:
     void key_event(int code, bool down);
 
     Interp& interp() { return *interp_; }
+    const Interp& interp() const { return *interp_; }
     player::Stage& stage() { return stage_; }
     Object* object_of(player::Clip& c);
     // The clip an object stands for (a removed clip's: whichever has its path now); null when none.
@@ -158,7 +159,15 @@ public:
     Object* root_of(Object* clip) override;
     Object* level(int n) override;
     double timer_ms() override;
-    double sound_duration_ms(const std::string& linkage) override;
+    double sound_duration_ms(const std::string& linkage, Object* owner) override;
+    void stop_all_sounds() override;
+    const format::Movie& sound_movie(Object* owner);
+    uint32_t sound_start(const std::string& linkage, Object* owner, double offset_s, int loops) override;
+    void sound_stop(Object* owner, const std::string& linkage) override;
+    double sound_position_ms(uint32_t voice) override;
+    LoadedSound sound_load(const std::string& url) override;
+    uint32_t sound_start_loaded(uint32_t id, Object* owner, double offset_s, int loops) override;
+    void sound_transform(Object* owner, double ll, double lr, double rr, double rl) override;
     bool exported_bitmap(const std::string& linkage, int& width, int& height, bool& opaque,
                          std::vector<uint32_t>& pixels) override;
     bool read_file(const std::string& name, std::string& out) override;
@@ -182,6 +191,7 @@ public:
     Value static_text(Object* clip) override;
     bool clip_alive(Object* clip) override;
     Object* rebind(Object* clip) override;
+    size_t memory_bytes() override;
     const char* clip_type(Object* clip) override;
     bool key_is_down(int code) override { return input_->key_is_down(code); }
     int last_key_code() override { return input_->last_code(); }
