@@ -244,8 +244,6 @@ void TShockwaveFlash::Tick() {
     player_->take_trace_output();
     if (std::string why = player_->halt_reason(); !why.empty()) {
         // Stopped for good: its memory goes, its reason takes its place.
-        // The audio thread mixes from the player, so it stops first.
-        audio_.Stop();
         player_.reset();
         unplayable_ = why;
         due = 1;

@@ -55,9 +55,7 @@ public:
     // first activation) and painted, then for the show to take a first
     // mouse move: a 1-pixel nudge of the pointer, which counts for nothing
     // (the first move after the activation only records its position).
-    // nudge false: only the window; a movie whose scripts never end takes
-    // no move that counts for nothing until they are stopped.
-    ::testing::AssertionResult Up(bool nudge = true) {
+    ::testing::AssertionResult Up() {
         if (!saver_->Started()) return ::testing::AssertionFailure() << "not started";
         window_ = saver_->WaitForWindow(kWindowAppearsMs, IsShowWindow);
         if (!window_) {
@@ -69,7 +67,6 @@ public:
             return ::testing::AssertionFailure() << "the show window was not activated and painted";
         moves_ = std::make_unique<MoveWatch>(w);
         if (!moves_->Installed()) return ::testing::AssertionFailure() << "MOVEPROBE.DLL could not watch the show";
-        if (!nudge) return ::testing::AssertionSuccess();
         const POINT p = CursorPos();
         if (!SeesMoveTo(p.x + (p.x + 1 < ScreenWidth() ? 1 : -1), p.y))
             return ::testing::AssertionFailure() << "the show did not take a mouse move";
@@ -884,7 +881,7 @@ TEST(Show, HostileMoviesCannotHoldTheShow) {
     for (const HostileMovie& c : HostileMovies()) {
         SCOPED_TRACE(c.name);
         Show show(std::string("hostile-") + c.name, DataLines(), /*withMovie=*/false, "", &c.movie);
-        ASSERT_TRUE(show.Up(/*nudge=*/false));
+        ASSERT_TRUE(show.Up());
         // Let the movie do its worst for a while.
         const double early = PrivateMegabytes(show.saver().ProcessId(), false);
         ASSERT_TRUE(show.StaysUp(3000));
