@@ -244,6 +244,7 @@ void TShockwaveFlash::Tick() {
     player_->take_trace_output();
     if (std::string why = player_->halt_reason(); !why.empty()) {
         // Stopped for good: its memory goes, its reason takes its place.
+        audio_.Stop();
         player_.reset();
         unplayable_ = why;
         due = 1;

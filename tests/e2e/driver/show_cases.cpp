@@ -67,11 +67,13 @@ public:
             return ::testing::AssertionFailure() << "the show window was not activated and painted";
         moves_ = std::make_unique<MoveWatch>(w);
         if (!moves_->Installed()) return ::testing::AssertionFailure() << "MOVEPROBE.DLL could not watch the show";
+        // A movie whose scripts hold the show's thread may not let it take
+        // the move: the cases that need it check FirstMoveTaken().
         const POINT p = CursorPos();
-        if (!SeesMoveTo(p.x + (p.x + 1 < ScreenWidth() ? 1 : -1), p.y))
-            return ::testing::AssertionFailure() << "the show did not take a mouse move";
+        first_move_taken_ = SeesMoveTo(p.x + (p.x + 1 < ScreenWidth() ? 1 : -1), p.y);
         return ::testing::AssertionSuccess();
     }
+    bool FirstMoveTaken() const { return first_move_taken_; }
     Saver& saver() { return *saver_; }
     HWND hwnd() const { return window_ ? window_->Handle : nullptr; }
     const WindowInfo& window() const { return *window_; }
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<Saver> saver_;
     std::optional<WindowInfo> window_;
     std::unique_ptr<MoveWatch> moves_;
+    bool first_move_taken_ = false;
 };
 
 // Key chords SendInput can press (Alt+F4).
@@ -263,6 +266,7 @@ TEST(Show, MouseJumpOfSixEndsFiveDoesNot) {
         Show show("mouse", DataLines(), /*withMovie=*/false);
         // Up() has the show take a first move, which only records its point.
         ASSERT_TRUE(show.Up());
+        ASSERT_TRUE(show.FirstMoveTaken()) << "the show did not take a mouse move";
         ASSERT_TRUE(show.saver().Running());
         // The jump counts from the last move the show took, not from where
         // the bench thinks the pointer is.
