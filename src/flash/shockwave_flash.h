@@ -56,6 +56,10 @@ public:
 
     // Whether the last Movie put gave a playable movie.
     bool MovieLoaded() const { return player_ != nullptr; }
+    // Why the movie named by the last Movie put does not play (it cannot be
+    // read or played, or it stopped for good), as the control shows it in
+    // the movie's place; empty while it plays or when no movie file is there.
+    const std::string& UnplayableReason() const { return unplayable_; }
     // The state as it would be stored now.
     const StoredState& State() const { return state_; }
 
@@ -76,11 +80,13 @@ private:
     void ResizeSurface();
     void RenderFrame();
     void Blit(HDC dc);
+    void DrawUnplayableReason(uint32_t background_rgb);
 
     StoredState state_;
     MovieQuality quality_ = MovieQuality::High;
     int32_t background_ = -1;
     std::unique_ptr<swf::Player> player_;
+    std::string unplayable_;
     AudioOut audio_;  // plays player_'s sound; stopped before player_ goes
     FramePacer pacer_;
     SoundSync sound_sync_;

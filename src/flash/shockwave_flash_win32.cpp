@@ -1,5 +1,6 @@
 #include "flash/shockwave_flash.h"
 
+#include "flash/movie_message.h"
 #include "flash/present_stats.h"
 #include "swf/player.h"
 
@@ -34,13 +35,22 @@ uint64_t NowMs() {
     return uint64_t(now.QuadPart) * 1000 / uint64_t(freq.QuadPart);
 }
 
-// The whole file, or nothing when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+enum class FileRead { Read, Missing, Unreadable, TooLarge };
+
+// The whole file into out.
+FileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? FileRead::Missing : FileRead::Unreadable;
+    }
     LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 && size.QuadPart <= kMaxMovieBytes;
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
+    if (ok && size.QuadPart > kMaxMovieBytes) {
+        CloseHandle(h);
+        return FileRead::TooLarge;
+    }
     if (ok) {
         out.resize(size_t(size.QuadPart));
         size_t got = 0;
@@ -52,7 +62,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
         }
     }
     CloseHandle(h);
-    return ok;
+    return ok ? FileRead::Read : FileRead::Unreadable;
 }
 
 swf::Quality ToPlayerQuality(MovieQuality q) {
@@ -159,17 +169,23 @@ bool TShockwaveFlash::InputWaiting() {
 
 void TShockwaveFlash::LoadMovieNow() {
     player_.reset();
+    unplayable_.clear();
     std::vector<uint8_t> bytes;
-    // A movie that cannot be read or parsed leaves the control showing its
-    // background, as an empty control does.
-    if (!state_.Movie.empty() && ReadWholeFile(state_.Movie, bytes)) {
-        std::string error;
-        swf::PlayerLimits limits;
-        if (end_scripts_on_input_) {
-            GetCursorPos(&cursor_at_tick_);
-            limits.interrupted = [this] { return InputWaiting(); };
+    // No file leaves the control showing its background, as an empty control
+    // does; a file that is there but does not play says why in its place.
+    switch (state_.Movie.empty() ? FileRead::Missing : ReadWholeFile(state_.Movie, bytes)) {
+        case FileRead::Read: {
+            swf::PlayerLimits limits;
+            if (end_scripts_on_input_) {
+                GetCursorPos(&cursor_at_tick_);
+                limits.interrupted = [this] { return InputWaiting(); };
+            }
+            player_ = swf::Player::load(std::move(bytes), unplayable_, swf::Player::files_beside(state_.Movie), limits);
+            break;
         }
-        player_ = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(state_.Movie), limits);
+        case FileRead::Missing: break;
+        case FileRead::Unreadable: unplayable_ = "The movie file cannot be read."; break;
+        case FileRead::TooLarge: unplayable_ = "This movie is too large to play."; break;
     }
     if (player_) {
         player_->set_loop(state_.Loop);
@@ -226,6 +242,13 @@ void TShockwaveFlash::Tick() {
     player_->take_url_requests();
     player_->take_refused_loads();
     player_->take_trace_output();
+    if (std::string why = player_->halt_reason(); !why.empty()) {
+        // Stopped for good: its memory goes, its reason takes its place.
+        audio_.Stop();
+        player_.reset();
+        unplayable_ = why;
+        due = 1;
+    }
     if (due > 0) RenderFrame();
     Schedule();
 }
@@ -278,6 +301,7 @@ void TShockwaveFlash::RenderFrame() {
     } else {
         uint32_t rgb = background_ >= 0 ? uint32_t(background_) : 0;
         std::fill(pixels_, pixels_ + size_t(surface_w_) * size_t(surface_h_), 0xFF000000u | rgb);
+        if (!unplayable_.empty()) DrawUnplayableReason(rgb);
         changed.push_back({0, 0, surface_w_, surface_h_});
     }
     GdiFlush();
@@ -286,6 +310,27 @@ void TShockwaveFlash::RenderFrame() {
         BitBlt(dc, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, surface_dc_, r.x0, r.y0, SRCCOPY);
     ReleaseDC(hwnd_, dc);
     if (player_) present_stats::FramePresented(hwnd_);
+}
+
+void TShockwaveFlash::DrawUnplayableReason(uint32_t background_rgb) {
+    const MessageLayout m = LayOutMessage(surface_w_, surface_h_, background_rgb);
+    HFONT font = CreateFontA(-m.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, "Tahoma");
+    HGDIOBJ old_font = SelectObject(surface_dc_, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(surface_dc_, TRANSPARENT);
+    const uint32_t t = m.text_rgb;
+    SetTextColor(surface_dc_, RGB((t >> 16) & 0xFF, (t >> 8) & 0xFF, t & 0xFF));
+    const UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    RECT box{m.margin_x, 0, surface_w_ - m.margin_x, surface_h_};
+    RECT measured = box;
+    DrawTextA(surface_dc_, unplayable_.c_str(), -1, &measured, format | DT_CALCRECT);
+    const int text_h = measured.bottom - measured.top;
+    box.top = std::max(0, (surface_h_ - text_h) / 2);
+    box.bottom = box.top + text_h;
+    DrawTextA(surface_dc_, unplayable_.c_str(), -1, &box, format);
+    SelectObject(surface_dc_, old_font);
+    if (font) DeleteObject(font);
 }
 
 void TShockwaveFlash::Blit(HDC dc) {

@@ -404,6 +404,8 @@ std::unique_ptr<Player> Player::load(std::vector<uint8_t> bytes, std::string& er
     try {
         auto movie = format::parse_movie(bytes, error);
         if (!movie) return nullptr;
+        error = format::unplayable_reason(*movie);
+        if (!error.empty()) return nullptr;
         std::vector<std::string> refused;
         player::bind_imports(*movie, "", files, refused);
         return std::make_unique<PlayerImpl>(std::shared_ptr<const format::Movie>(std::move(movie)), std::move(files),

@@ -40,10 +40,11 @@ public:
     // subfolders. Names the load path rule refuses find nothing.
     static FileReader files_beside(const std::string& movie_path);
 
-    // Parses the whole movie (FWS or CWS). On failure returns null and sets
-    // error to one line ("not an SWF file", "ZWS (LZMA) movies are not
-    // supported", ...). After load the movie shows frame 1 (its tags and
-    // actions have run) and is playing.
+    // Parses the whole movie (FWS or CWS). When the file cannot be played
+    // (not a movie, damaged, a format or script language the player does not
+    // read) returns null and sets error to one sentence for the user, shown
+    // in the movie's place ("This file is not a Flash movie."). After load
+    // the movie shows frame 1 (its tags and actions have run) and is playing.
     // files: where its scripts' loads come from (none without).
     static std::unique_ptr<Player> load(std::vector<uint8_t> bytes, std::string& error, FileReader files = {},
                                         PlayerLimits limits = {});

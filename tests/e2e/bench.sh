@@ -2,7 +2,8 @@
 # The Wine bench: SwfSaver.scr end to end, as Windows runs it, under Wine.
 #
 #   tests/e2e/bench.sh test [DRIVER ARGS]   run the driver's cases (e.g. --gtest_filter=...)
-#   tests/e2e/bench.sh demo [ARGS]          run the saver on the sample show (default /s)
+#   tests/e2e/bench.sh demo [ARGS]          run the saver on the sample show (default /s) for
+#                                           $SWFSAVER_DEMO_SECONDS (default 8), then end it as a user would
 #   tests/e2e/bench.sh perf                 print the show's frame rate, CPU and start-up figures,
 #                                           and the bench movies' CPU, at 1920x1080
 #   tests/e2e/bench.sh perf4k               the typical bench movie's figures at 3840x2160
@@ -290,7 +291,7 @@ case "$cmd" in
             die "the performance run FAILED (log: $WORK/driver.log)"
         ;;
     *)
-        sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
         exit 2
         ;;
 esac

@@ -18,7 +18,9 @@
 // positions in the pixels of the rendered size): the events up to the first
 // Wait act on frame 1, those after the k-th Wait on frame k+1, and each
 // frame's picture is taken after its events. Exit codes: 0 done, 1 bad
-// arguments, unreadable input or unwritable output, 2 the movie cannot be read.
+// arguments, unreadable input or unwritable output, 2 the movie cannot be read
+// or played (--info lists what it could read, then says why). A movie that
+// stops for good says why on stderr; its pictures show where it stopped.
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -160,6 +162,11 @@ int info(const std::string& path) {
     }
     print_sounds(*movie);
     for (const auto& w : movie->warnings) std::printf("warning: %s\n", w.c_str());
+    if (std::string why = swf::format::unplayable_reason(*movie); !why.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "swfrender: %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
     return 0;
 }
 
@@ -329,6 +336,7 @@ int run(int argc, char** argv) {
     // counted from the start so that the shares add up exactly.
     std::vector<int16_t> audio;
     const double fps = player->frame_rate() > 0 ? player->frame_rate() : 12;
+    bool halt_told = false;
     for (int k = 1; k <= last; ++k) {
         if (k > 1) player->advance();
         input.play_to_wait(*player);
@@ -337,6 +345,11 @@ int run(int argc, char** argv) {
             size_t have = audio.size() / 2, want = size_t(std::llround(k * double(swf::sound::kOutputRate) / fps));
             audio.resize(want * 2);
             player->mix_audio(audio.data() + have * 2, want - have);
+        }
+        if (std::string why = player->halt_reason(); !why.empty() && !halt_told) {
+            // The pictures go on showing where it stopped.
+            std::fprintf(stderr, "swfrender: %s: frame %d: %s\n", movie_path.c_str(), k, why.c_str());
+            halt_told = true;
         }
         if (!frames.count(k)) continue;
         if (timing) {

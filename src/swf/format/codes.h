@@ -27,7 +27,7 @@ namespace swf::format {
     X(VideoFrame, 61) X(DefineFontInfo2, 62) X(EnableDebugger2, 64) \
     X(ScriptLimits, 65) X(SetTabIndex, 66) X(FileAttributes, 69) \
     X(PlaceObject3, 70) X(ImportAssets2, 71) X(DefineFontAlignZones, 73) \
-    X(CSMTextSettings, 74) X(DefineFont3, 75) X(SymbolClass, 76) \
+    X(DoABCDefine, 72) X(CSMTextSettings, 74) X(DefineFont3, 75) X(SymbolClass, 76) \
     X(Metadata, 77) X(DefineScalingGrid, 78) X(DoABC, 82) \
     X(DefineShape4, 83) X(DefineMorphShape2, 84) X(DefineSceneAndFrameLabelData, 86) \
     X(DefineBinaryData, 87) X(DefineFontName, 88) X(StartSound2, 89) \

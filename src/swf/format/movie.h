@@ -186,6 +186,14 @@ struct Movie {
     std::map<std::string, int> export_frames;
     uint16_t max_recursion = 0;  // ScriptLimits: call depth that stops a script; 0 = the player's own
     std::map<uint16_t, SoundInfo> sounds;     // DefineSound by id
+    // The first tag, FileAttributes, declares ActionScript 3: Flash then runs
+    // the movie in its ActionScript 3 machine, whatever the SWF version, and
+    // never runs its AVM1 bytecode. The parse keeps none of that code
+    // (DoAction, DoInitAction, button and clip actions) for such a movie.
+    bool actionscript3 = false;
+    // DoABC tags of the main timeline: ActionScript 3 code, which only an
+    // ActionScript 3 movie runs (an AVM1 movie ignores them).
+    int abc_tags = 0;
     std::map<uint16_t, ButtonSounds> button_sounds;  // DefineButtonSound by button id
     std::vector<Import> imports;
     // Ids bound to a library's character: the library that defines it, whose
@@ -200,6 +208,10 @@ struct Movie {
         return nullptr;
     }
 };
+
+// Why the player cannot run this parsed movie, as a sentence to show in its
+// place; empty when it can. (What parse_movie refuses, it says in its error.)
+std::string unplayable_reason(const Movie& movie);
 
 // Tag names for listings ("DefineShape", ...); "Unknown" for codes we do not know.
 const char* tag_name(uint16_t code);

@@ -263,6 +263,7 @@ public:
                 case tag::PlaceObject3: {
                     PlaceObject p;
                     ok = read_place(body, code == tag::PlaceObject ? 1 : code == tag::PlaceObject2 ? 2 : 3, p, cx_.movie.header.version);
+                    if (cx_.movie.actionscript3) p.clip_actions.clear();
                     if (ok) frame.tags.emplace_back(std::move(p));
                     frame_open = true;
                     break;
@@ -279,6 +280,10 @@ public:
                     break;
                 }
                 case tag::DoAction: {
+                    if (cx_.movie.actionscript3) {
+                        info.note = "not run: an ActionScript 3 movie";
+                        break;
+                    }
                     const size_t code_pos = r.pos() - length;
                     auto b = body.bytes(body.remaining());
                     frame.tags.emplace_back(FrameScript{static_cast<uint32_t>(frame.actions.size()), false});
@@ -295,6 +300,10 @@ public:
                     break;
                 }
                 case tag::DoInitAction: {
+                    if (cx_.movie.actionscript3) {
+                        info.note = "not run: an ActionScript 3 movie";
+                        break;
+                    }
                     Frame::InitAction ia;
                     ia.sprite_id = body.u16();
                     auto b = body.bytes(body.remaining());
@@ -441,6 +450,11 @@ private:
                 }
                 return body.ok();
             }
+            case tag::DoABCDefine:
+            case tag::DoABC:
+                ++cx_.movie.abc_tags;
+                known = false;
+                return true;
             default: known = false; return true;
         }
     }
@@ -462,9 +476,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+const char* const kNotAMovie = "This file is not a Flash movie.";
+
+// Whether the tags that r stands before begin with a FileAttributes tag whose
+// ActionScript3 flag is set. Flash reads the flag there only, as the file's
+// own header: the tag is the first one or not there at all.
+bool declares_actionscript3(const io::Reader& tags) {
+    io::Reader r = tags;
+    uint16_t head = r.u16();
+    uint32_t length = head & 0x3f;
+    if (length == 0x3f) length = r.u32();
+    if (!r.ok() || head >> 6 != tag::FileAttributes || length < 1) return false;
+    return r.u8() & 0x08;
+}
+
+}  // namespace
+
+std::string unplayable_reason(const Movie& movie) {
+    if (movie.actionscript3 && movie.abc_tags > 0)
+        return "This movie needs ActionScript 3, which this player does not run yet.";
+    return "";
+}
+
 std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& error, const ParseLimits& limits) {
     if (file.size() < 8) {
-        error = "not an SWF file (too short)";
+        error = kNotAMovie;
         return nullptr;
     }
     auto movie = std::make_unique<Movie>();
@@ -484,21 +522,22 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
         size_t cap = std::min(want, limits.max_uncompressed);
         auto res = io::inflate_zlib(file.subspan(8), cap, inflated);
         if (res == io::InflateResult::TooLarge && want > limits.max_uncompressed) {
-            error = "compressed movie larger than " + std::to_string(limits.max_uncompressed >> 20) + " MiB";
+            error = "This movie is too large to play (over " + std::to_string(limits.max_uncompressed >> 20) +
+                    " MiB unpacked).";
             return nullptr;
         }
         if (inflated.empty()) {
-            error = "damaged compressed movie (zlib data unreadable)";
+            error = "This movie is damaged: its compressed data cannot be read.";
             return nullptr;
         }
         if (res == io::InflateResult::Truncated || res == io::InflateResult::Corrupt)
             movie->warnings.push_back("compressed data ends early; the movie is cut short");
         body = inflated;
     } else if (sig == "ZWS") {
-        error = "LZMA-compressed (ZWS) movies are not supported";
+        error = "This movie is LZMA-compressed (a newer format), which this player does not read yet.";
         return nullptr;
     } else {
-        error = "not an SWF file (unknown signature)";
+        error = kNotAMovie;
         return nullptr;
     }
     io::Reader r(body);
@@ -506,9 +545,10 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
     h.frame_rate = r.u16() / 256.0;
     h.frame_count = r.u16();
     if (!r.ok()) {
-        error = "damaged SWF header";
+        error = "This movie is damaged: its header is cut short.";
         return nullptr;
     }
+    movie->actionscript3 = declares_actionscript3(r);
     Context cx(*movie, limits);
     TagParser tp(cx);
     io::Reader tags = r.sub(r.remaining());

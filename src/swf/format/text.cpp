@@ -277,6 +277,7 @@ bool read_button_tag(Context& cx, io::Reader& r, int version) {
             r.seek(start + size);
         }
     }
+    if (cx.movie.actionscript3) b->actions.clear();
     cx.buttons[b->id] = b;
     define(cx, std::move(b));
     return true;

@@ -59,6 +59,9 @@ struct WindowInfo {
     int Height() const { return Rect.bottom - Rect.top; }
 };
 std::optional<WindowInfo> Describe(HWND window);
+// Whether the window and every window inside it have drawn what they were
+// asked to (no update region left), as seen from any process.
+bool Painted(HWND window);
 // Top-level windows, hidden ones included; pid 0 means every process.
 std::vector<WindowInfo> TopLevelWindows(DWORD processId = 0);
 std::string ToString(const WindowInfo& window);
@@ -139,6 +142,10 @@ struct WindowEvent {
 const std::vector<WindowEvent>& WindowEvents();
 // Whether `window` was activated (WM_ACTIVATE, not WA_INACTIVE) at or after `sinceTick`.
 bool WasActivated(HWND window, DWORD sinceTick);
+// The same, pumping the bench's messages until it was or `timeoutMs` passed:
+// another process's activation of a bench window arrives as messages to the
+// bench's thread, possibly after that process has ended.
+bool WaitUntilActivated(HWND window, DWORD sinceTick, DWORD timeoutMs);
 
 class TestWindow {
 public:
@@ -256,11 +263,41 @@ private:
 
 // Real input through SendInput: it reaches the foreground window.
 void PressKey(WORD virtualKey);
-void MoveMouseTo(int x, int y);
-void MoveMouseBy(int dx, int dy);
+// Puts the pointer on (x, y) exactly: SendInput's absolute coordinates
+// (0..65535 over the screen) do not hit every pixel alike, so the move is
+// mended until GetCursorPos says so; false when it cannot be.
+bool MoveMouseTo(int x, int y);
+bool MoveMouseBy(int dx, int dy);
 enum class Button { Left, Middle, Right };
 void Click(Button button);
 POINT CursorPos();
+
+// The mouse moves that a window's GUI thread takes from its queue, seen from
+// inside its process (MOVEPROBE.DLL, beside the driver, hooked into that
+// thread): a case waits until the saver has seen a move instead of waiting
+// a fixed time. One at a time.
+class MoveWatch {
+public:
+    explicit MoveWatch(HWND window);
+    ~MoveWatch();
+    MoveWatch(const MoveWatch&) = delete;
+    MoveWatch& operator=(const MoveWatch&) = delete;
+    bool Installed() const { return hook_ != nullptr && seen_ != nullptr; }
+    // Moves taken so far, and the screen point of the latest.
+    long Count() const;
+    POINT Last() const;
+    // Pumps until the thread has taken a move at `p` after the first `since`
+    // (true), or the time runs out or the saver ends (false).
+    bool WaitForMoveAt(Saver& saver, POINT p, long since, DWORD timeoutMs);
+    // Moves the pointer to (x, y) and waits until the thread has taken that move.
+    bool MoveSeen(Saver& saver, int x, int y, DWORD timeoutMs);
+
+private:
+    HANDLE mapping_ = nullptr;
+    struct Seen;
+    Seen* seen_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
 
 // ---- sound -----------------------------------------------------------------
 
@@ -282,6 +319,14 @@ Picture CaptureScreen();
 Picture CaptureWindow(HWND window);
 // Whether at least half of the window's pixels are `rgb`.
 bool MostlyColour(HWND window, uint32_t rgb);
+// The sentence the movie control shows in place of a movie it cannot play,
+// as the bench draws it with the control's layout rule: on width x height
+// of `background` (0x00RRGGBB), centred, wrapped between the margins.
+Picture DrawnMessage(const std::string& text, int width, int height, uint32_t background);
+// Pixels that differ between two pictures (SIZE_MAX when their sizes differ).
+size_t DifferentPixels(const Picture& a, const Picture& b);
+// The smallest rectangle holding every pixel that is not `rgb` (empty: none).
+RECT BoxOfPixelsOtherThan(const Picture& picture, uint32_t rgb);
 // A .bmp file's pixels; empty when it does not load.
 Picture LoadBmp(const std::string& path);
 // Writes `picture` as PNG to Bench().OutDir + "screenshots\" + name + ".png";

@@ -1,11 +1,14 @@
 // Ini file, registry, input, mixer, pictures and show folders.
 #include "bench.h"
+#include "flash/movie_message.h"
 
 #include "swfwriter.h"
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -187,18 +190,92 @@ void PressKey(WORD virtualKey) {
     Send(in);
 }
 
-void MoveMouseTo(int x, int y) {
-    // Absolute coordinates run 0..65535 over the primary screen.
-    const LONG ax = static_cast<LONG>((x * 65535LL + ScreenWidth() / 2) / (ScreenWidth() - 1));
-    const LONG ay = static_cast<LONG>((y * 65535LL + ScreenHeight() / 2) / (ScreenHeight() - 1));
-    Send(MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, ax, ay));
+bool MoveMouseTo(int x, int y) {
+    // Absolute coordinates run 0..65535 over the primary screen; Wine maps
+    // them back as a * size / 65536, Windows a little differently. Start from
+    // the pixel's middle and step by the error until the pointer is there.
+    const int w = ScreenWidth(), h = ScreenHeight();
+    LONG ax = static_cast<LONG>(((2LL * x + 1) * 65536 + w) / (2LL * w));
+    LONG ay = static_cast<LONG>(((2LL * y + 1) * 65536 + h) / (2LL * h));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Send(MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, std::clamp<LONG>(ax, 0, 65535),
+                        std::clamp<LONG>(ay, 0, 65535)));
+        const POINT p = CursorPos();
+        if (p.x == x && p.y == y) return true;
+        ax += (x - p.x) * 65536 / w;
+        ay += (y - p.y) * 65536 / h;
+    }
+    return false;
 }
 
-void MoveMouseBy(int dx, int dy) {
+bool MoveMouseBy(int dx, int dy) {
     // Relative moves go through the pointer speed settings; an absolute move
     // to the target keeps the distance exact.
     const POINT p = CursorPos();
-    MoveMouseTo(p.x + dx, p.y + dy);
+    return MoveMouseTo(p.x + dx, p.y + dy);
+}
+
+struct MoveWatch::Seen {
+    volatile LONG count;
+    volatile LONG x, y;
+};
+
+MoveWatch::MoveWatch(HWND window) {
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Seen), "SwfSaverBenchMovesSeen");
+    if (!mapping_) return;
+    seen_ = static_cast<Seen*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(Seen)));
+    if (!seen_) return;
+    seen_->count = 0;
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    path = path.substr(0, path.find_last_of('\\') + 1) + "MOVEPROBE.DLL";
+    HMODULE probe = LoadLibraryA(path.c_str());
+    auto proc = probe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, "MoveProbeGetMessage")))
+                      : nullptr;
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (proc && thread) hook_ = SetWindowsHookExA(WH_GETMESSAGE, proc, probe, thread);
+}
+
+MoveWatch::~MoveWatch() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (seen_) UnmapViewOfFile(seen_);
+    if (mapping_) CloseHandle(mapping_);
+}
+
+long MoveWatch::Count() const { return seen_ ? seen_->count : 0; }
+
+POINT MoveWatch::Last() const { return seen_ ? POINT{seen_->x, seen_->y} : POINT{-1, -1}; }
+
+bool MoveWatch::WaitForMoveAt(Saver& saver, POINT p, long since, DWORD timeoutMs) {
+    if (!Installed()) return false;
+    return saver.WaitUntil(timeoutMs, [&] {
+        const POINT last = Last();
+        return Count() > since && last.x == p.x && last.y == p.y;
+    });
+}
+
+bool MoveWatch::MoveSeen(Saver& saver, int x, int y, DWORD timeoutMs) {
+    // The saver's process re-injects the pointer positions its X events
+    // carry; one read late puts the pointer back (docs/wine.md). Then the
+    // move is sent again, until the thread takes it where it was sent.
+    const DWORD start = GetTickCount();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const long since = Count();
+        if (!MoveMouseTo(x, y)) return false;
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs) return false;
+        bool movedBack = false;
+        saver.WaitUntil(timeoutMs - spent, [&] {
+            const POINT last = Last(), now = CursorPos();
+            movedBack = Count() > since && (now.x != x || now.y != y);
+            return (Count() > since && last.x == x && last.y == y) || movedBack;
+        });
+        const POINT last = Last();
+        if (Count() > since && last.x == x && last.y == y && !movedBack) return true;
+        if (!movedBack) return false;
+    }
+    return false;
 }
 
 void Click(Button button) {
@@ -227,27 +304,31 @@ size_t Picture::Count(uint32_t rgb) const {
     return n;
 }
 
-Picture CaptureScreen(const RECT& area) {
+namespace {
+
+// A width x height picture of what `draw` puts into a top-down 32-bit DIB
+// selected into a memory DC (`bits` its pixels, `screen` the screen's DC).
+Picture Drawn(int width, int height, const std::function<void(HDC memory, HDC screen, uint32_t* bits)>& draw) {
+    if (width <= 0 || height <= 0) return {};
     Picture pic;
-    pic.Width = area.right - area.left;
-    pic.Height = area.bottom - area.top;
-    if (pic.Width <= 0 || pic.Height <= 0) return {};
+    pic.Width = width;
+    pic.Height = height;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = pic.Width;
-    bi.bmiHeader.biHeight = -pic.Height;  // top down
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top down
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, pic.Width, pic.Height, screen, area.left, area.top, SRCCOPY);
+    draw(memory, screen, static_cast<uint32_t*>(bits));
     GdiFlush();
     const auto* src = static_cast<const uint32_t*>(bits);
-    pic.Pixels.assign(src, src + size_t(pic.Width) * pic.Height);
+    pic.Pixels.assign(src, src + size_t(width) * height);
     for (auto& p : pic.Pixels) p &= 0xFFFFFF;
     SelectObject(memory, old);
     DeleteObject(dib);
@@ -256,12 +337,63 @@ Picture CaptureScreen(const RECT& area) {
     return pic;
 }
 
+}  // namespace
+
+Picture CaptureScreen(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    return Drawn(width, height, [&](HDC memory, HDC screen, uint32_t*) {
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    });
+}
+
 Picture CaptureScreen() { return CaptureScreen(RECT{0, 0, ScreenWidth(), ScreenHeight()}); }
 
 Picture CaptureWindow(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
     return CaptureScreen(r);
+}
+
+Picture DrawnMessage(const std::string& text, int width, int height, uint32_t background) {
+    return Drawn(width, height, [&](HDC memory, HDC, uint32_t* bits) {
+        std::fill_n(bits, size_t(width) * height, background);
+        // The control's rule: font height, margins and text colour.
+        const flash::MessageLayout m = flash::LayOutMessage(width, height, background);
+        HFONT font = CreateFontA(-m.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                                 DEFAULT_PITCH | FF_SWISS, "Tahoma");
+        HGDIOBJ oldFont = SelectObject(memory, font);
+        SetBkMode(memory, TRANSPARENT);
+        SetTextColor(memory, RGB(m.text_rgb >> 16, (m.text_rgb >> 8) & 0xFF, m.text_rgb & 0xFF));
+        // Lines wrapped between the margins, the block centred both ways.
+        RECT lines{m.margin_x, 0, width - m.margin_x, height};
+        DrawTextA(memory, text.c_str(), -1, &lines, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        const int top = std::max(0, (height - int(lines.bottom - lines.top)) / 2);
+        RECT box{m.margin_x, top, width - m.margin_x, top + int(lines.bottom - lines.top)};
+        DrawTextA(memory, text.c_str(), -1, &box, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(memory, oldFont);
+        DeleteObject(font);
+    });
+}
+
+size_t DifferentPixels(const Picture& a, const Picture& b) {
+    if (a.Width != b.Width || a.Height != b.Height) return SIZE_MAX;
+    size_t n = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i) n += a.Pixels[i] != b.Pixels[i];
+    return n;
+}
+
+RECT BoxOfPixelsOtherThan(const Picture& picture, uint32_t rgb) {
+    RECT box{picture.Width, picture.Height, 0, 0};
+    for (int y = 0; y < picture.Height; ++y)
+        for (int x = 0; x < picture.Width; ++x)
+            if (picture.At(x, y) != rgb) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
 }
 
 bool MostlyColour(HWND window, uint32_t rgb) {

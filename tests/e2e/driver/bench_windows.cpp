@@ -53,6 +53,15 @@ bool WasActivated(HWND window, DWORD sinceTick) {
     return false;
 }
 
+bool WaitUntilActivated(HWND window, DWORD sinceTick, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!WasActivated(window, sinceTick)) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        PumpMessages(50);
+    }
+    return true;
+}
+
 TestWindow::TestWindow(const std::string& caption, RECT rect, HWND owner, const std::string& className,
                        DWORD style) {
     const std::string cls = className.empty() ? kBenchClass : className;
@@ -84,6 +93,22 @@ bool TestWindow::BringToFront() {
     for (int i = 0; i < 40 && GetForegroundWindow() != window_; ++i) PumpMessages(50);
     PumpMessages(50);
     return GetForegroundWindow() == window_;
+}
+
+namespace {
+
+BOOL CALLBACK NotePendingPaint(HWND child, LPARAM painted) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(painted) = false;
+    return TRUE;
+}
+
+}  // namespace
+
+bool Painted(HWND window) {
+    if (!IsWindow(window) || GetUpdateRect(window, nullptr, FALSE)) return false;
+    bool painted = true;
+    EnumChildWindows(window, NotePendingPaint, reinterpret_cast<LPARAM>(&painted));
+    return painted;
 }
 
 std::unique_ptr<TestWindow> MakeForeignWindow(HWND owner) {

@@ -143,8 +143,8 @@ public:
 
     void Start() { saver_ = std::make_unique<Saver>(arguments_, program_); }
 
-    // Starts the saver and waits for the dialog, then lets it settle (first
-    // activation, the preview's first frames).
+    // Starts the saver and waits for the dialog, activated (its hook is on
+    // from the first activation) and painted, its preview included.
     ::testing::AssertionResult Up() {
         if (!saver_) Start();
         return WaitForDialog();
@@ -155,7 +155,9 @@ public:
         if (!window_) {
             return ::testing::AssertionFailure() << "no dialog; seen: " << saver_->DescribeWindowsSeen();
         }
-        saver_->Pump(800);
+        const HWND w = window_->Handle;
+        if (!saver_->WaitUntil(kWindowAppearsMs, [w] { return GetForegroundWindow() == w && Painted(w); }))
+            return ::testing::AssertionFailure() << "the dialog was not activated and painted";
         return ::testing::AssertionSuccess();
     }
 
@@ -218,7 +220,9 @@ TEST(Dialog, OwnedByTheWindowInFrontWhichItDisablesUntilItCloses) {
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
-        if (c.owned) EXPECT_TRUE(WasActivated(owner.Handle(), closed)) << "owner not brought to the front";
+        if (c.owned) {
+            EXPECT_TRUE(WaitUntilActivated(owner.Handle(), closed, kEndsAfterInputMs)) << "owner not brought to the front";
+        }
         EXPECT_EQ(dialog.ini().Read("Volume"), std::nullopt) << "the close box stores nothing";
     }
 }
@@ -367,9 +371,11 @@ TEST(Dialog, OwnMovieBesideTheProgramElseInTheShowFolder) {
         ASSERT_TRUE(dialog.Shows(kShockwaveFlash2));
         const RECT r = ScreenRectOf(dialog.Control(kShockwaveFlash2));
         const Picture first = CaptureScreen(r);
-        dialog.saver().Pump(700);
-        const Picture later = CaptureScreen(r);
-        EXPECT_EQ(first.Pixels != later.Pixels, c.plays);
+        // A playing movie changes the picture soon; an empty control never does.
+        const bool moved = dialog.saver().WaitUntil(c.plays ? kWindowAppearsMs : 700, [&] {
+            return CaptureScreen(r).Pixels != first.Pixels;
+        });
+        EXPECT_EQ(moved, c.plays);
         if (!c.plays) EXPECT_EQ(first.Count(first.At(0, 0) & 0xFFFFFF), size_t(320 * 240)) << "an empty control";
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
@@ -447,9 +453,8 @@ TEST(Dialog, PreviewFollowsLine22) {
             case kOwnMovie: {
                 // It plays, and it is not Movie.swf.
                 const Picture first = CaptureScreen(r);
-                dialog.saver().Pump(700);
-                const Picture later = CaptureScreen(r);
-                EXPECT_NE(first.Pixels, later.Pixels) << "the dialog's own movie does not move";
+                EXPECT_TRUE(dialog.saver().WaitUntil(kWindowAppearsMs, [&] { return CaptureScreen(r).Pixels != first.Pixels; }))
+                    << "the dialog's own movie does not move";
                 EXPECT_LT(first.Count(0x1EC81E), size_t(320 * 240 / 10)) << "Movie.swf was loaded";
                 break;
             }
@@ -457,6 +462,29 @@ TEST(Dialog, PreviewFollowsLine22) {
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     }
+}
+
+// A Movie.swf the player cannot run says why in the preview's place.
+TEST(Dialog, PreviewOfAnUnplayableMovieSaysWhy) {
+    const std::string text = "Movie notes, not a movie\r\n";
+    std::string reason;
+    ASSERT_EQ(swf::Player::load(std::vector<uint8_t>(text.begin(), text.end()), reason), nullptr);
+    Dialog dialog("preview-unplayable", {.data = DataLines({{22, "True"}})});
+    ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", text));
+    ASSERT_TRUE(dialog.Up());
+    ASSERT_TRUE(dialog.Shows(kShockwaveFlash1));
+    const RECT r = ScreenRectOf(dialog.Control(kShockwaveFlash1));
+    const Picture expected = DrawnMessage(reason, 320, 240, 0x000000);
+    Picture preview;
+    dialog.saver().WaitUntil(kWindowAppearsMs, [&] {
+        preview = CaptureScreen(r);
+        return DifferentPixels(preview, expected) == 0;
+    });
+    SavePng(preview, "dialog-preview-unplayable");
+    EXPECT_GT(expected.Count(0xFFFFFF), 50u) << "the bench drew no text";
+    EXPECT_EQ(DifferentPixels(preview, expected), 0u);
+    PressAltF4();
+    EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
 }
 
 // The dialog's hook turns a right press into a left one: the preview's
@@ -467,14 +495,13 @@ TEST(Dialog, RightPressOnThePreviewActsAsALeftPress) {
     ASSERT_TRUE(WriteTextFile(dialog.folder() + "Movie.swf", std::string(movie.begin(), movie.end())));
     ASSERT_TRUE(dialog.Up());
     const POINT centre = CentreOf(dialog.Control(kShockwaveFlash1));
-    MoveMouseTo(centre.x, centre.y);
-    dialog.saver().Pump(300);
-    MoveMouseBy(2, 2);
-    dialog.saver().Pump(300);
-    EXPECT_EQ(PixelAt(centre), 0xC81E1Eu) << "frame 1";
+    MoveWatch moves(dialog.hwnd());
+    ASSERT_TRUE(moves.MoveSeen(dialog.saver(), centre.x, centre.y, kEndsAfterInputMs));
+    ASSERT_TRUE(moves.MoveSeen(dialog.saver(), centre.x + 2, centre.y + 2, kEndsAfterInputMs));
+    EXPECT_TRUE(dialog.saver().WaitUntil(kWindowAppearsMs, [&] { return PixelAt(centre) == 0xC81E1Eu; })) << "frame 1";
     Click(Button::Right);
-    dialog.saver().Pump(800);
-    EXPECT_EQ(PixelAt(centre), 0x1EC81Eu) << "the button did not take the right press";
+    EXPECT_TRUE(dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return PixelAt(centre) == 0x1EC81Eu; }))
+        << "the button did not take the right press";
     PressAltF4();
     EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
 }
@@ -542,7 +569,7 @@ TEST(Dialog, BadDataDatShowsTheErrorBoxAndTheDialogWorks) {
         EXPECT_TRUE(ShowsStopIcon(box->Handle)) << "no stop icon";
         SavePng(CaptureWindow(box->Handle), std::string("dialog-error-") + c.name);
         SetForegroundWindow(box->Handle);
-        PumpMessages(200);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == box->Handle; });
         PressKey(VK_RETURN);
         ASSERT_TRUE(dialog.WaitForDialog());
         EXPECT_EQ(dialog.ClientSize().cy, 286);
@@ -607,7 +634,7 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
         ASSERT_TRUE(box) << "no error box; seen: " << dialog.saver().DescribeWindowsSeen();
         EXPECT_EQ(BoxText(box->Handle), c.text);
         SetForegroundWindow(box->Handle);
-        PumpMessages(200);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == box->Handle; });
         PressKey(VK_RETURN);
         ASSERT_TRUE(dialog.WaitForDialog());
         EXPECT_EQ(dialog.ClientSize().cy, c.height);
@@ -619,13 +646,14 @@ TEST(Dialog, RefusedWritesAndLockedFilesShowTheErrorBox) {
             ASSERT_TRUE(again) << "no error box on OK";
             EXPECT_EQ(BoxText(again->Handle), "Unable to write to SwfSaver.ini.");
             SetForegroundWindow(again->Handle);
-            PumpMessages(200);
+            dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == again->Handle; });
             PressKey(VK_RETURN);
-            dialog.saver().Pump(800);
+            EXPECT_TRUE(dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return !IsWindow(again->Handle); }))
+                << "the error box stays";
             EXPECT_TRUE(dialog.saver().Running()) << "the dialog must stay open";
             iniLock.reset();
             SetForegroundWindow(dialog.hwnd());
-            dialog.saver().Pump(300);
+            dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == dialog.hwnd(); });
         }
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
@@ -725,7 +753,7 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     HWND slider = dialog.Control(kTrackBar1);
     const RECT r = ScreenRectOf(slider);
     ClickAt(POINT{r.left + (r.right - r.left) * 3 / 4, (r.top + r.bottom) / 2});
-    dialog.saver().Pump(300);
+    dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return dialog.TrackBarPosition() > 30000; });
     const int paged = dialog.TrackBarPosition();
     EXPECT_GT(paged, 30000);
     EXPECT_TRUE(SameVolume(probe.Volume(), paged));
@@ -735,7 +763,7 @@ TEST(Dialog, SliderDrivesTheMasterVolumeAndOkStoresIt) {
     } keys[] = {{VK_END, 65535}, {VK_HOME, 0}, {VK_RIGHT, 1}};
     for (const Key& k : keys) {
         PressKey(k.key);
-        dialog.saver().Pump(300);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return dialog.TrackBarPosition() == k.position; });
         EXPECT_EQ(dialog.TrackBarPosition(), k.position);
         EXPECT_TRUE(SameVolume(probe.Volume(), k.position)) << "key " << k.key;
     }
@@ -855,13 +883,15 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         RemoteProbe probe(dialog.saver().ProcessId());
         ASSERT_TRUE(probe.Loaded());
         const POINT ok = CentreOf(dialog.Control(kBtnOk));
-        MoveMouseTo(ok.x, ok.y);
-        dialog.saver().Pump(300);
+        MoveWatch moves(dialog.hwnd());
+        ASSERT_TRUE(moves.MoveSeen(dialog.saver(), ok.x, ok.y, kEndsAfterInputMs));
+        // The cursor is set as the move is handled: after the next one is taken, it stands.
+        ASSERT_TRUE(moves.MoveSeen(dialog.saver(), ok.x + 1, ok.y, kEndsAfterInputMs));
         EXPECT_FALSE(probe.ShowsHandCursor()) << "a hand cursor over OK";
         const POINT centre = CentreOf(link);
-        MoveMouseTo(centre.x, centre.y);
-        dialog.saver().Pump(300);
-        EXPECT_TRUE(probe.ShowsHandCursor()) << "no hand cursor over the link";
+        ASSERT_TRUE(moves.MoveSeen(dialog.saver(), centre.x, centre.y, kEndsAfterInputMs));
+        EXPECT_TRUE(dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return probe.ShowsHandCursor(); }))
+            << "no hand cursor over the link";
         Click(Button::Left);
         RecordingHandler& expected = web ? browser : mailer;
         RecordingHandler& other = web ? mailer : browser;
@@ -870,7 +900,7 @@ TEST(Dialog, LinksOpenOnlyTheirAddress) {
         EXPECT_TRUE(dialog.saver().Running()) << "a link click must not end the dialog";
         // What the link opened may have taken the foreground.
         SetForegroundWindow(dialog.hwnd());
-        dialog.saver().Pump(300);
+        dialog.saver().WaitUntil(kEndsAfterInputMs, [&] { return GetForegroundWindow() == dialog.hwnd(); });
         PressAltF4();
         EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     }

@@ -14,7 +14,7 @@ namespace {
 
 // Waits until the preview has painted its first frame: the bench's target is
 // white until then, the preview's background black.
-testing::AssertionResult Painted(Saver& saver, HWND target) {
+testing::AssertionResult FirstFramePainted(Saver& saver, HWND target) {
     if (saver.WaitUntil(kWindowAppearsMs, [&] { return !MostlyColour(target, 0xFFFFFF); }))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "nothing painted into the target"
@@ -37,8 +37,9 @@ TEST(Preview, ShowsThePictureAsItIs) {
     ScopedIniValue path("Path", folder);
     PreviewHost host;
     Saver saver("/p " + HandleArgument(host.Target.Handle()));
-    ASSERT_TRUE(Painted(saver, host.Target.Handle()));
-    saver.Pump(100);
+    ASSERT_TRUE(FirstFramePainted(saver, host.Target.Handle()));
+    // The whole picture, once it is there.
+    saver.WaitUntil(kWindowAppearsMs, [&] { return CaptureWindow(host.Target.Handle()).Pixels == expected.Pixels; });
     const Picture shown = CaptureWindow(host.Target.Handle());
     ASSERT_EQ(shown.Width, expected.Width);
     ASSERT_EQ(shown.Height, expected.Height);
@@ -55,12 +56,11 @@ TEST(Preview, IconMovesOverBlack) {
     ScopedIniValue path("Path", folder);
     PreviewHost host;
     Saver saver("/p " + HandleArgument(host.Target.Handle()));
-    ASSERT_TRUE(Painted(saver, host.Target.Handle()));
+    ASSERT_TRUE(FirstFramePainted(saver, host.Target.Handle()));
     const Picture before = CaptureWindow(host.Target.Handle());
-    saver.Pump(300);
-    const Picture after = CaptureWindow(host.Target.Handle());
     EXPECT_GT(before.Count(0), before.Pixels.size() / 2) << "the background is black";
-    EXPECT_NE(before.Pixels, after.Pixels) << "the icon did not move in 300 ms";
+    EXPECT_TRUE(saver.WaitUntil(kWindowAppearsMs, [&] { return CaptureWindow(host.Target.Handle()).Pixels != before.Pixels; }))
+        << "the icon did not move";
     HideAndExpectExit(saver, host, 0);
 }
 
@@ -87,7 +87,7 @@ TEST(Preview, BuiltInIconBouncesOffTheEdges) {
     ScopedIniValue path("Path", folder);
     PreviewHost host;
     Saver saver("/p " + HandleArgument(host.Target.Handle()));
-    ASSERT_TRUE(Painted(saver, host.Target.Handle()));
+    ASSERT_TRUE(FirstFramePainted(saver, host.Target.Handle()));
     // The icon's first non-black pixels (its silver bezel) stand 2 right of
     // and 3 below its corner; the corner goes from 0 to W - 33 (W = width + 1).
     const RECT rect = host.Target.Info()->Rect;

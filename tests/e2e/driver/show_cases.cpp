@@ -51,8 +51,10 @@ public:
     }
     ~Show() { ini_.Write("Path", ""); }
 
-    // Waits for the show window and lets the show settle (first activation,
-    // the first mouse-move message).
+    // Waits for the show window, activated (the input watch is on from the
+    // first activation) and painted, then for the show to take a first
+    // mouse move: a 1-pixel nudge of the pointer, which counts for nothing
+    // (the first move after the activation only records its position).
     ::testing::AssertionResult Up() {
         if (!saver_->Started()) return ::testing::AssertionFailure() << "not started";
         window_ = saver_->WaitForWindow(kWindowAppearsMs, IsShowWindow);
@@ -60,13 +62,34 @@ public:
             return ::testing::AssertionFailure()
                    << "no show window; seen: " << saver_->DescribeWindowsSeen();
         }
-        saver_->Pump(1000);
+        const HWND w = window_->Handle;
+        if (!saver_->WaitUntil(kWindowAppearsMs, [w] { return GetForegroundWindow() == w && Painted(w); }))
+            return ::testing::AssertionFailure() << "the show window was not activated and painted";
+        moves_ = std::make_unique<MoveWatch>(w);
+        if (!moves_->Installed()) return ::testing::AssertionFailure() << "MOVEPROBE.DLL could not watch the show";
+        // A movie whose scripts hold the show's thread may not let it take
+        // the move: the cases that need it check FirstMoveTaken().
+        const POINT p = CursorPos();
+        first_move_taken_ = SeesMoveTo(p.x + (p.x + 1 < ScreenWidth() ? 1 : -1), p.y);
         return ::testing::AssertionSuccess();
     }
+    bool FirstMoveTaken() const { return first_move_taken_; }
     Saver& saver() { return *saver_; }
     HWND hwnd() const { return window_ ? window_->Handle : nullptr; }
     const WindowInfo& window() const { return *window_; }
     const std::string& folder() const { return folder_; }
+
+    // Moves the pointer and waits until the show has taken that move from
+    // its queue (after Up()).
+    bool SeesMoveTo(int x, int y) { return moves_ && moves_->MoveSeen(*saver_, x, y, kEndsAfterInputMs); }
+    // The same, measured from the point of the last move the show took: the
+    // distance its input watch sees.
+    bool SeesMoveBy(int dx, int dy) {
+        const POINT from = moves_ ? moves_->Last() : CursorPos();
+        return SeesMoveTo(from.x + dx, from.y + dy);
+    }
+    // The last move the show took.
+    POINT LastMoveSeen() const { return moves_ ? moves_->Last() : CursorPos(); }
 
     // Still running after `ms` of no further input.
     bool StaysUp(DWORD ms) {
@@ -80,6 +103,8 @@ private:
     SaverIni ini_;
     std::unique_ptr<Saver> saver_;
     std::optional<WindowInfo> window_;
+    std::unique_ptr<MoveWatch> moves_;
+    bool first_move_taken_ = false;
 };
 
 // Key chords SendInput can press (Alt+F4).
@@ -153,13 +178,68 @@ TEST(Show, BannerAboveBlackWithoutMovie) {
     }
 }
 
+// A Movie.swf the player cannot run says why in the movie's place, in text
+// set off from the show's background; input still ends the show.
+TEST(Show, UnplayableMovieSaysWhy) {
+    namespace sw = swfwriter;
+    sw::Movie as3;
+    as3.version = 10;
+    as3.tags = {sw::fileAttributes(0x08), sw::rawTag(82, {1, 0, 0, 0, 'm', 0, 0x10, 0x00, 0x2E, 0x00}),
+                sw::showFrame()};
+    const sw::Bytes as3Bytes = sw::encodeMovie(as3);
+    const std::string text = "[Data]\r\nPath=C:\\Shows\\Sea\\\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* says;
+        std::map<int, std::string> lines;  // Data.dat changes
+        uint32_t background;
+    } cases[] = {
+        {"actionscript3", std::string(as3Bytes.begin(), as3Bytes.end()), "ActionScript 3", {}, 0x000000},
+        {"text-file", text, "not a Flash movie", {{9, "no"}, {11, "255"}, {12, "255"}, {13, "255"}}, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sentence the player gives for this file.
+        std::string reason;
+        EXPECT_EQ(swf::Player::load(std::vector<uint8_t>(c.file.begin(), c.file.end()), reason), nullptr);
+        ASSERT_NE(reason.find(c.says), std::string::npos) << reason;
+
+        MoveMouseTo(400, 300);
+        Show show(std::string("unplayable-") + c.name, DataLines(c.lines), /*withMovie=*/false);
+        ASSERT_TRUE(WriteTextFile(show.folder() + "Movie.swf", c.file));
+        ASSERT_TRUE(show.Up());
+        const Picture expected = DrawnMessage(reason, ScreenWidth(), ScreenHeight(), c.background);
+        Picture screen;
+        // Compared as soon as the show has drawn it.
+        show.saver().WaitUntil(kWindowAppearsMs, [&] {
+            screen = CaptureScreen();
+            return DifferentPixels(screen, expected) == 0;
+        });
+        SavePng(screen, std::string("show-unplayable-") + c.name);
+        SavePng(expected, std::string("show-unplayable-") + c.name + "-expected");
+        const RECT seen = BoxOfPixelsOtherThan(screen, c.background);
+        const RECT drawn = BoxOfPixelsOtherThan(expected, c.background);
+        ASSERT_LT(drawn.left, drawn.right) << "the bench drew no text";
+        EXPECT_EQ(DifferentPixels(screen, expected), 0u)
+            << "text at " << seen.left << "," << seen.top << "-" << seen.right << "," << seen.bottom << ", expected at "
+            << drawn.left << "," << drawn.top << "-" << drawn.right << "," << drawn.bottom;
+        // Centred: across within a few pixels, down within the room that the
+        // font leaves above and below its letters.
+        EXPECT_LE(std::abs(int(seen.left + seen.right) - ScreenWidth()), 4);
+        EXPECT_LE(std::abs(int(seen.top + seen.bottom) - ScreenHeight()), 16);
+        PressKey(VK_SPACE);
+        EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    }
+}
+
 // The task bar is hidden while the show runs and shown again at its end.
 TEST(Show, TaskBarHiddenDuringTheShowAndBackAfter) {
     HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
     ASSERT_NE(tray, nullptr) << "no task bar window in this prefix";
     const bool wasVisible = IsWindowVisible(tray) != 0;
     ShowWindow(tray, SW_SHOWNA);
-    PumpMessages(300);
+    for (int i = 0; i < 100 && !IsWindowVisible(tray); ++i) PumpMessages(50);
     ASSERT_TRUE(IsWindowVisible(tray));
 
     Show show("taskbar", DataLines(), /*withMovie=*/false);
@@ -182,17 +262,23 @@ TEST(Show, MouseJumpOfSixEndsFiveDoesNot) {
     } cases[] = {{5, 0, false}, {0, -5, false}, {6, 0, true}, {0, 6, true}, {-6, -6, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "jump " << c.dx << "," << c.dy);
-        MoveMouseTo(400, 300);
+        ASSERT_TRUE(MoveMouseTo(400, 300));
         Show show("mouse", DataLines(), /*withMovie=*/false);
+        // Up() has the show take a first move, which only records its point.
         ASSERT_TRUE(show.Up());
-        // A 1-pixel move records a position without ending the show.
-        MoveMouseBy(1, 0);
-        ASSERT_TRUE(show.StaysUp(500));
-        MoveMouseBy(c.dx, c.dy);
+        ASSERT_TRUE(show.FirstMoveTaken()) << "the show did not take a mouse move";
+        ASSERT_TRUE(show.saver().Running());
+        // The jump counts from the last move the show took, not from where
+        // the bench thinks the pointer is.
+        const POINT from = show.LastMoveSeen();
+        const int x = from.x + c.dx, y = from.y + c.dy;
         if (c.ends) {
+            ASSERT_TRUE(MoveMouseTo(x, y));
             EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         } else {
-            EXPECT_TRUE(show.StaysUp(1500));
+            // Taken, and then the show stays well past its 100 ms close timer.
+            ASSERT_TRUE(show.SeesMoveTo(x, y)) << "the show did not take the move";
+            EXPECT_TRUE(show.StaysUp(1000));
             PressKey('Q');
             EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
         }
@@ -205,8 +291,7 @@ TEST(Show, VisibleCursorLeavesTheMouseToTheMovie) {
     MoveMouseTo(400, 300);
     Show show("cursor", DataLines({{21, "True"}}), /*withMovie=*/false);
     ASSERT_TRUE(show.Up());
-    MoveMouseBy(1, 0);
-    MoveMouseBy(60, 40);
+    ASSERT_TRUE(show.SeesMoveBy(60, 40)) << "a jump the show took";
     Click(Button::Left);
     Click(Button::Right);
     Click(Button::Middle);
@@ -402,14 +487,13 @@ TEST(Show, RightPressReachesTheMovieAsALeftPress) {
         Show show("button", DataLines({{21, "True"}}), /*withMovie=*/false);
         WriteMovie(show.folder(), ButtonMovie(400, 300));
         ASSERT_TRUE(show.Up());
-        MoveMouseBy(3, 3);
-        show.saver().Pump(300);
-        EXPECT_EQ(CaptureScreen(RECT{600, 300, 601, 301}).At(0, 0) & 0xFFFFFF, 0xC81E1Eu) << "frame 1";
+        ASSERT_TRUE(show.SeesMoveBy(3, 3));
+        auto probe = [] { return CaptureScreen(RECT{600, 300, 601, 301}).At(0, 0) & 0xFFFFFF; };
+        EXPECT_TRUE(show.saver().WaitUntil(kWindowAppearsMs, [&] { return probe() == 0xC81E1Eu; })) << "frame 1";
         Click(b);
-        show.saver().Pump(800);
-        EXPECT_TRUE(show.saver().Running()) << "a press must not end a show that keeps the cursor";
-        EXPECT_EQ(CaptureScreen(RECT{600, 300, 601, 301}).At(0, 0) & 0xFFFFFF, 0x1EC81Eu)
+        EXPECT_TRUE(show.saver().WaitUntil(kEndsAfterInputMs, [&] { return probe() == 0x1EC81Eu; }))
             << "the button did not take the press";
+        EXPECT_TRUE(show.StaysUp(300)) << "a press must not end a show that keeps the cursor";
         PressKey(VK_ESCAPE);
         EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     }
@@ -571,10 +655,9 @@ TEST(Show, ScriptedMovieKeepsTimeMovesAndGoesToAFrame) {
     // The button takes a press and the movie goes to frame 2.
     const POINT marker = at(kMarkerX, kMarkerY), button = at(kButtonX, kButtonY);
     EXPECT_EQ(CaptureScreen(RECT{marker.x, marker.y, marker.x + 1, marker.y + 1}).At(0, 0), kMarkerBefore);
-    MoveMouseTo(button.x, button.y);
-    show.saver().Pump(300);
+    ASSERT_TRUE(show.SeesMoveTo(button.x, button.y));
     Click(Button::Left);
-    EXPECT_TRUE(show.saver().WaitUntil(2000, [&] {
+    EXPECT_TRUE(show.saver().WaitUntil(kEndsAfterInputMs, [&] {
         return CaptureScreen(RECT{marker.x, marker.y, marker.x + 1, marker.y + 1}).At(0, 0) == kMarkerAfter;
     })) << "the button did not go to frame 2";
     // Frame 2 keeps the clips and their scripts running.
@@ -678,27 +761,35 @@ TEST(Show, RefusedPasswordPausesTheWatchForASecond) {
     MoveMouseTo(400, 300);
     Show show("refused", DataLines(), /*withMovie=*/false);
     ASSERT_TRUE(show.Up());
+    auto asked = [] { return BenchValue("PasswordCalls"); };
+    // Presses `key` until the password is asked for the n-th time: the presses
+    // while the watch pauses are ignored, the first after it asks.
+    auto pressUntilAsked = [&](WORD key, DWORD n) {
+        return show.saver().WaitUntil(kEndsAfterInputMs, [&] {
+            if (asked() >= n) return true;
+            PressKey(key);
+            return false;
+        });
+    };
     PressKey('A');
+    ASSERT_TRUE(show.saver().WaitUntil(kEndsAfterInputMs, [&] { return asked() == 1u; }));
     ASSERT_TRUE(show.StaysUp(300)) << "a refused password keeps the show";
-    EXPECT_EQ(BenchValue("PasswordCalls"), 1u);
 
     // Within the second after the refusal nothing counts.
     PressKey('B');
     MoveMouseBy(80, 0);
     Click(Button::Left);
     ASSERT_TRUE(show.StaysUp(200));
-    EXPECT_EQ(BenchValue("PasswordCalls"), 1u) << "input during the pause was not ignored";
+    EXPECT_EQ(asked(), 1u) << "input during the pause was not ignored";
 
-    show.saver().Pump(1500);
-    PressKey('C');
+    EXPECT_TRUE(pressUntilAsked('C', 2)) << "the watch did not resume";
     ASSERT_TRUE(show.StaysUp(300));
-    EXPECT_EQ(BenchValue("PasswordCalls"), 2u) << "the watch did not resume";
+    EXPECT_EQ(asked(), 2u);
 
     WriteRegDword(HKEY_CURRENT_USER, kBenchKey, "PasswordAnswer", 1);
-    show.saver().Pump(1500);
-    PressKey('D');
+    EXPECT_TRUE(pressUntilAsked('D', 3)) << "the watch did not resume";
     EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
-    EXPECT_EQ(BenchValue("PasswordCalls"), 3u);
+    EXPECT_EQ(asked(), 3u);
 }
 
 // ---- the master volume --------------------------------------------------------------

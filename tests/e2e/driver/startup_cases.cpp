@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace e2e {
 namespace {
 
@@ -117,13 +121,19 @@ protected:
         case Mode::Show:
             up = saver.WaitForWindow(kWindowAppearsMs, CoversScreen);
             if (!up) return testing::AssertionFailure() << "no full-screen window; seen:\n" << saver.DescribeWindowsSeen();
-            saver.Pump(500);  // the first activation
+            if (!saver.WaitUntil(kWindowAppearsMs, [&] { return GetForegroundWindow() == up->Handle && Painted(up->Handle); }))
+                return testing::AssertionFailure() << "the show window was not activated and painted";
             break;
         case Mode::Dialog:
         case Mode::UnownedDialog:
             up = saver.WaitForWindow(kWindowAppearsMs, [](const WindowInfo& w) { return w.Caption == kDialogCaption; });
             if (!up) return testing::AssertionFailure() << "no dialog; seen:\n" << saver.DescribeWindowsSeen();
-            saver.Pump(800);  // shown, activated, its owner disabled
+            // Activated and painted; an owned one has disabled its owner.
+            if (!saver.WaitUntil(kWindowAppearsMs, [&] {
+                    return GetForegroundWindow() == up->Handle && Painted(up->Handle) &&
+                           (mode == Mode::UnownedDialog || !IsWindowEnabled(owner.Handle()));
+                }))
+                return testing::AssertionFailure() << "the dialog was not activated and painted";
             break;
         case Mode::Preview:
             // Hidden before the painter first saw it visible, the target
@@ -287,7 +297,8 @@ TEST_F(StartupTest, ForeignWindowWithOwnerBringsTheOwnerToFrontAndEndsAtOnce) {
     const DWORD start = GetTickCount();
     Saver saver("/s");
     ExpectEndsAtOnce(saver);
-    EXPECT_TRUE(WasActivated(foreignOwner.Handle(), start)) << "the foreign window's owner was not brought to the front";
+    EXPECT_TRUE(WaitUntilActivated(foreignOwner.Handle(), start, kEndsAfterInputMs))
+        << "the foreign window's owner was not brought to the front";
     // The saver then brings back the window that was in front at its start,
     // but under Wine that second call is lost while the bench has not yet
     // handled the first activation (both windows are on one thread), so the
@@ -311,6 +322,36 @@ TEST_F(StartupTest, WindowsMatchingOnlyClassOrCaptionAreIgnored) {
     PreviewHost host;
     RunToTheEnd("/s", Mode::Show, host);
     EXPECT_FALSE(WasActivated(foreignOwner.Handle(), start));
+}
+
+// The installed file names itself in Explorer's properties: its version
+// resource, read the way Windows reads it.
+TEST(Release, VersionResourceNamesTheProduct) {
+    const std::string& file = Bench().Saver;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource in " << file;
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, info.data()));
+    auto text = [&](const char* name) -> std::string {
+        void* value = nullptr;
+        UINT length = 0;
+        const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+        if (!VerQueryValueA(info.data(), path.c_str(), &value, &length) || !value) return "";
+        return static_cast<const char*>(value);
+    };
+    EXPECT_EQ(text("ProductName"), "SwfSaver");
+    EXPECT_EQ(text("OriginalFilename"), "SwfSaver.scr");
+    EXPECT_NE(text("FileDescription").find("screen saver"), std::string::npos) << text("FileDescription");
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_NE(fixed->dwFileVersionMS | fixed->dwFileVersionLS, 0u) << "version 0.0.0.0";
+    char version[32];
+    std::snprintf(version, sizeof version, "%lu.%lu.%lu", fixed->dwProductVersionMS >> 16,
+                  fixed->dwProductVersionMS & 0xFFFF, fixed->dwProductVersionLS >> 16);
+    EXPECT_EQ(text("ProductVersion"), version) << "the text and the numbers disagree";
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ TEST(ParseHeader, RejectsWhatIsNotAMovie) {
     other[0] = 'X';
     w::Bytes short_header(good.begin(), good.begin() + 9);  // rect cut off
     std::vector<Case> cases = {
-        {"empty", {}, "too short"},
-        {"seven bytes", w::Bytes(good.begin(), good.begin() + 7), "too short"},
-        {"LZMA", zws, "not supported"},
-        {"unknown signature", other, "unknown signature"},
+        {"empty", {}, "not a Flash movie"},
+        {"seven bytes", w::Bytes(good.begin(), good.begin() + 7), "not a Flash movie"},
+        {"LZMA", zws, "LZMA"},
+        {"unknown signature", other, "not a Flash movie"},
         {"header cut short", short_header, "header"},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,7 @@ TEST(ParseCompressed, BombStopsAtTheLimit) {
     limits.max_uncompressed = 1u << 20;
     std::string error;
     EXPECT_EQ(parse(file, error, limits), nullptr);
-    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 TEST(ParseCompressed, LyingLengthOnlyInflatesWhatItStates) {
