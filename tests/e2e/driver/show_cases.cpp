@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -893,8 +894,9 @@ TEST(Show, HostileMoviesCannotHoldTheShow) {
         const double peak = PrivateMegabytes(show.saver().ProcessId(), true);
         std::printf("[ figures  ] %s: %.0f MB after the window came up, %.0f MB 3 s later, peak %.0f MB\n", c.name,
                     early, late, peak);
+        // Wine's peak figure does not always keep up: every reading counts.
         EXPECT_GT(peak, 0);
-        EXPECT_LT(peak, kMaxShowMegabytes);
+        EXPECT_LT(std::max({early, late, peak}), kMaxShowMegabytes);
         EXPECT_FALSE(show.saver().WaitForMessageBox(0)) << show.saver().DescribeWindowsSeen();
 
         const DWORD pressed = GetTickCount();
