@@ -465,19 +465,56 @@ Value StageScripts::color_set_transform(Clip& c, Args& a) {
     return {};
 }
 
-// align keeps the letters L, T, R, B it was given (in any case, in that order).
 void StageScripts::set_stage_align(const std::string& v) {
-    stage_align_.clear();
-    for (char letter : {'L', 'T', 'R', 'B'})
-        if (std::any_of(v.begin(), v.end(), [&](char c) { return std::toupper(static_cast<unsigned char>(c)) == letter; }))
-            stage_align_ += letter;
+    const player::StageSize before = stage_size();
+    stage_view_.align = player::parse_align(v);
+    view_changed(before);
 }
 
-// scaleMode is one of its four names (in any case), else showAll.
 void StageScripts::set_stage_scale_mode(const std::string& v) {
-    stage_scale_mode_ = "showAll";
-    for (const char* mode : {"showAll", "exactFit", "noBorder", "noScale"})
-        if (same_name(v, mode, true)) stage_scale_mode_ = mode;
+    const player::StageSize before = stage_size();
+    stage_view_.mode = player::parse_scale_mode(v);
+    view_changed(before);
+}
+
+void StageScripts::set_stage_display_state(const std::string& state) {
+    if (same_name(state, "fullScreen", true)) full_screen_ = true;
+    else if (same_name(state, "normal", true)) full_screen_ = false;
+}
+
+void StageScripts::set_view_size(int width, int height, double pixel_scale) {
+    const player::StageSize before = stage_size();
+    stage_view_.width = std::max(width, 0);
+    stage_view_.height = std::max(height, 0);
+    stage_view_.pixel_scale = pixel_scale > 0 ? pixel_scale : 1;
+    view_changed(before);
+}
+
+// System.capabilities.screenResolutionX and Y: the control fills the
+// screen, so the screen is the view (in stage pixels, as noScale has them).
+void StageScripts::put_screen_size() {
+    player::StageView whole = stage_view_;
+    whole.mode = player::ScaleMode::NoScale;
+    const player::StageSize screen = player::stage_size(whole, stage_.movie().header.frame_size);
+    Value system = interp_->get_member(Value(interp_->global()), "System");
+    Value caps = system.is_object() ? interp_->get_member(system, "capabilities") : Value();
+    if (!caps.is_object()) return;
+    caps.o->put("screenResolutionX", Value(screen.width));
+    caps.o->put("screenResolutionY", Value(screen.height));
+}
+
+player::StageSize StageScripts::stage_size() const {
+    return player::stage_size(stage_view_, stage_.movie().header.frame_size);
+}
+
+// Flash tells the Stage's listeners at once, from inside the setter that
+// changed the size.
+void StageScripts::view_changed(const player::StageSize& before) {
+    view_ = player::stage_to_pixels(stage_view_, stage_.movie().header.frame_size);
+    put_screen_size();
+    if (stage_size() == before) return;
+    Value st = interp_->get_variable("Stage");
+    if (st.is_object()) interp_->call_method_if_present(st.o, "broadcastMessage", {Value("onResize")});
 }
 
 }  // namespace swf::scripts

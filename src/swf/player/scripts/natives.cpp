@@ -158,10 +158,16 @@ const std::vector<Native>& stage_rows() {
                 return Value();
             }),
         Native::property(
-            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.width() / 20.0); },
+            "displayState", [](Interp& I, const Value&, Args&) { return scripts_of(I).stage_display_state(); },
+            [](Interp& I, const Value&, Args& a) {
+                scripts_of(I).set_stage_display_state(string_arg(I, a));
+                return Value();
+            }),
+        Native::property(
+            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage_size().width); },
             nullptr),
         Native::property(
-            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.height() / 20.0); },
+            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage_size().height); },
             nullptr),
     };
     return rows;
