@@ -121,6 +121,7 @@ public:
     }
 
     const format::Matrix& stage_to_pixels() const { return stage_.scripts().stage_to_pixels(); }
+    format::Matrix stage_to_view() const override { return stage_to_pixels(); }
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;

@@ -113,6 +113,8 @@ public:
     // The pixel size that mouse positions refer to until the next render();
     // under noScale also Stage.width and Stage.height.
     virtual void set_view_size(int width, int height) = 0;
+    // Stage twips to the view's pixels as render() draws them now.
+    virtual format::Matrix stage_to_view() const = 0;
     // Wheel turns in lines (positive away from the user).
     virtual void mouse_wheel(int lines) = 0;
 

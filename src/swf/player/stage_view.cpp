@@ -44,24 +44,24 @@ std::string parse_align(const std::string& text) {
 }
 
 format::Matrix stage_to_pixels(const StageView& view, const format::Rect& stage) {
-    const double movie_w = stage.width() > 0 ? stage.width() / 20.0 : 1;
-    const double movie_h = stage.height() > 0 ? stage.height() / 20.0 : 1;
+    // Device pixels per twip.
+    const double stage_w = stage.width() > 0 ? stage.width() : 20, stage_h = stage.height() > 0 ? stage.height() : 20;
     double view_w, view_h;
     view_pixels(view, stage, view_w, view_h);
-    double sx = view_w / movie_w, sy = view_h / movie_h;
+    double sx = view_w / stage_w, sy = view_h / stage_h;
     switch (view.mode) {
         case ScaleMode::ExactFit: break;
         case ScaleMode::ShowAll: sx = sy = std::min(sx, sy); break;
         case ScaleMode::NoBorder: sx = sy = std::max(sx, sy); break;
-        case ScaleMode::NoScale: sx = sy = view.pixel_scale > 0 ? view.pixel_scale : 1; break;
+        case ScaleMode::NoScale: sx = sy = (view.pixel_scale > 0 ? view.pixel_scale : 1) / 20; break;
     }
     auto has = [&](char letter) { return view.align.find(letter) != std::string::npos; };
-    const double spare_w = view_w - movie_w * sx, spare_h = view_h - movie_h * sy;
+    const double spare_w = view_w - stage_w * sx, spare_h = view_h - stage_h * sy;
     const double x = has('L') ? 0 : has('R') ? spare_w : spare_w / 2;
     const double y = has('T') ? 0 : has('B') ? spare_h : spare_h / 2;
     format::Matrix m;
-    m.a = sx / 20;
-    m.d = sy / 20;
+    m.a = sx;
+    m.d = sy;
     m.tx = x - stage.x_min * m.a;
     m.ty = y - stage.y_min * m.d;
     return m;

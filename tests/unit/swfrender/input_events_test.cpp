@@ -120,6 +120,7 @@ public:
     void render(uint32_t*, int, int, int, swf::Quality) override {}
     std::vector<swf::render::PixelRect> render_changes(uint32_t*, int, int, int, swf::Quality) override { return {}; }
     void set_view_size(int, int) override {}
+    swf::format::Matrix stage_to_view() const override { return {}; }
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
     std::vector<std::string> take_refused_loads() override { return {}; }

@@ -465,6 +465,48 @@ Value StageScripts::color_set_transform(Clip& c, Args& a) {
     return {};
 }
 
+Value StageScripts::get_scroll_rect(Clip& c, Args&) {
+    if (!c.scroll_rect) return {};
+    Value geom = interp_->get_member(interp_->get_variable("flash"), "geom");
+    Value ctor = geom.is_object() ? interp_->get_member(geom, "Rectangle") : Value();
+    if (!ctor.is_object()) return {};
+    const display::ScrollRect& r = *c.scroll_rect;
+    std::vector<Value> args{Value(r.x / 20), Value(r.y / 20), Value(r.width / 20), Value(r.height / 20)};
+    return interp_->construct(ctor.o, args);
+}
+
+// Any object stands for its x, y, width and height (in pixels); anything
+// else takes the scroll rectangle away.
+Value StageScripts::set_scroll_rect(Clip& c, Args& a) {
+    if (a.empty() || !a[0].is_object()) {
+        c.scroll_rect.reset();
+        return {};
+    }
+    auto twips = [&](const char* name) {
+        const double v = interp_->to_number(interp_->get_member(a[0], name)) * 20;
+        return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0;
+    };
+    c.scroll_rect = display::ScrollRect{twips("x"), twips("y"), twips("width"), twips("height")};
+    return {};
+}
+
+Value StageScripts::get_cache_as_bitmap(Clip& c, Args&) { return Value(c.place.cache_as_bitmap); }
+
+Value StageScripts::set_cache_as_bitmap(Clip& c, Args& a) {
+    c.place.cache_as_bitmap = !a.empty() && interp_->to_boolean(a[0]);
+    return {};
+}
+
+Value StageScripts::get_opaque_background(Clip& c, Args&) {
+    return c.opaque_background < 0 ? Value() : Value(c.opaque_background);
+}
+
+Value StageScripts::set_opaque_background(Clip& c, Args& a) {
+    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.opaque_background = -1;
+    else c.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
+    return {};
+}
+
 void StageScripts::set_stage_align(const std::string& v) {
     const player::StageSize before = stage_size();
     stage_view_.align = player::parse_align(v);

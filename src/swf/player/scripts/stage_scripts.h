@@ -121,6 +121,14 @@ public:
     Value get_blend_mode(player::Clip& c, Args& a);
     Value set_blend_mode(player::Clip& c, Args& a);
     Value get_lock_root(player::Clip& c, Args& a);
+    // scrollRect: a new flash.geom.Rectangle, or undefined when none is set.
+    Value get_scroll_rect(player::Clip& c, Args& a);
+    Value set_scroll_rect(player::Clip& c, Args& a);
+    Value get_cache_as_bitmap(player::Clip& c, Args& a);
+    Value set_cache_as_bitmap(player::Clip& c, Args& a);
+    // opaqueBackground: 0xRRGGBB, or undefined when none (set by undefined or null).
+    Value get_opaque_background(player::Clip& c, Args& a);
+    Value set_opaque_background(player::Clip& c, Args& a);
     Value set_lock_root(player::Clip& c, Args& a);
     Value color_set_rgb(player::Clip& c, Args& a);
     Value color_get_rgb(player::Clip& c, Args& a);
