@@ -195,6 +195,7 @@ struct Movie {
     // ActionScript 3 movie runs (an AVM1 movie ignores them).
     int abc_tags = 0;
     std::map<uint16_t, ButtonSounds> button_sounds;  // DefineButtonSound by button id
+    std::map<uint16_t, Rect> scaling_grids;          // DefineScalingGrid by sprite or button id
     std::vector<Import> imports;
     // Ids bound to a library's character: the library that defines it, whose
     // dictionary the character's own references (placements, fonts) use.

@@ -436,6 +436,13 @@ private:
                 cx_.movie.max_recursion = depth;
                 return true;
             }
+            case tag::DefineScalingGrid: {
+                const uint16_t id = body.u16();
+                const Rect grid = read_rect(body);
+                if (!body.ok()) return false;
+                cx_.movie.scaling_grids[id] = grid;
+                return true;
+            }
             case tag::DefineSprite: return sprite(body, body_offset);
             case tag::DefineSound: return read_sound_tag(cx_, body);
             case tag::DefineButtonSound: return read_button_sound_tag(cx_, body);

@@ -192,6 +192,10 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
     c->parent = &parent;
     c->nesting = parent.nesting + 1;
     c->created_tick = tick_;
+    if (auto grid = movie.scaling_grids.find(place.character_id); grid != movie.scaling_grids.end()) {
+        const format::Rect& r = grid->second;
+        c->scale9_grid = display::LocalRect{double(r.x_min), double(r.y_min), double(r.width()), double(r.height())};
+    }
     register_clip(*c);
     if (c->kind == Kind::EditText) layout_text(*c);
     return c;
@@ -680,6 +684,7 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.visible = c.place.visible;
     n.filters = c.place.filters.empty() ? nullptr : &c.place.filters;
     n.scroll_rect = c.scroll_rect;
+    n.scale9_grid = c.scale9_grid;
     n.cache_as_bitmap = c.place.cache_as_bitmap;
     n.opaque_background = c.opaque_background;
     if (c.drawing) n.drawing = c.drawing->shape();

@@ -66,7 +66,8 @@ struct Clip {
     int nesting = 0;  // 0 for the root
     uint64_t mask = 0;     // serial of the clip that masks this one (setMask), 0 none
     bool is_mask = false;  // serves as a script mask
-    std::optional<display::ScrollRect> scroll_rect;  // MovieClip.scrollRect, twips
+    std::optional<display::LocalRect> scroll_rect;  // MovieClip.scrollRect, twips
+    std::optional<display::LocalRect> scale9_grid;  // DefineScalingGrid or MovieClip.scale9Grid, twips
     int32_t opaque_background = -1;                  // MovieClip.opaqueBackground, 0xRRGGBB; -1 none
 
     // Root and sprites: what the drawing methods drew (null until then).

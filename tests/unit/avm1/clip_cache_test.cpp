@@ -12,17 +12,6 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t kRed = 0xffff0000u, kBlue = 0xff0000ffu, kWhite = 0xffffffffu, kGreen = 0xff00ff00u;
 
-w::Tag rect_shape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, w::Color c) {
-    return w::defineShape(id, w::filledRect(x0, y0, x1, y1, w::FillStyle::solid(c)), 3);
-}
-
-std::unique_ptr<swf::Player> start(const w::Movie& m) {
-    std::string error;
-    auto p = swf::Player::load(w::encodeMovie(m), error);
-    if (!p) throw std::runtime_error(error);
-    return p;
-}
-
 // A 100 x 100 px movie: sprite 3 holds a red square (0..40 px) and a blue
 // one (40..80 px) beside it, placed by `place`.
 w::Movie two_squares(const w::Tag& place) {
@@ -46,7 +35,7 @@ std::unique_ptr<swf::Player> clip_movie(const w::Tag& place, w::Actions script) 
     script.op("Stop");
     m.tags.push_back(w::doAction(script));
     m.tags.push_back(w::showFrame());
-    return start(m);
+    return start_movie(m);
 }
 
 w::Tag place_c(w::Matrix m = w::Matrix::translate(200, 200), bool cached = false) {
@@ -139,7 +128,7 @@ TEST(ScrollRect, DrawingOnlyWhatChangedFollowsTheRectangle) {
     m.tags.push_back(w::showFrame());
     m.tags.push_back(w::doAction(second));
     m.tags.push_back(w::showFrame());
-    auto p = start(m);
+    auto p = start_movie(m);
     std::vector<uint32_t> kept(100 * 100);
     p->render_changes(kept.data(), 100, 100, 400, swf::Quality::High);
     p->advance();
@@ -201,7 +190,7 @@ TEST(CacheAsBitmap, TheClipsAlphaActsOnTheWholeBitmap) {
         if (cached) p.cacheAsBitmap = 1;
         mm.tags.push_back(w::placeObject3(p));
         mm.tags.push_back(w::showFrame());
-        const std::vector<uint32_t> px = picture(*start(mm));
+        const std::vector<uint32_t> px = picture(*start_movie(mm));
         const uint32_t single = px[10 * 100 + 5], overlap = px[10 * 100 + 30];
         EXPECT_EQ(single == overlap, cached == 1) << std::hex << single << " " << overlap;
     }
