@@ -54,6 +54,7 @@ struct PlaceObject {
     BlendMode blend_mode = BlendMode::Normal;
     bool cache_as_bitmap = false;
     bool visible = true;
+    int32_t opaque_background = -1;  // PlaceObject3 (SWF 11): 0xRRGGBB; -1 none
     std::string class_name;
     // CLIPACTIONS: event flags and bytecode per record, kept for the action engine.
     struct ClipAction {

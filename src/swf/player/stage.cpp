@@ -27,6 +27,7 @@ void merge_place(PlaceState& s, const format::PlaceObject& p) {
     if (p.has_visible) s.visible = p.visible;
     if (p.has_filters) s.filters = p.filters;
     if (p.has_cache_as_bitmap) s.cache_as_bitmap = p.cache_as_bitmap;
+    if (p.opaque_background >= 0) s.opaque_background = p.opaque_background;
 }
 
 }  // namespace
@@ -686,7 +687,7 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.scroll_rect = c.scroll_rect;
     n.scale9_grid = c.scale9_grid;
     n.cache_as_bitmap = c.place.cache_as_bitmap;
-    n.opaque_background = c.opaque_background;
+    n.opaque_background = c.place.opaque_background;
     if (c.drawing) n.drawing = c.drawing->shape();
     switch (c.kind) {
         case Kind::Shape: n.shape = std::get<std::shared_ptr<const format::Shape>>(c.character).get(); break;

@@ -43,6 +43,7 @@ struct PlaceState {
     bool visible = true;
     std::vector<format::Filter> filters;
     bool cache_as_bitmap = false;
+    int32_t opaque_background = -1;  // 0xRRGGBB; -1 none (opaqueBackground)
 };
 
 using display::BitmapSource;
@@ -68,7 +69,6 @@ struct Clip {
     bool is_mask = false;  // serves as a script mask
     std::optional<display::LocalRect> scroll_rect;  // MovieClip.scrollRect, twips
     std::optional<display::LocalRect> scale9_grid;  // DefineScalingGrid or MovieClip.scale9Grid, twips
-    int32_t opaque_background = -1;                  // MovieClip.opaqueBackground, 0xRRGGBB; -1 none
 
     // Root and sprites: what the drawing methods drew (null until then).
     std::unique_ptr<Drawing> drawing;

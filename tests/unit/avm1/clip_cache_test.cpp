@@ -213,4 +213,24 @@ TEST(OpaqueBackground, FillsTheClipsBoundsBelowItsContent) {
     EXPECT_EQ(px[60 * 100 + 15], kWhite);
 }
 
+TEST(OpaqueBackground, ComesFromPlaceObject3) {
+    // Sprite 5: the red square, and the blue one moved 10 px right, leaving
+    // a gap at 40..50 px inside the bounds.
+    w::Movie m = two_squares(place_c());
+    w::Place red, blue;
+    red.depth = 1, red.character = 1;
+    blue.depth = 2, blue.character = 2, blue.matrix = w::Matrix::translate(200, 0);
+    m.tags.push_back(sprite_of(5, {w::placeObject2(red), w::placeObject2(blue)}));
+    // PlaceObject3: character and matrix, a background; depth 2, character
+    // 5, no move; then the colour, green (its alpha does not count).
+    m.tags.push_back(w::rawTag(70, {0x06, 0x40, 0x02, 0x00, 0x05, 0x00, 0x00, 0x00, 0xff, 0x00, 0x10}));
+    m.tags.push_back(w::showFrame());
+    const std::vector<uint32_t> px = picture(*start_movie(m));
+    EXPECT_EQ(px[20 * 100 + 20], kRed);
+    EXPECT_EQ(px[20 * 100 + 45], kGreen);
+    EXPECT_EQ(px[20 * 100 + 60], kBlue);
+    EXPECT_EQ(px[20 * 100 + 95], kWhite);  // past the bounds
+    EXPECT_EQ(px[55 * 100 + 45], kWhite);  // below them
+}
+
 }  // namespace

@@ -508,12 +508,12 @@ Value StageScripts::set_cache_as_bitmap(Clip& c, Args& a) {
 }
 
 Value StageScripts::get_opaque_background(Clip& c, Args&) {
-    return c.opaque_background < 0 ? Value() : Value(c.opaque_background);
+    return c.place.opaque_background < 0 ? Value() : Value(c.place.opaque_background);
 }
 
 Value StageScripts::set_opaque_background(Clip& c, Args& a) {
-    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.opaque_background = -1;
-    else c.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
+    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.place.opaque_background = -1;
+    else c.place.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
     return {};
 }
 
