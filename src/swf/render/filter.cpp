@@ -45,7 +45,7 @@ void read_spread(io::Reader& r, Filter& f, bool has_offset, bool has_on_top) {
         f.angle = r.fixed16();
         f.distance = r.fixed16();
     }
-    f.strength = r.fixed8();
+    f.strength = r.u16() / 256.0;  // 8.8, unsigned: Flash's strengths run to 255
     read_flags(r, f, has_on_top);
 }
 
@@ -81,7 +81,6 @@ bool decode(const format::Filter& rec, Filter& f) {
             for (unsigned i = 0; i < n; ++i) f.ramp_colors.push_back(read_rgba(r));
             for (unsigned i = 0; i < n; ++i) f.ramp_ratios.push_back(r.u8());
             read_spread(r, f, true, true);
-            if (n == 0) return false;
             break;
         }
         case 5: {  // convolution
@@ -95,7 +94,6 @@ bool decode(const format::Filter& rec, Filter& f) {
             const uint8_t b = r.u8();
             f.clamp = b & 0x02;
             f.preserve_alpha = b & 0x01;
-            if (f.kernel.empty()) return false;
             break;
         }
         case 6:  // colour matrix
@@ -114,15 +112,121 @@ bool decode(const format::Filter& rec, Filter& f) {
     return true;
 }
 
+// Whether a filter read from a record changes anything Flash draws.
+bool drawable(const Filter& f) {
+    using K = Filter::Kind;
+    if (f.kind == K::GradientGlow || f.kind == K::GradientBevel) return !f.ramp_colors.empty();
+    if (f.kind == K::Convolution) return !f.kernel.empty();
+    return true;
+}
+
+// Little-endian writing, the reverse of io::Reader.
+struct Bytes {
+    std::vector<uint8_t> out;
+    void u8(uint32_t v) { out.push_back(uint8_t(v)); }
+    void u16(uint32_t v) { u8(v & 255), u8(v >> 8 & 255); }
+    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+    void rgba(format::RGBA c) { u8(c.r), u8(c.g), u8(c.b), u8(c.a); }
+    static double scaled(double v, double scale, double lo, double hi) {
+        return std::isfinite(v) ? std::clamp(std::round(v * scale), lo, hi) : 0;
+    }
+    void fixed16(double v) { u32(uint32_t(int32_t(int64_t(scaled(v, 65536, -2147483648.0, 2147483647.0))))); }
+    void strength8(double v) { u16(uint32_t(scaled(v, 256, 0, 65535))); }
+    void f32(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        u32(u);
+    }
+    void flags(const Filter& f, bool has_on_top) {
+        uint32_t b = (f.inner ? 0x80 : 0) | (f.knockout ? 0x40 : 0) | (f.composite_source ? 0x20 : 0);
+        if (has_on_top) b |= (f.on_top ? 0x10 : 0) | uint32_t(std::clamp(f.passes, 0, 15));
+        else b |= uint32_t(std::clamp(f.passes, 0, 31));
+        u8(b);
+    }
+    void spread(const Filter& f, bool has_offset, bool has_on_top) {
+        fixed16(f.blur_x);
+        fixed16(f.blur_y);
+        if (has_offset) {
+            fixed16(f.angle);
+            fixed16(f.distance);
+        }
+        strength8(f.strength);
+        flags(f, has_on_top);
+    }
+};
+
 }  // namespace
+
+bool read_filter(const format::Filter& record, Filter& out) {
+    out = Filter{};
+    return decode(record, out);
+}
 
 std::vector<Filter> decode_filters(const std::vector<format::Filter>& records) {
     std::vector<Filter> out;
     for (const format::Filter& rec : records) {
         Filter f;
-        if (decode(rec, f)) out.push_back(std::move(f));
+        if (decode(rec, f) && drawable(f)) out.push_back(std::move(f));
     }
     return out;
+}
+
+format::Filter encode_filter(const Filter& f) {
+    using K = Filter::Kind;
+    Bytes w;
+    format::Filter rec;
+    switch (f.kind) {
+        case K::DropShadow:
+            rec.type = 0;
+            w.rgba(f.color);
+            w.spread(f, true, false);
+            break;
+        case K::Blur:
+            rec.type = 1;
+            w.fixed16(f.blur_x);
+            w.fixed16(f.blur_y);
+            w.u8(uint32_t(std::clamp(f.passes, 0, 31)) << 3);
+            break;
+        case K::Glow:
+            rec.type = 2;
+            w.rgba(f.color);
+            w.spread(f, false, false);
+            break;
+        case K::Bevel:
+            rec.type = 3;
+            w.rgba(f.highlight);
+            w.rgba(f.color);
+            w.spread(f, true, true);
+            break;
+        case K::GradientGlow:
+        case K::GradientBevel: {
+            rec.type = f.kind == K::GradientGlow ? 4 : 7;
+            const size_t n = std::min({f.ramp_colors.size(), f.ramp_ratios.size(), size_t(255)});
+            w.u8(uint32_t(n));
+            for (size_t i = 0; i < n; ++i) w.rgba(f.ramp_colors[i]);
+            for (size_t i = 0; i < n; ++i) w.u8(f.ramp_ratios[i]);
+            w.spread(f, true, true);
+            break;
+        }
+        case K::Convolution: {
+            rec.type = 5;
+            const int columns = std::clamp(f.columns, 0, 255), rows = std::clamp(f.rows, 0, 255);
+            w.u8(uint32_t(columns));
+            w.u8(uint32_t(rows));
+            w.f32(f.divisor);
+            w.f32(f.bias);
+            for (size_t i = 0; i < size_t(columns) * size_t(rows); ++i) w.f32(i < f.kernel.size() ? f.kernel[i] : 0.0f);
+            w.rgba(f.default_color);
+            w.u8((f.clamp ? 0x02 : 0) | (f.preserve_alpha ? 0x01 : 0));
+            break;
+        }
+        case K::ColorMatrix:
+            rec.type = 6;
+            for (float v : f.matrix) w.f32(v);
+            break;
+    }
+    rec.data = std::move(w.out);
+    return rec;
 }
 
 namespace {

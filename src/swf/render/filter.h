@@ -40,6 +40,15 @@ struct Filter {
 // The records Flash can draw; others (and broken ones) are left out.
 std::vector<Filter> decode_filters(const std::vector<format::Filter>& records);
 
+// One record as it reads, whether or not it draws anything (a gradient
+// filter without colours, a convolution without a kernel); false when the
+// record is of no filter type or broken.
+bool read_filter(const format::Filter& record, Filter& out);
+
+// The record of a filter, as a PlaceObject3 would hold it: sizes, angles and
+// distances in 16.16 fixed point, strengths in 8.8 (within their ranges).
+format::Filter encode_filter(const Filter& f);
+
 // Pixels by which a chain may carry colour out of the area the node drew,
 // on any side, at the given stage-to-device scale (bounded).
 int filter_reach(const std::vector<Filter>& chain, double scale_x, double scale_y);

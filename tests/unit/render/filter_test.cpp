@@ -354,5 +354,96 @@ TEST(Filters, DecodingDropsWhatFlashCannotDraw) {
     EXPECT_EQ(f.draw(10, 10).at(5, 5), kRedPx);
 }
 
+// Filters set by scripts are kept as records: each kind reads back as it
+// was written, in the records' own precision (16.16 sizes, angles and
+// distances, 8.8 strengths, float matrices), with its flags.
+TEST(Filters, RecordsWrittenReadBackAsTheyWere) {
+    using K = Filter::Kind;
+    auto base = [](K kind) {
+        Filter f;
+        f.kind = kind;
+        f.blur_x = 4.5;
+        f.blur_y = 255;
+        f.passes = 3;
+        f.color = {1, 2, 3, 128};
+        f.highlight = {250, 251, 252, 10};
+        f.angle = 0.785398163;
+        f.distance = -2.25;
+        f.strength = 1.5;
+        return f;
+    };
+    std::vector<Filter> cases;
+    for (K kind : {K::DropShadow, K::Blur, K::Glow, K::Bevel}) cases.push_back(base(kind));
+    cases[0].inner = cases[0].knockout = true;
+    cases[0].composite_source = false;
+    cases[3].on_top = true;
+    Filter ramp = base(K::GradientBevel);
+    ramp.ramp_colors = {{255, 0, 0, 255}, {0, 0, 255, 0}};
+    ramp.ramp_ratios = {0, 200};
+    cases.push_back(ramp);
+    ramp.kind = K::GradientGlow;
+    ramp.ramp_colors.clear(), ramp.ramp_ratios.clear();  // read, though nothing to draw
+    cases.push_back(ramp);
+    Filter matrix;
+    matrix.kind = K::ColorMatrix;
+    for (int i = 0; i < 20; ++i) matrix.matrix[i] = 0.1f * float(i) - 1;
+    cases.push_back(matrix);
+    Filter conv;
+    conv.kind = K::Convolution;
+    conv.columns = 3, conv.rows = 1;
+    conv.kernel = {1, -2.5f, 3};
+    conv.divisor = 2, conv.bias = -1;
+    conv.default_color = {9, 8, 7, 6};
+    conv.clamp = false, conv.preserve_alpha = true;
+    cases.push_back(conv);
+    for (const Filter& want : cases) {
+        Filter got;
+        ASSERT_TRUE(read_filter(encode_filter(want), got)) << int(want.kind);
+        const auto fixed = [](double v) { return std::round(v * 65536) / 65536; };
+        EXPECT_EQ(got.kind, want.kind);
+        if (want.kind != K::ColorMatrix && want.kind != K::Convolution) {
+            EXPECT_DOUBLE_EQ(got.blur_x, want.blur_x);
+            EXPECT_DOUBLE_EQ(got.blur_y, want.blur_y);
+            EXPECT_EQ(got.passes, want.passes);
+        }
+        if (want.kind != K::Blur && want.kind != K::ColorMatrix && want.kind != K::Convolution) {
+            EXPECT_DOUBLE_EQ(got.strength, 1.5);
+            EXPECT_EQ(got.inner, want.inner);
+            EXPECT_EQ(got.knockout, want.knockout);
+            EXPECT_EQ(got.composite_source, want.composite_source);
+            EXPECT_EQ(got.color.a, want.kind == K::GradientBevel || want.kind == K::GradientGlow ? 255 : 128);
+        }
+        if (want.kind != K::Blur && want.kind != K::Glow && want.kind != K::ColorMatrix &&
+            want.kind != K::Convolution) {
+            EXPECT_DOUBLE_EQ(got.angle, fixed(want.angle));
+            EXPECT_DOUBLE_EQ(got.distance, -2.25);
+        }
+        if (want.kind == K::Bevel) {
+            EXPECT_TRUE(got.on_top);
+            EXPECT_EQ(got.highlight.b, 252);
+        }
+        EXPECT_EQ(got.ramp_ratios, want.ramp_ratios);
+        EXPECT_EQ(got.ramp_colors.size(), want.ramp_colors.size());
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(got.matrix[i], want.matrix[i]);
+        EXPECT_EQ(got.kernel, want.kernel);
+        EXPECT_EQ(got.columns, want.columns);
+        EXPECT_EQ(got.clamp, want.clamp);
+        EXPECT_EQ(got.preserve_alpha, want.preserve_alpha);
+        EXPECT_EQ(got.default_color.a, want.default_color.a);
+    }
+    // Out of the records' range: clamped, not wrapped. Strengths are
+    // unsigned (Flash's run to 255).
+    Filter huge = base(K::DropShadow);
+    huge.distance = 1e12;
+    huge.strength = 255;
+    Filter got;
+    ASSERT_TRUE(read_filter(encode_filter(huge), got));
+    EXPECT_GT(got.distance, 32767);
+    EXPECT_DOUBLE_EQ(got.strength, 255);
+    huge.strength = -1;
+    ASSERT_TRUE(read_filter(encode_filter(huge), got));
+    EXPECT_DOUBLE_EQ(got.strength, 0);
+}
+
 }  // namespace
 }  // namespace swf::render

@@ -114,6 +114,8 @@ public:
     Value set_mask(player::Clip& c, Args& a);
     Value get_blend_mode(player::Clip& c, Args& a);
     Value set_blend_mode(player::Clip& c, Args& a);
+    Value get_filters(player::Clip& c, Args& a);
+    Value set_filters(player::Clip& c, Args& a);
     Value get_lock_root(player::Clip& c, Args& a);
     Value set_lock_root(player::Clip& c, Args& a);
     Value color_set_rgb(player::Clip& c, Args& a);
