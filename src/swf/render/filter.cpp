@@ -231,41 +231,51 @@ format::Filter encode_filter(const Filter& f) {
 
 namespace {
 
-// A blur box: half the blur's size in whole pixels on either side of the
-// pixel (Flash: 4 -> 5, 5 -> 5, 10 -> 11, 20 -> 21).
+// A blur box `size` pixels wide: whole pixels out to `radius` on either
+// side, and the rest of the width split between the two pixels beyond
+// (a box of 20 takes 19 pixels and half of one more at each end; 5 takes
+// 5). Weights are in 1/256 of a pixel.
 struct Box {
     int radius = 0;
-    uint64_t weight = 0;  // 1 / (2 radius + 1) in units of 2^-32, rounded up
+    uint32_t edge = 0;   // weight of each of the two end pixels
+    uint32_t total = 0;  // all the weights
+    bool blurs() const { return radius > 0 || edge > 0; }
+    int reach() const { return radius + (edge ? 1 : 0); }
 };
 
 Box box_of(double size) {
     Box b;
-    b.radius = int(std::floor(std::clamp(size, 1.0, kMaxBlur) / 2));
-    const uint64_t n = uint64_t(2 * b.radius + 1);
-    b.weight = ((uint64_t(1) << 32) + n - 1) / n;
+    const double w = std::clamp(std::isfinite(size) ? size : 1.0, 1.0, kMaxBlur);
+    b.radius = std::max(0, int(std::ceil((w - 1) / 2)) - 1);
+    b.edge = uint32_t(std::lround((w - (2 * b.radius + 1)) / 2 * 256));
+    if (b.edge >= 256) b.radius += 1, b.edge -= 256;  // an odd width: whole pixels only
+    b.total = uint32_t(2 * b.radius + 1) * 256 + 2 * b.edge;
     return b;
 }
 
-// The box's average rounded down, as the reference pictures have it (a
-// blur of 20 steps by 13, 26, 40, ... not 13, 27, 40). Exact for every
-// sum of up to 511 bytes.
-uint8_t box_average(uint32_t sum, const Box& b) { return uint8_t((uint64_t(sum) * b.weight) >> 32); }
+// The box's weighted average, rounded down as the reference pictures have
+// it (a box of 19 steps by 13, 26, 40, ... not 13, 27, 40). Below 2^26:
+// 255 * 511 * 256 and the edges' share.
+uint8_t box_average(uint32_t whole, uint32_t ends, const Box& b) {
+    return uint8_t((whole * 256 + ends * b.edge) / b.total);
+}
 
 // One box pass across every row, each through a copy padded with the
 // transparent pixels beyond its ends.
 void blur_rows(uint8_t* plane, int width, int height, const Box& b, std::vector<uint8_t>& padded) {
-    const int r = b.radius;
-    padded.assign(size_t(width) + 2 * size_t(r), 0);
+    const int r = b.radius, pad = r + 1;
+    padded.assign(size_t(width) + 2 * size_t(pad), 0);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = plane + size_t(y) * size_t(width);
         if (std::all_of(row, row + width, [](uint8_t v) { return v == 0; })) continue;  // layers' clear margins
-        std::memcpy(padded.data() + r, row, size_t(width));
-        uint32_t sum = 0;
-        for (int k = 0; k < 2 * r; ++k) sum += padded[size_t(k)];
+        std::memcpy(padded.data() + pad, row, size_t(width));
+        // At pixel x the box's whole pixels are padded[x + 1 .. x + 2r + 1].
+        uint32_t whole = 0;
+        for (int k = 1; k <= 2 * r; ++k) whole += padded[size_t(k)];
         for (int x = 0; x < width; ++x) {
-            sum += padded[size_t(x + 2 * r)];
-            row[x] = box_average(sum, b);
-            sum -= padded[size_t(x)];
+            whole += padded[size_t(x + 2 * r + 1)];
+            row[x] = box_average(whole, uint32_t(padded[size_t(x)]) + padded[size_t(x + 2 * pad)], b);
+            whole -= padded[size_t(x + 1)];
         }
     }
 }
@@ -285,24 +295,29 @@ void blur_columns(uint8_t* plane, int width, int height, const Box& b, std::vect
             for (size_t x = 0; x < w; ++x) sums[x] -= in[x];
         }
     };
+    auto row_at = [&](int y) -> const uint8_t* { return y >= 0 && y < height ? copy.data() + size_t(y) * w : nullptr; };
     for (int y = 0; y < r && y < height; ++y) add_row(y, true);
     for (int y = 0; y < height; ++y) {
         if (y + r < height) add_row(y + r, true);
         uint8_t* out = plane + size_t(y) * w;
-        for (size_t x = 0; x < w; ++x) out[x] = box_average(sums[x], b);
+        const uint8_t *above = b.edge ? row_at(y - r - 1) : nullptr, *below = b.edge ? row_at(y + r + 1) : nullptr;
+        for (size_t x = 0; x < w; ++x)
+            out[x] = box_average(sums[x], uint32_t(above ? above[x] : 0) + (below ? below[x] : 0), b);
         if (y - r >= 0) add_row(y - r, false);
     }
 }
 
 }  // namespace
 
+double blur_box_width(double blur, double scale) { return std::max(1.0, (blur - 1) * scale + 1); }
+
 void box_blur_plane(uint8_t* plane, int width, int height, double size_x, double size_y, int passes) {
     const Box bx = box_of(size_x), by = box_of(size_y);
     std::vector<uint8_t> scratch;
     std::vector<uint32_t> sums;
     for (int p = 0; p < passes; ++p) {
-        if (bx.radius > 0) blur_rows(plane, width, height, bx, scratch);
-        if (by.radius > 0) blur_columns(plane, width, height, by, scratch, sums);
+        if (bx.blurs()) blur_rows(plane, width, height, bx, scratch);
+        if (by.blurs()) blur_columns(plane, width, height, by, scratch, sums);
     }
 }
 
@@ -342,7 +357,8 @@ struct Work {
     }
 
     void blur(Plane& p, const Filter& f) const {
-        box_blur_plane(p.data(), im.width, im.height, f.blur_x * sx, f.blur_y * sy, f.passes);
+        box_blur_plane(p.data(), im.width, im.height, blur_box_width(f.blur_x, sx), blur_box_width(f.blur_y, sy),
+                       f.passes);
     }
 
     // The plane moved by (dx, dy) pixels; what comes in from outside is `fill`.
@@ -507,11 +523,8 @@ struct Work {
 };
 
 int blur_reach(const Filter& f, double sx, double sy) {
-    const auto side = [&](double size) {
-        const Box b = box_of(size);
-        return b.radius * f.passes;
-    };
-    return std::max(side(f.blur_x * sx), side(f.blur_y * sy));
+    const auto side = [&](double blur, double scale) { return box_of(blur_box_width(blur, scale)).reach() * f.passes; };
+    return std::max(side(f.blur_x, sx), side(f.blur_y, sy));
 }
 
 }  // namespace

@@ -61,9 +61,16 @@ struct FilterImage {
 
 void apply_filters(const std::vector<Filter>& chain, double scale_x, double scale_y, const FilterImage& image);
 
+// The width in device pixels of the box a blur of `blur` stage pixels
+// averages at `scale` device pixels to the stage pixel: its first and last
+// pixels lie (blur - 1) stage pixels apart, so a blur of 10 is 10 pixels
+// wide at 1:1 and 19 at 2:1. At most 1 (no blur) below a blur of 1.
+double blur_box_width(double blur, double scale);
+
 // Box-blur passes over one 8-bit plane (the blurs' common kernel): each pass
-// averages `size` pixels horizontally, then vertically (sizes in device
-// pixels, whole boxes of an odd number of pixels).
+// averages a box `size` device pixels wide horizontally, then vertically. A
+// width that is no odd whole number takes the whole pixels within it and
+// shares the rest between the two pixels beyond its ends.
 void box_blur_plane(uint8_t* plane, int width, int height, double size_x, double size_y, int passes);
 
 // Bounds against hostile files: the largest blur box in device pixels, the

@@ -94,7 +94,7 @@ TEST(BoxBlur, DotSpreadsAsFarAsTheBoxPassesReachAndKeepsItsWeightRoundedDown) {
         int reach;  // pixels from the dot that end up coloured
     };
     const Case cases[] = {
-        {3, 1, 1}, {4, 1, 2}, {2, 1, 1},  // an even size takes the odd box above it
+        {3, 1, 1}, {4, 1, 2}, {2, 1, 1},  // an even size reaches a pixel beyond its whole ones
         {5, 1, 2}, {3, 2, 2}, {3, 3, 3}, {5, 2, 4},
         {1, 3, 0}, {0.5, 1, 0},  // no wider than a pixel: no blur
     };
@@ -144,6 +144,39 @@ TEST(BoxBlur, DotSpreadsAsFarAsTheBoxPassesReachAndKeepsItsWeightRoundedDown) {
     std::vector<uint8_t> odd = {100, 0, 0};  // 100 / 3 = 33.3, down to 33
     box_blur_plane(odd.data(), 3, 1, 3, 1, 1);
     EXPECT_EQ(odd, (std::vector<uint8_t>{33, 33, 0}));
+}
+
+TEST(BoxBlur, WidthsBetweenOddOnesShareTheRestBetweenTheEnds) {
+    struct Case {
+        double width;
+        std::vector<uint8_t> want;  // a full run of 4 on a clear line of 9, one pass
+    };
+    const Case cases[] = {
+        {1, {0, 0, 255, 255, 255, 255, 0, 0, 0}},
+        {3, {0, 85, 170, 255, 255, 170, 85, 0, 0}},
+        // 4: three whole pixels and half of one more at each end.
+        {4, {31, 95, 159, 223, 223, 159, 95, 31, 0}},
+        // 2: the pixel itself and half of each neighbour.
+        {2, {0, 63, 191, 255, 255, 191, 63, 0, 0}},
+        {5, {51, 102, 153, 204, 204, 153, 102, 51, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line = {0, 0, 255, 255, 255, 255, 0, 0, 0};
+        box_blur_plane(line.data(), 9, 1, c.width, 1, 1);
+        EXPECT_EQ(line, c.want) << "width " << c.width;
+    }
+}
+
+TEST(BoxBlur, BoxWidthGrowsWithTheScaleFromItsFirstPixel) {
+    struct Case {
+        double blur, scale, width;
+    };
+    const Case cases[] = {
+        {10, 1, 10}, {10, 2, 19}, {4, 0.5, 2.5}, {20, 1.5, 29.5},
+        {1, 4, 1}, {0.5, 2, 1}, {0, 1, 1},  // a blur of a pixel or less blurs nothing at any scale
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(blur_box_width(c.blur, c.scale), c.width) << c.blur << " at " << c.scale;
 }
 
 TEST(Filters, DropShadowLiesAtItsAngleAndDistanceInItsColour) {
