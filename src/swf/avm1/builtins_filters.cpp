@@ -473,7 +473,17 @@ void Builtins::filters() {
 
     Object* base_proto = make_proto(I.object_proto_);
     ctor("BitmapFilter", base_proto, [](Interp&, const Value&, Args&) -> Value { return {}; }, nullptr, pkg);
-    def(base_proto, "clone", [](Interp&, const Value&, Args&) -> Value { return {}; });
+    // clone: a new instance of the filter's own class (not of a script's
+    // subclass); undefined for a BitmapFilter, which holds no filter. It
+    // is the classes' one clone, inherited and enumerated.
+    def(base_proto, "clone", [](Interp& I, const Value& self, Args&) -> Value {
+        const FilterState* from = state_of(self);
+        if (!from) return {};
+        Object* o = I.new_object();
+        o->proto = filter_proto(I, size_t(from->cls));
+        o->native_data = std::make_shared<FilterState>(*from);
+        return Value(o);
+    }, 0);
 
     I.filter_protos_.assign(kClassCount, nullptr);
     for (size_t k = 0; k < kClassCount; ++k) {
@@ -509,15 +519,6 @@ void Builtins::filters() {
                 return {};
             });
         }
-        // clone: a new instance of the class (not of a script's subclass).
-        def(proto, "clone", [proto](Interp& I, const Value& self, Args&) -> Value {
-            const FilterState* from = state_of(self);
-            if (!from) return {};
-            Object* o = I.new_object();
-            o->proto = proto;
-            o->native_data = std::make_shared<FilterState>(*from);
-            return Value(o);
-        }, 0);
     }
 }
 
