@@ -239,6 +239,7 @@ struct Box {
     int radius = 0;
     uint32_t edge = 0;   // weight of each of the two end pixels
     uint32_t total = 0;  // all the weights
+    uint64_t inverse = 0;  // 2^44 / total, rounded up
     bool blurs() const { return radius > 0 || edge > 0; }
     int reach() const { return radius + (edge ? 1 : 0); }
 };
@@ -250,14 +251,17 @@ Box box_of(double size) {
     b.edge = uint32_t(std::lround((w - (2 * b.radius + 1)) / 2 * 256));
     if (b.edge >= 256) b.radius += 1, b.edge -= 256;  // an odd width: whole pixels only
     b.total = uint32_t(2 * b.radius + 1) * 256 + 2 * b.edge;
+    b.inverse = ((uint64_t(1) << 44) + b.total - 1) / b.total;
     return b;
 }
 
 // The box's weighted average, rounded down as the reference pictures have
-// it (a box of 19 steps by 13, 26, 40, ... not 13, 27, 40). Below 2^26:
-// 255 * 511 * 256 and the edges' share.
+// it (a box of 19 steps by 13, 26, 40, ... not 13, 27, 40). The weighted
+// sum stays below 2^26 (255 * 511 * 256 and the ends' share), where the
+// multiply by the inverse is exact: its error, under 2^26 / 2^44, is less
+// than the 1 / total (at least 2^-17) that separates two quotients.
 uint8_t box_average(uint32_t whole, uint32_t ends, const Box& b) {
-    return uint8_t((whole * 256 + ends * b.edge) / b.total);
+    return uint8_t((uint64_t(whole * 256 + ends * b.edge) * b.inverse) >> 44);
 }
 
 // One box pass across every row, each through a copy padded with the

@@ -167,6 +167,28 @@ TEST(BoxBlur, WidthsBetweenOddOnesShareTheRestBetweenTheEnds) {
     }
 }
 
+TEST(BoxBlur, EveryAverageIsTheWeightedSumRoundedDown) {
+    // Lines of pseudo-random bytes against the average worked out by hand:
+    // whole pixels weigh 1, the two beyond them the rest of the width.
+    uint32_t seed = 12345;
+    auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 23); };
+    for (double width : {1.5, 2.0, 2.5, 3.0, 10.0, 19.0, 20.0, 100.25, 255.0, 256.0}) {
+        constexpr int n = 600;
+        std::vector<uint8_t> line(n);
+        for (uint8_t& v : line) v = (next() & 1) ? 255 : next();
+        const std::vector<uint8_t> in = line;
+        box_blur_plane(line.data(), n, 1, width, 1, 1);
+        const int whole = int(std::ceil((width - 1) / 2)) - 1 + (std::fmod(width, 2) == 1 ? 1 : 0);
+        const double part = (width - (2 * whole + 1)) / 2;
+        auto at = [&](int i) { return i < 0 || i >= n ? 0 : int(in[size_t(i)]); };
+        for (int x = 0; x < n; ++x) {
+            double sum = part * (at(x - whole - 1) + at(x + whole + 1));
+            for (int k = -whole; k <= whole; ++k) sum += at(x + k);
+            ASSERT_EQ(int(line[size_t(x)]), int(std::floor(sum / width))) << "width " << width << " at " << x;
+        }
+    }
+}
+
 TEST(BoxBlur, BoxWidthGrowsWithTheScaleFromItsFirstPixel) {
     struct Case {
         double blur, scale, width;
