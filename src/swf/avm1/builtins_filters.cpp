@@ -303,7 +303,7 @@ const Prop kDistance{"distance", get_distance, set_distance}, kAngle{"angle", ge
 void shadow_defaults(FilterState& s, Kind kind) {
     s.drawn.kind = kind;
     s.drawn.distance = 4;
-    s.drawn.angle = std::numbers::pi / 4;
+    s.drawn.angle = 0.785398163;  // 45 degrees as Flash keeps it (reads back 44.9999999772279)
     s.drawn.blur_x = s.drawn.blur_y = 4;
     s.drawn.strength = 1;
     s.drawn.passes = 1;

@@ -49,6 +49,21 @@ void read_spread(io::Reader& r, Filter& f, bool has_offset, bool has_on_top) {
     read_flags(r, f, has_on_top);
 }
 
+// Records the player makes for scripts end with the sizes, angle, distance
+// and strength in full (doubles, as scripts keep them), which the fields
+// round; a file's records hold the fields alone.
+constexpr size_t kExactTail = 5 * 8;
+
+bool has_exact_tail(Filter::Kind k) { return k != Filter::Kind::ColorMatrix && k != Filter::Kind::Convolution; }
+
+void read_exact_tail(io::Reader& r, Filter& f) {
+    for (double* v : {&f.blur_x, &f.blur_y, &f.angle, &f.distance, &f.strength}) {
+        const uint64_t lo = r.u32(), hi = r.u32();
+        const uint64_t bits = hi << 32 | lo;
+        std::memcpy(v, &bits, 8);
+    }
+}
+
 bool decode(const format::Filter& rec, Filter& f) {
     io::Reader r(rec.data);
     using K = Filter::Kind;
@@ -104,10 +119,12 @@ bool decode(const format::Filter& rec, Filter& f) {
             return false;
     }
     if (!r.ok()) return false;
+    if (has_exact_tail(f.kind) && r.remaining() == kExactTail) read_exact_tail(r, f);
     for (double* v : {&f.blur_x, &f.blur_y, &f.angle, &f.distance, &f.strength})
         if (!std::isfinite(*v)) *v = 0;
     f.blur_x = std::clamp(f.blur_x, 0.0, 255.0);
     f.blur_y = std::clamp(f.blur_y, 0.0, 255.0);
+    f.strength = std::clamp(f.strength, 0.0, 65535 / 256.0);  // the 8.8 field's range
     f.passes = std::clamp(f.passes, 0, kMaxPasses);
     return true;
 }
@@ -225,6 +242,12 @@ format::Filter encode_filter(const Filter& f) {
             for (float v : f.matrix) w.f32(v);
             break;
     }
+    if (has_exact_tail(f.kind))
+        for (double v : {f.blur_x, f.blur_y, f.angle, f.distance, f.strength}) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            w.u32(uint32_t(bits)), w.u32(uint32_t(bits >> 32));
+        }
     rec.data = std::move(w.out);
     return rec;
 }

@@ -46,7 +46,9 @@ std::vector<Filter> decode_filters(const std::vector<format::Filter>& records);
 bool read_filter(const format::Filter& record, Filter& out);
 
 // The record of a filter, as a PlaceObject3 would hold it: sizes, angles and
-// distances in 16.16 fixed point, strengths in 8.8 (within their ranges).
+// distances in 16.16 fixed point, strengths in 8.8 (within their ranges),
+// and after the fields those five values in full, which read_filter takes
+// back (a file's records, without them, read as their fields say).
 format::Filter encode_filter(const Filter& f);
 
 // Pixels by which a chain may carry colour out of the area the node drew,

@@ -265,7 +265,7 @@ TEST(ScriptFilters, ConstructorsTakeTheirParametersInFlashsOrder) {
          {{"distance", "5"}, {"angle", "60"}, {"highlightColor", "1"}, {"highlightAlpha", "0.498039215686275"},
           {"shadowColor", "2"}, {"blurX", "7"}, {"blurY", "8"}, {"strength", "3"}, {"quality", "2"}, {"type", "outer"},
           {"knockout", "true"}}},
-        {"DropShadowFilter", {}, {{"angle", "45"}, {"color", "0"}, {"alpha", "1"}, {"hideObject", "false"}}},
+        {"DropShadowFilter", {}, {{"angle", "44.9999999772279"}, {"color", "0"}, {"alpha", "1"}, {"hideObject", "false"}}},
         {"DropShadowFilter",
          {Value(1.0), Value(2.0), Value(3.0), Value(0.0), Value(5.0), Value(6.0), Value(7.0), Value(8.0), Value(true),
           Value(true), Value(true)},
@@ -443,14 +443,14 @@ TEST(ClipFilters, FiltersAreReadAndSetAsCopiesFromSwf8) {
     };
     const Case cases[] = {
         {7, {"undefined"}},  // no such property before SWF 8
-        {8, {"", "1", "2", "8", "2", "false"}},
+        {8, {"", "1", "2", "8.3", "2", "false"}},  // 8.3 in full, not rounded to 16.16
     };
     for (const Case& c : cases) {
         w::Actions a;
         square_clip(a, "m", 1);
         a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember").op("Trace");
         if (c.version >= 8) {
-            set_filters(a, "m", "BlurFilter", {I(8), I(2), I(3)});
+            set_filters(a, "m", "BlurFilter", {D(8.3), I(2), I(3)});
             a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember").push(S("length")).op("GetMember");
             a.op("Trace");
             trace_first(a, "m", "blurY");

@@ -410,8 +410,7 @@ TEST(Filters, DecodingDropsWhatFlashCannotDraw) {
 }
 
 // Filters set by scripts are kept as records: each kind reads back as it
-// was written, in the records' own precision (16.16 sizes, angles and
-// distances, 8.8 strengths, float matrices), with its flags.
+// was written (matrices as floats), with its flags.
 TEST(Filters, RecordsWrittenReadBackAsTheyWere) {
     using K = Filter::Kind;
     auto base = [](K kind) {
@@ -470,8 +469,15 @@ TEST(Filters, RecordsWrittenReadBackAsTheyWere) {
         }
         if (want.kind != K::Blur && want.kind != K::Glow && want.kind != K::ColorMatrix &&
             want.kind != K::Convolution) {
-            EXPECT_DOUBLE_EQ(got.angle, fixed(want.angle));
+            EXPECT_EQ(got.angle, want.angle);  // in full, not in 16.16
             EXPECT_DOUBLE_EQ(got.distance, -2.25);
+            // The fields alone, as a file has them, give the 16.16 angle.
+            format::Filter fields = encode_filter(want);
+            fields.data.resize(fields.data.size() - 40);
+            Filter read;
+            ASSERT_TRUE(read_filter(fields, read));
+            EXPECT_DOUBLE_EQ(read.angle, fixed(want.angle));
+            EXPECT_NE(read.angle, want.angle);
         }
         if (want.kind == K::Bevel) {
             EXPECT_TRUE(got.on_top);
