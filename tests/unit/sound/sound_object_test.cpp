@@ -225,6 +225,20 @@ TEST(SoundObject, WithoutADeviceSoundsRunOnTheFramesClock) {
     EXPECT_EQ(std::count(after.begin(), after.end(), 0), 100) << "the frame's share was taken";
 }
 
+// _soundbuftime: 5 seconds at first; whole seconds cut toward zero, NaN
+// leaves it, beyond 32 bits it is the lowest 32-bit number.
+TEST(SoundObject, SoundBufTimeKeepsWholeSeconds) {
+    w::Actions a;
+    auto trace_it = [&] { a.pushString("_soundbuftime").op(0x1C).op(0x26); };
+    trace_it();
+    for (const w::PushValue& v : {D(2.7), D(-3.9), S("x"), D(1e10), I(0)}) {
+        a.pushString("_soundbuftime").push(v).op(0x1D);
+        trace_it();
+    }
+    auto p = movie_with(a);
+    EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"5", "2", "-3", "-3", "-2147483648", "0"}));
+}
+
 // A Sound of null is the movie's own, like one of no target.
 TEST(SoundObject, NullTargetIsTheWholeMovie) {
     w::Actions a;
