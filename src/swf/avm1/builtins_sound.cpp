@@ -127,16 +127,19 @@ void start_sound(Interp& I, SoundSettingsMap& shared, const Value& self, double 
 
 }  // namespace
 
-void sound_voice_moved(Interp& I, Object* sound, uint32_t voice, bool ended) {
+bool sound_voice_moved(Interp& I, Object* sound, uint32_t voice, bool ended) {
     SoundData* d = sound_data(Value(sound));
-    if (!d || d->voice != voice || d->duration < 0) return;
+    const bool followed = d && d->voice == voice && d->duration >= 0;
     if (ended) {
-        d->voice = 0;
-        set_position(sound, *d, d->duration);
-        return;
+        if (followed) {
+            d->voice = 0;
+            set_position(sound, *d, d->duration);
+        }
+        return true;
     }
     const double ms = I.host().sound_position_ms(voice);
-    if (ms >= 0) set_position(sound, *d, ms);
+    if (followed && ms >= 0) set_position(sound, *d, ms);
+    return ms >= 0;
 }
 
 void Builtins::sound() {

@@ -818,7 +818,8 @@ void Interp::sounds_finished(const std::vector<uint32_t>& voices) {
         sound_voice_moved(*this, sound, v, true);
         call_method_if_present(sound, "onSoundComplete");
     }
-    for (auto& [voice, sound] : playing_sounds_) sound_voice_moved(*this, sound, voice, false);
+    // A stopped voice never ends: its Sound is let go.
+    std::erase_if(playing_sounds_, [&](const auto& v) { return !sound_voice_moved(*this, v.second, v.first, false); });
 }
 
 // ---- variables and paths ----------------------------------------------------------

@@ -225,6 +225,19 @@ TEST(SoundObject, WithoutADeviceSoundsRunOnTheFramesClock) {
     EXPECT_EQ(std::count(after.begin(), after.end(), 0), 100) << "the frame's share was taken";
 }
 
+// A stopped sound never completes, and its position stays where it stopped.
+TEST(SoundObject, AStoppedSoundNeverCompletes) {
+    w::Actions a = playing_sound();
+    call(a, "s", "stop");
+    auto p = movie_with(a);
+    p->play_sound_by_frames(true);
+    p->take_trace_output();
+    for (int k = 0; k < 3; ++k) {
+        p->advance();
+        EXPECT_EQ(p->take_trace_output(), std::vector<std::string>{"0"}) << k;
+    }
+}
+
 // _soundbuftime: 5 seconds at first; whole seconds cut toward zero, NaN
 // leaves it, beyond 32 bits it is the lowest 32-bit number.
 TEST(SoundObject, SoundBufTimeKeepsWholeSeconds) {
