@@ -1,6 +1,7 @@
 // swf::Player over the stage: loading, ticks, drawing, mouse and buttons.
 #include "swf/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -90,6 +91,7 @@ public:
 
     void advance() override {
         guarded([&] {
+            if (sound_by_frames_) drop_frame_of_sound();
             stage_.scripts().input().flush();
             stage_.tick();
             update_buttons();
@@ -264,6 +266,8 @@ public:
         return *f + 1;
     }
     void stop_sounds() override { stage_.sounds().stop_all(); }
+    void set_audio_latency(int64_t frames) override { stage_.sounds().set_latency(frames); }
+    void play_sound_by_frames(bool on) override { sound_by_frames_ = on; }
 
     std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
     std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
@@ -285,6 +289,17 @@ private:
     }
 
     scripts::StageInput& input() { return stage_.scripts().input(); }
+
+    // One frame's share of 44.1 kHz, the shares summing to the clock's.
+    void drop_frame_of_sound() {
+        const double fps = frame_rate() > 0 ? frame_rate() : 12;
+        ++frames_of_sound_;
+        const int64_t due = int64_t(double(frames_of_sound_) * sound::kOutputRate / fps);
+        const size_t share = size_t(std::clamp<int64_t>(due - sound_dropped_, 0, sound::kOutputRate));
+        sound_dropped_ = due;
+        dropped_sound_.resize(share * 2);
+        stage_.sounds().mixer().mix(dropped_sound_.data(), share);
+    }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
     bool content_hit(const Clip& c, const format::Matrix& m) {
@@ -395,6 +410,10 @@ private:
     uint64_t pressed_ = 0;
     uint64_t movies_dropped_ = 0;
     std::string halt_reason_;
+    // play_sound_by_frames: the frames advanced and the sound dropped for them.
+    bool sound_by_frames_ = false;
+    int64_t frames_of_sound_ = 0, sound_dropped_ = 0;
+    std::vector<int16_t> dropped_sound_;
 };
 
 }  // namespace

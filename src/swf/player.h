@@ -127,6 +127,13 @@ public:
     virtual std::optional<int> sound_frame(int64_t latency = 0) const = 0;
     // Every sound stops at once (the host stops the movie or goes).
     virtual void stop_sounds() = 0;
+    // Output frames mixed but not played yet (the device's buffers): where
+    // a Sound is and when it ends (onSoundComplete) reach scripts as heard.
+    virtual void set_audio_latency(int64_t frames) = 0;
+    // Without an audio device: each advance() first takes the last frame's
+    // share of sound from the mixer and drops it, so sounds run on the
+    // frames' clock and end as if they had been heard.
+    virtual void play_sound_by_frames(bool on) = 0;
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;

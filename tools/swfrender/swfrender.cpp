@@ -336,6 +336,8 @@ int run(int argc, char** argv) {
     // counted from the start so that the shares add up exactly.
     std::vector<int16_t> audio;
     const double fps = player->frame_rate() > 0 ? player->frame_rate() : 12;
+    // Without --audio the sound still runs on the frames' clock (its ends reach the scripts).
+    player->play_sound_by_frames(audio_path.empty());
     bool halt_told = false;
     for (int k = 1; k <= last; ++k) {
         if (k > 1) player->advance();

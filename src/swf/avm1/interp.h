@@ -172,11 +172,9 @@ public:
     void frame_starts() { budget_.new_frame(); }
     // A Sound object's voice plays: the object stays alive until it ends.
     void sound_started(uint32_t voice, Object* sound);
-    // Voices that came to their end: their Sound objects hear
-    // onSoundComplete; then the Sound events queued since the last tick.
+    // Voices whose end was heard: their Sound objects stand at the end and
+    // hear onSoundComplete. The positions of the others move on.
     void sounds_finished(const std::vector<uint32_t>& voices);
-    // A Sound event (onLoad, onID3) for the next tick.
-    void queue_sound_event(Object* sound, const char* method, std::vector<Value> args = {});
 
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
@@ -285,12 +283,6 @@ private:
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
-    struct SoundEvent {
-        Object* sound;
-        const char* method;
-        std::vector<Value> args;
-    };
-    std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     int next_interval_ = 1;

@@ -127,6 +127,8 @@ public:
     void mix_audio(int16_t*, size_t) override {}
     std::optional<int> sound_frame(int64_t) const override { return std::nullopt; }
     void stop_sounds() override {}
+    void set_audio_latency(int64_t) override {}
+    void play_sound_by_frames(bool) override {}
     std::string halt_reason() const override { return {}; }
 
 private:

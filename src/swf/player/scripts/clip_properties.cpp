@@ -260,6 +260,7 @@ void StageScripts::set_property(Object* clip, int index, const Value& v) {
     // the lowest 32-bit number, as x86's conversion gives.
     case PropSoundBufTime:
         if (!std::isnan(n)) sound_buf_time_ = std::fabs(n) < 2147483648.0 ? static_cast<int>(n) : INT32_MIN;
+        stage_.sounds().set_buffer_seconds(sound_buf_time_);
         break;
     // 0 is low, 2 (and more) best, anything else but NaN high.
     case PropHighQuality:

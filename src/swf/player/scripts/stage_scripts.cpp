@@ -215,8 +215,9 @@ uint32_t StageScripts::sound_start_loaded(uint32_t id, Object* owner, double off
 }
 
 double StageScripts::sound_position_ms(uint32_t voice) {
-    int64_t played = stage_.sounds().mixer().played(voice);
-    return played < 0 ? -1 : double(played) * 1000.0 / sound::kOutputRate;
+    const auto& sounds = stage_.sounds();
+    const double at = sounds.mixer().position_seconds(voice, sounds.latency());
+    return at < 0 ? -1 : at * 1000.0;
 }
 
 void StageScripts::sound_transform(Object* owner, double ll, double lr, double rr, double rl) {
