@@ -77,6 +77,8 @@ struct FieldGeometry {
     // The embedded font of the name and style a format gives (null: none).
     // A style the movie has no face for is drawn with the regular face.
     std::function<std::shared_ptr<const format::Font>(const std::string& name, bool bold, bool italic)> font_named;
+    // The format of an empty text's one line: its height and paragraph settings.
+    CharFormat empty_format;
     bool trim_aligned_spaces = false;  // SWF 8 on: right and centred lines' trailing spaces take no width
 };
 
@@ -102,6 +104,10 @@ std::vector<format::TextRun> shown_runs(const FieldLayout& layout, const format:
 // The character at (x, y) in the field's twips (the text unscrolled);
 // npos when no character is there.
 size_t char_at(const FieldLayout& layout, double x, double y);
+// The place between characters a click at (x, y) puts the caret: on the line
+// the point is over (the first above the text, the last below it), before
+// the character whose left half it is over, at the line's end past it.
+size_t caret_at(const FieldLayout& layout, double x, double y);
 
 }  // namespace swf::player
 

@@ -565,7 +565,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         size_t fk = a < n ? a : (n ? n - 1 : 0);
         double asc = 0, desc = 0, lead = 0;
         if (n == 0) {
-            Metrics m = metrics_of(g.font.get(), CharFormat{});
+            Metrics m = metrics_of(g.font.get(), g.empty_format);
             asc = m.ascent, desc = m.descent;
         }
         for (size_t k = a; k < std::max(b, a + 1) && k < n; ++k) {
@@ -576,7 +576,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             lead = std::max(lead, t.formats[k].leading * 20);
         }
         line.ascent = asc, line.descent = desc, line.leading = lead;
-        const CharFormat pf = a < n ? t.formats[a] : (n ? t.formats[n - 1] : CharFormat{});
+        const CharFormat pf = a < n ? t.formats[a] : (n ? t.formats[n - 1] : g.empty_format);
         const bool paragraph_start = li == 0 || (a > 0 && t.text[a - 1] == '\r');
         const double pen_left = line_left(pf, paragraph_start);
         format::TextRun run;
@@ -631,9 +631,10 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         line.width = w;
         double left = g.bounds.x_min + gutter + (pf.left_margin + pf.block_indent) * 20;
         double right = g.bounds.x_max - gutter - pf.right_margin * 20;
+        // A paragraph's first line is centred in the room its indent leaves.
         double start = left + (paragraph_start ? first_line_indent(pf) : 0);
         if (pf.align == 1) start = right - w;
-        else if (pf.align == 2) start = left + (right - left - w) / 2;
+        else if (pf.align == 2) start += (right - start - w) / 2;
         // Justified lines that wrap spread the room left over across their
         // spaces (trailing ones aside); a paragraph's last line stays left.
         std::vector<double> spread(b - a + 1, 0.0);  // per character, then the line's end
@@ -721,6 +722,19 @@ size_t char_at(const FieldLayout& layout, double x, double y) {
         break;
     }
     return std::string::npos;
+}
+
+size_t caret_at(const FieldLayout& layout, double x, double y) {
+    if (layout.lines.empty()) return 0;
+    const LineInfo* line = &layout.lines.back();
+    for (const LineInfo& l : layout.lines)
+        if (y < l.baseline + l.descent + l.leading) {
+            line = &l;
+            break;
+        }
+    for (size_t i = 0; i + 1 < line->x.size(); ++i)
+        if (x < (line->x[i] + line->x[i + 1]) / 2) return line->start + i;
+    return line->end;
 }
 
 std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw,

@@ -868,6 +868,35 @@ struct Renderer::Impl {
             }
         }
         draw_text_runs(node.runs, t, cx);
+        if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // The caret: upright, the pixel column its left edge falls in; otherwise
+    // a pixel-wide bar along the field's axes.
+    void draw_caret(const display::FieldFrame& frame, const Transform& t, const ColorTransform& cx) {
+        const RGBA color{static_cast<uint8_t>(frame.caret_color >> 16), static_cast<uint8_t>(frame.caret_color >> 8),
+                         static_cast<uint8_t>(frame.caret_color), 255};
+        const Point top = t.apply({frame.caret_x, frame.caret_top});
+        const Point bottom = t.apply({frame.caret_x, frame.caret_top + frame.caret_height});
+        Point p[4];
+        if (t.b == 0 && t.c == 0) {
+            const double x = std::floor(top.x);
+            p[0] = {x, top.y}, p[1] = {x + 1, top.y}, p[2] = {x + 1, bottom.y}, p[3] = {x, bottom.y};
+        } else {
+            const double len = std::hypot(t.a, t.b);
+            if (len <= 0) return;
+            const Point across{t.a / len, t.b / len};
+            p[0] = top, p[1] = {top.x + across.x, top.y + across.y};
+            p[2] = {bottom.x + across.x, bottom.y + across.y}, p[3] = bottom;
+        }
+        Rect r{p[0].x, p[0].y, p[0].x, p[0].y};
+        for (const Point& q : p)
+            r.x0 = std::min(r.x0, q.x), r.y0 = std::min(r.y0, q.y), r.x1 = std::max(r.x1, q.x), r.y1 = std::max(r.y1, q.y);
+        const IntRect box = intersect(device_bounds(r, Transform{}, 1.0), clip);
+        if (box.empty()) return;
+        ras.reset(geom, box, aa, FillRule::NonZero);
+        for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        sweep([&](Painter& pa) { pa.set_solid(color, cx); });
     }
 
     void draw_node(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
@@ -1268,9 +1297,8 @@ bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transf
            s.clip_depth == n.clip_depth && s.instance == n.instance && s.mask == n.mask &&
            s.mask_found == mask_found && s.visible == n.visible && s.is_mask == n.is_mask &&
            s.blend_mode == n.blend_mode && s.character == character_of(n) && s.t == t && s.cx == cx &&
-           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame.background == n.field_frame.background &&
-           s.frame.border == n.field_frame.border && s.frame.background_color == n.field_frame.background_color &&
-           s.frame.border_color == n.field_frame.border_color && same_runs(n.runs, s.runs);
+           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame == n.field_frame &&
+           same_runs(n.runs, s.runs);
 }
 
 IntRect Renderer::Impl::shape_footprint(const CompiledShape& shape, const Transform& t) const {

@@ -779,3 +779,99 @@ TEST(TextFieldScript, CreatedFieldDuplicatesBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+const swf::display::DisplayNode* find_field_node(const swf::display::DisplayNode& n) {
+    if (n.kind == swf::display::DisplayNode::Kind::EditText) return &n;
+    for (const auto& c : n.children)
+        if (const auto* f = find_field_node(c)) return f;
+    return nullptr;
+}
+
+// Mouse.addListener({onMouseUp: trace(begin + "," + end + "," + caret)}) of Selection.
+void trace_selection_on_mouse_up(w::Actions& a) {
+    w::Actions body;
+    const char* getters[] = {"getBeginIndex", "getEndIndex", "getCaretIndex"};
+    for (int i = 0; i < 3; ++i) {
+        body.push(I(0)).push(S("Selection")).op("GetVariable").push(S(getters[i])).op("CallMethod");
+        if (i > 0) body.op("Add2");
+        if (i < 2) body.push(S(",")).op("Add2");
+    }
+    body.op("Trace");
+    a.push({S("l"), I(0), S("Object")}).op("NewObject").op("SetVariable");
+    a.push(S("l")).op("GetVariable").push(S("onMouseUp")).defineFunction("", {}, body).op("SetMember");
+    a.push(S("l")).op("GetVariable").push(I(1)).push(S("Mouse")).op("GetVariable").push(S("addListener"))
+        .op("CallMethod").op("Pop");
+}
+
+// Courier New 12 (7.2 px a character, lines of 14 px) from 2 px in: a
+// press puts the caret before the character whose left half it is over, on
+// the line under it (the last one below the text); dragging selects from
+// there to the mouse, the caret at the mouse's end.
+TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
+    struct Case {
+        int x, y;
+        int to_x, to_y;  // a drag to here (x < 0: none)
+        const char* want;  // begin,end,caret
+    };
+    const Case cases[] = {
+        {17, 5, -1, 0, "2,2,2"},     // right half of "b"
+        {21, 5, -1, 0, "3,3,3"},     // right half of "c"
+        {0, 5, -1, 0, "0,0,0"},      // in the gutter
+        {150, 5, -1, 0, "6,6,6"},    // past the line's end: before its break
+        {10, 20, -1, 0, "8,8,8"},    // the second line
+        {10, 90, -1, 0, "8,8,8"},    // below the text: the last line
+        {17, 5, 40, 20, "2,11,11"},  // down to the text's end
+        {40, 20, 3, 5, "0,11,0"},    // backwards: the caret at the start
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 200, 100, "abcdef\nghij");
+        set(a, "tf", "type", S("input"));
+        trace_selection_on_mouse_up(a);
+        auto p = load(a);
+        p->take_trace_output();
+        p->mouse_move(c.x, c.y);
+        p->mouse_down();
+        if (c.to_x >= 0) p->mouse_move(c.to_x, c.to_y);
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << c.x << "," << c.y;
+        // The caret shows while nothing is selected.
+        const auto* node = find_field_node(p->display());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->field_frame.caret, c.to_x < 0) << c.x << "," << c.y;
+    }
+}
+
+// The caret of an input field: a line's height from its top, where the
+// character after it starts; none in a dynamic field or without the focus.
+TEST(TextFieldScript, TheFocusedInputFieldShowsItsCaret) {
+    struct Case {
+        const char* type;
+        bool focus;
+        bool shown;
+    };
+    const Case cases[] = {{"input", true, true}, {"input", false, false}, {"dynamic", true, false}};
+    for (const Case& c : cases) {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 200, 100, "abc");
+        set(a, "tf", "type", S(c.type));
+        auto p = load(a);
+        if (c.focus) {
+            p->mouse_move(17, 5);  // the right half of "b"
+            p->mouse_down();
+            p->mouse_up();
+        }
+        const auto* node = find_field_node(p->display());
+        ASSERT_NE(node, nullptr);
+        const auto& frame = node->field_frame;
+        EXPECT_EQ(frame.caret, c.shown) << c.type;
+        if (!c.shown) continue;
+        EXPECT_EQ(frame.caret_x, 40 + 2 * 144);
+        EXPECT_EQ(frame.caret_top, 40);
+        EXPECT_EQ(frame.caret_height, 14 * 20);  // the line's ascent and descent
+    }
+}
+
+}  // namespace

@@ -300,4 +300,74 @@ TEST(TextLayoutRules, TabsMoveToTheNextTabStop) {
     EXPECT_EQ(line_texts(tp::layout_field(g, t), t), (std::vector<std::string>{"ab ", "\tc"}));
 }
 
+// Where a click puts the caret (Courier 10 px: 6 px a character from 2 px
+// in, lines of 12 px): before the character whose left half is under it.
+TEST(TextLayoutRules, ClicksPutTheCaretBetweenCharacters) {
+    struct Case {
+        double x, y;  // twips in the field
+        size_t caret;
+    };
+    const Case cases[] = {
+        {40, 100, 0},    {40 + 59, 100, 0}, {40 + 60, 100, 1},  // halves of "a"
+        {0, 100, 0},     {-500, 100, 0},                        // left of the text
+        {5000, 100, 3},  // past the first line: before its break
+        {40 + 130, 300, 5}, {40 + 230, 300, 6},  // the second line: halves of "e"
+        {40, -200, 0},   // above the text: the first line
+        {5000, 9000, 8},  // below it: the end of the last
+    };
+    const tp::RichText t = plain("abc\rdefg", typewriter(10));
+    tp::FieldGeometry g;
+    g.bounds = {0, 4000, 0, 4000};
+    const tp::FieldLayout l = tp::layout_field(g, t);
+    for (const Case& c : cases) EXPECT_EQ(tp::caret_at(l, c.x, c.y), c.caret) << c.x << "," << c.y;
+}
+
+// Aligned lines start where the margins (and a first line's indent) leave
+// room: centred ones in the middle of that room.
+TEST(TextLayoutRules, AlignmentCountsMarginsAndTheFirstLinesIndent) {
+    struct Case {
+        int align;
+        double left_margin, right_margin, indent;  // pixels
+        double first, second;  // the lines' left edges, twips
+    };
+    // "abc " then "dddddd" (360 and 720 twips aligned) in a 1000 twip text area.
+    const Case cases[] = {
+        {0, 0, 0, 0, 40, 40},
+        {0, 5, 0, 10, 40 + 100 + 200, 40 + 100},
+        {1, 0, 0, 10, 40 + 1000 - 360, 40 + 1000 - 720},
+        {1, 0, 5, 0, 40 + 900 - 360, 40 + 900 - 720},
+        {2, 0, 0, 0, 40 + 320, 40 + 140},
+        {2, 0, 5, 10, 40 + 200 + 170, 40 + 90},
+        {2, 5, 5, 10, 40 + 300 + 120, 40 + 100 + 40},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.align = c.align;
+        f.left_margin = c.left_margin, f.right_margin = c.right_margin, f.indent = c.indent;
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 1080, 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain("abc dddddd", f));
+        ASSERT_EQ(l.lines.size(), 2u);
+        EXPECT_EQ(l.lines[0].x[0], c.first) << c.align << " " << c.left_margin << " " << c.right_margin << " " << c.indent;
+        EXPECT_EQ(l.lines[1].x[0], c.second) << c.align << " " << c.left_margin << " " << c.right_margin << " " << c.indent;
+    }
+}
+
+// An empty text still has a line: as tall as the field's format makes it,
+// placed as its paragraph settings say (where the caret shows).
+TEST(TextLayoutRules, AnEmptyTextsLineTakesTheFieldsFormat) {
+    tp::FieldGeometry g;
+    g.bounds = {0, 2080, 0, 2000};
+    g.empty_format = typewriter(20);
+    g.empty_format.align = 2;
+    const tp::FieldLayout l = tp::layout_field(g, tp::RichText{});
+    ASSERT_EQ(l.lines.size(), 1u);
+    tp::FieldGeometry small = g;
+    small.empty_format.size = 10;
+    const tp::FieldLayout ls = tp::layout_field(small, tp::RichText{});
+    EXPECT_GT(l.lines[0].ascent + l.lines[0].descent, 1.8 * (ls.lines[0].ascent + ls.lines[0].descent));
+    EXPECT_EQ(l.lines[0].x[0], 40 + 1000);
+}
+
 }  // namespace

@@ -108,6 +108,7 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
         };
     }
     g.bounds = d.bounds;
+    g.empty_format = f.new_format;
     f.layout = player::layout_field(g, f.content);
     if (f.auto_size) {
         // The box follows the text: wider or narrower about the side it keeps.
@@ -143,16 +144,55 @@ void StageScripts::wheel_text(Clip& c, int lines) {
     relayout(c, *f);
 }
 
-bool StageScripts::click_link(Clip& c) {
+void StageScripts::field_caret(const Clip& c, player::FieldFrame& frame) const {
+    frame.caret = false;
+    const auto it = fields_.find(c.serial);
+    size_t b = 0, e = 0;
+    if (it == fields_.end() || !it->second.input || !input().selection_of(c, b, e) || b != e) return;
+    const TextFieldState& f = it->second;
+    const auto& lines = f.layout.lines;
+    if (lines.empty()) return;
+    // The caret's line: the last that starts at or before it (at a wrap, the next line's start).
+    size_t li = 0;
+    while (li + 1 < lines.size() && lines[li + 1].start <= b) ++li;
+    const int shown_last = player::bottom_scroll(f.layout, f.def->bounds, f.scroll);
+    if (int(li) + 1 < f.scroll || int(li) + 1 > shown_last) return;
+    const player::LineInfo& line = lines[li];
+    const size_t at = std::min(b, line.end) - line.start;
+    if (at >= line.x.size()) return;
+    frame.caret = true;
+    frame.caret_x = line.x[at] - std::min(f.hscroll, max_hscroll(f)) * 20;
+    frame.caret_top = f.def->bounds.y_min + 40 + line.top - scroll_offset(f);
+    frame.caret_height = line.ascent + line.descent;
+    // In the colour of the text before it (the first character's at a line's start).
+    const auto& formats = f.content.formats;
+    const size_t k = b > line.start ? b - 1 : b;
+    frame.caret_color = k < formats.size() ? formats[k].color : f.new_format.color;
+}
+
+bool StageScripts::mouse_in_text(Clip& c, double& x, double& y) {
     TextFieldState* f = field_of(c);
     if (!f) return false;
     bool ok = false;
     const format::Matrix inv = player::global_matrix(c).inverse(ok);
     if (!ok) return false;
     const double sx = mouse_x_ * 20, sy = mouse_y_ * 20;
-    const double x = inv.a * sx + inv.c * sy + inv.tx, y = inv.b * sx + inv.d * sy + inv.ty;
-    const double hscrolled = std::min(f->hscroll, max_hscroll(*f)) * 20;
-    const size_t k = player::char_at(f->layout, x + hscrolled, y + scroll_offset(*f));
+    x = inv.a * sx + inv.c * sy + inv.tx + std::min(f->hscroll, max_hscroll(*f)) * 20;
+    y = inv.b * sx + inv.d * sy + inv.ty + scroll_offset(*f);
+    return true;
+}
+
+size_t StageScripts::caret_at_mouse(Clip& c) {
+    double x = 0, y = 0;
+    if (!mouse_in_text(c, x, y)) return std::string::npos;
+    return player::caret_at(field_of(c)->layout, x, y);
+}
+
+bool StageScripts::click_link(Clip& c) {
+    double x = 0, y = 0;
+    if (!mouse_in_text(c, x, y)) return false;
+    TextFieldState* f = field_of(c);
+    const size_t k = player::char_at(f->layout, x, y);
     if (k >= f->content.formats.size() || f->content.formats[k].url.empty()) return false;
     const std::string& url = f->content.formats[k].url;
     static const std::string kScheme = "asfunction:";
