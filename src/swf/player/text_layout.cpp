@@ -29,6 +29,7 @@ std::string lower(std::string s) {
 struct Tag {
     std::string name;  // lower case, "/p" for an end tag
     std::vector<std::pair<std::string, std::string>> attrs;  // names lower case
+    bool unquoted = false;  // a value without quotes: Flash reads no further
     const std::string* attr(const char* n) const {
         for (auto& [k, v] : attrs)
             if (k == n) return &v;
@@ -64,9 +65,8 @@ Tag parse_tag(const std::string& body) {
                 val = body.substr(vs, i - vs);
                 if (i < body.size()) ++i;
             } else {
-                size_t vs = i;
-                while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i]))) ++i;
-                val = body.substr(vs, i - vs);
+                t.unquoted = true;
+                break;
             }
         }
         if (!key.empty()) t.attrs.emplace_back(key, val);
@@ -98,6 +98,19 @@ size_t entity(const std::string& h, size_t i, std::string& out) {
         }
     }
     return 0;
+}
+
+// A FONT colour: "#" and hex digits, other characters skipped, the last
+// six digits counting; anything without the "#" is black.
+uint32_t html_color(const std::string& v) {
+    if (v.empty() || v[0] != '#') return 0;
+    uint32_t c = 0;
+    for (size_t i = 1; i < v.size(); ++i) {
+        const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(v[i])));
+        if (d >= '0' && d <= '9') c = (c << 4 | uint32_t(d - '0')) & 0xffffff;
+        else if (d >= 'a' && d <= 'f') c = (c << 4 | uint32_t(d - 'a' + 10)) & 0xffffff;
+    }
+    return c;
 }
 
 double parse_number(const std::string& s, double fallback) {
@@ -158,6 +171,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             size_t e = h.find('>', i);
             if (e == std::string::npos) break;
             Tag t = parse_tag(h.substr(i + 1, e - i - 1));
+            if (t.unquoted) break;
             i = e + 1;
             if (t.name.empty()) continue;
             if (t.name[0] == '/') {
@@ -210,11 +224,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                         f.size = std::clamp(relative ? std::floor(f.size) + n : n, 1.0, 127.0);
                     }
                 }
-                if (auto* a = t.attr("color")) {
-                    std::string v = *a;
-                    if (!v.empty() && v[0] == '#') v = v.substr(1);
-                    f.color = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 16)) & 0xffffff;
-                }
+                if (auto* a = t.attr("color")) f.color = html_color(*a);
                 if (auto* a = t.attr("letterspacing")) f.letter_spacing = parse_number(*a, f.letter_spacing);
                 if (auto* a = t.attr("kerning")) f.kerning = parse_number(*a, 0) != 0;
             } else if (t.name == "b") {

@@ -39,6 +39,8 @@ TEST(TextHtml, ParsesWhiteSpaceAndParagraphsLikeFlash) {
         {"<unknown attr='1'>kept</unknown>", false, false, "kept"},
         {"<b>unclosed", false, false, "unclosed"},
         {"trailing <", false, false, "trailing "},
+        {"a<font color=#00FF00>b</font>c", false, false, "a"},  // a value without quotes ends the text
+        {"a<font color='#00FF00'>b</font>c", false, false, "abc"},
     };
     for (const Case& c : cases) {
         tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, c.multiline, c.condense);
@@ -70,6 +72,28 @@ TEST(TextHtml, TagsSetTheFormatOfTheirCharacters) {
     EXPECT_EQ(t.formats[5].leading, 2);
     EXPECT_EQ(t.formats[5].tab_stops, (std::vector<double>{10, 20}));
     EXPECT_EQ(t.formats[5].align, 0);
+}
+
+// FONT COLOR: "#" then hex digits, others skipped, the last six counting;
+// without the "#" black.
+TEST(TextHtml, FontColoursReadHexDigitsAfterTheHash) {
+    struct Case {
+        const char* color;
+        uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"#00FF00", 0x00ff00}, {"#0000ff", 0x0000ff}, {"#ff", 0x0000ff},        {"#ff0", 0x000ff0},
+        {"#ff00ffffee", 0xffffee}, {"#ff00gp", 0x00ff00}, {"ff00ff", 0},        {"hi", 0},
+        {"", 0},               {"#", 0},
+    };
+    tp::CharFormat base;
+    base.color = 0x123456;
+    for (const Case& c : cases) {
+        const tp::RichText t =
+            tp::parse_html(std::string("<font color=\"") + c.color + "\">x</font>", base, false, false);
+        ASSERT_EQ(t.formats.size(), 1u) << c.color;
+        EXPECT_EQ(t.formats[0].color, c.rgb) << c.color;
+    }
 }
 
 TEST(TextHtml, WritesParagraphsWithNestedRuns) {
@@ -235,6 +259,21 @@ TEST(TextFieldScript, CreatedFieldHasFlashDefaults) {
     auto p = load(a);
     EXPECT_EQ(p->take_trace_output(), (Lines{"10", "-3", "100", "20", "", "", "false", "false", "none", "dynamic",
                                              "null", "null", "0", "1", "1", "16777215", "0"}));
+}
+
+// textColor is the field's own colour (that of text set from now on): HTML
+// colouring its characters leaves it; setting it colours all the text.
+TEST(TextFieldScript, TextColorIsTheFieldsOwnColour) {
+    w::Actions a;
+    create_field(a, "tf", 1, 0, 0, 100, 20);
+    set(a, "tf", "html", B(true));
+    set(a, "tf", "htmlText", S("<font color=\"#00FF00\">green</font>"));
+    trace_member(a, "tf", "textColor");
+    set(a, "tf", "textColor", I(255));
+    trace_member(a, "tf", "textColor");
+    a.push(I(1)).push(I(0)).push(I(2)).push(S("tf")).op("GetVariable").push(S("getTextFormat")).op("CallMethod");
+    a.push(S("color")).op("GetMember").op("Trace");
+    EXPECT_EQ(load(a)->take_trace_output(), (Lines{"0", "255", "255"}));
 }
 
 TEST(TextFieldScript, AutoSizeTakesNamesInAnyCaseAndTrue) {

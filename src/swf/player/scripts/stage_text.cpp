@@ -745,7 +745,7 @@ std::span<const Native> StageScripts::text_field_natives() {
         F::property("backgroundColor", [](F& x) { return Value(static_cast<double>(x.f.background_color)); },
                     [](F& x, const Value& v) { x.c.field_frame.background_color = x.f.background_color = x.colour(v); }),
         F::property("textColor",
-                    [](F& x) { return Value(static_cast<double>(x.length() ? x.f.content.formats[0].color : x.f.new_format.color)); },
+                    [](F& x) { return Value(static_cast<double>(x.f.new_format.color)); },
                     [](F& x, const Value& v) {
                         const uint32_t col = x.colour(v);
                         for (auto& cf : x.f.content.formats) cf.color = col;
