@@ -380,6 +380,24 @@ TEST(TextFieldScript, FieldsBroadcastToThemselvesFirst) {
 
 namespace {
 
+// The values are the prototype's properties; getTextExtent each object's own.
+TEST(TextFormatScript, ValuesAreThePrototypesAndGetTextExtentTheObjectsOwn) {
+    w::Actions a;
+    a.push(S("fmt")).push(I(0)).push(S("TextFormat")).op("NewObject").op("DefineLocal");
+    auto has_own = [&](const char* obj, const char* member, bool prototype) {
+        a.push(S(member)).push(I(1)).push(S(obj)).op("GetVariable");
+        if (prototype) a.push(S("prototype")).op("GetMember");
+        a.push(S("hasOwnProperty")).op("CallMethod").op("Trace");
+    };
+    has_own("TextFormat", "display", true);
+    has_own("TextFormat", "font", true);
+    has_own("TextFormat", "getTextExtent", true);
+    has_own("fmt", "getTextExtent", false);
+    has_own("fmt", "font", false);
+    trace_member(a, "fmt", "display");
+    EXPECT_EQ(load(a)->take_trace_output(), (Lines{"true", "true", "false", "true", "false", "block"}));
+}
+
 TEST(TextFormatScript, SettersConvertByVersion) {
     struct Case {
         uint8_t version;
@@ -401,6 +419,10 @@ TEST(TextFormatScript, SettersConvertByVersion) {
         {8, "url", I(5), "5"},
         {8, "bold", S(""), "false"},
         {8, "font", N(), "null"},
+        {5, "display", S("inline"), "inline"},  // block (the default), inline or none
+        {8, "display", S("none"), "none"},
+        {8, "display", S("Inline"), "block"},  // others leave it
+        {8, "display", N(), "block"},
     };
     for (const Case& c : cases) {
         w::Actions a;
