@@ -479,6 +479,22 @@ double first_line_indent(const CharFormat& pf) {
     return std::max(pf.indent, -(pf.left_margin + pf.block_indent)) * 20;
 }
 
+// A bulleted paragraph's text starts 35 px in, its bullet 18 px in (from the margins).
+constexpr double kBulletTextIndent = 35 * 20, kBulletIndent = 18 * 20;
+
+// How far a paragraph's lines start right of the text area's left edge (twips),
+// a first line's indent aside.
+double paragraph_left(const CharFormat& pf) {
+    return (pf.left_margin + pf.block_indent) * 20 + (pf.bullet ? kBulletTextIndent : 0);
+}
+
+// Without tab stops a tab moves to the next multiple of 2.7 em from the
+// line's start.
+double default_tab_stop(double from_line_start, double size_px) {
+    const double every = std::max(1.0, std::round(size_px * 2.7 * 20));
+    return (std::floor(from_line_start / every) + 1) * every;
+}
+
 }  // namespace
 
 FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
@@ -519,15 +535,18 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     // A tab moves the pen to the first of its paragraph's tab stops (pixels
     // from the field's left edge) past it; past the last one, or without
     // any, it takes its font's advance. pen: twips from the left edge.
-    auto adv_at = [&](size_t k, double pen) {
-        if (t.text[k] == '\t' && !missing(k))
-            for (double stop : t.formats[k].tab_stops)
-                if (stop * 20 > pen) return stop * 20 - pen;
-        return adv(k);
-    };
     // Where a line's pen starts, in twips from the field's left edge.
     auto line_left = [&](const CharFormat& pf, bool paragraph_start) {
-        return gutter + (pf.left_margin + pf.block_indent) * 20 + (paragraph_start ? first_line_indent(pf) : 0);
+        return gutter + paragraph_left(pf) + (paragraph_start ? first_line_indent(pf) : 0);
+    };
+    auto adv_at = [&](size_t k, double pen, double line_start) {
+        if (t.text[k] == '\t' && !missing(k)) {
+            const CharFormat& f = t.formats[k];
+            if (f.tab_stops.empty()) return default_tab_stop(pen - line_start, f.size) - (pen - line_start);
+            for (double stop : f.tab_stops)
+                if (stop * 20 > pen) return stop * 20 - pen;
+        }
+        return adv(k);
     };
     // Lines: [start, end) ranges, broken at every '\r' (single-line fields too:
     // only typing and HTML paragraphs heed multiline) and by wrapping.
@@ -542,21 +561,23 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         std::vector<std::pair<size_t, size_t>> wrapped;
         for (auto [a, b] : ranges) {
             const CharFormat& pf = a < n ? t.formats[a] : CharFormat{};
-            double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - (pf.left_margin + pf.right_margin + pf.block_indent) * 20;
+            double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - paragraph_left(pf) - pf.right_margin * 20;
             size_t ls = a;
             double w = first_line_indent(pf);
             const double border = line_left(pf, false);  // w counts from here
+            double line_start = border + w;
             size_t last_space = std::string::npos;
             for (size_t k = a; k < b; ++k) {
-                double ak = adv_at(k, border + w);
+                double ak = adv_at(k, border + w, line_start);
                 if (w + ak > width && k > ls && t.text[k] != ' ') {
                     size_t cut = last_space != std::string::npos ? last_space + 1 : k;
                     wrapped.emplace_back(ls, cut);
                     ls = cut;
                     w = 0;
-                    for (size_t m = ls; m < k; ++m) w += adv_at(m, border + w);
+                    line_start = border;
+                    for (size_t m = ls; m < k; ++m) w += adv_at(m, border + w, line_start);
                     last_space = std::string::npos;
-                    ak = adv_at(k, border + w);
+                    ak = adv_at(k, border + w, line_start);
                 }
                 if (t.text[k] == ' ') last_space = k;
                 w += ak;
@@ -565,6 +586,31 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         }
         ranges = std::move(wrapped);
     }
+    // A bulleted paragraph's first line draws a bullet (U+2022) left of its
+    // text in the format of the paragraph's first character: with the
+    // character's embedded font when that has the glyph, none when the field
+    // draws only embedded glyphs, else with the device font.
+    auto add_bullet = [&](size_t li, size_t k, double y, double x) {
+        const CharFormat& f = t.formats[k];
+        const format::Font* font = font_at(k);
+        const int gi = font ? font->glyph_for_code(U'\u2022') : -1;
+        if (font ? gi < 0 : g.embedded) return;
+        format::TextRun run;
+        run.font = font ? fonts[k] : nullptr;
+        run.font_id = font ? font->id : 0;
+        run.device_font = font ? std::string() : f.font;
+        run.bold = !font && f.bold, run.italic = !font && f.italic;
+        run.color = {static_cast<uint8_t>(f.color >> 16), static_cast<uint8_t>(f.color >> 8), static_cast<uint8_t>(f.color), 255};
+        run.height = f.size * 20;
+        run.y = y;
+        format::GlyphEntry ge;
+        ge.index = gi < 0 ? 0 : static_cast<uint32_t>(gi);
+        ge.code = U'\u2022';
+        ge.x = x;
+        run.glyphs.push_back(ge);
+        out.runs.push_back(run);
+        out.run_lines.push_back(li);
+    };
     double top = 0;
     for (size_t li = 0; li < ranges.size(); ++li) {
         auto [a, b] = ranges[li];
@@ -631,7 +677,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
                 glyph_chars.push_back(k);
             }
             line.x.push_back(x);
-            x += adv_at(k, pen_left + x);
+            x += adv_at(k, pen_left + x, pen_left);
         }
         line.x.push_back(x);
         flush();
@@ -639,7 +685,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         double w = x;
         for (size_t k = b; k > a && t.text[k - 1] == ' '; --k) w -= adv(k - 1);
         line.width = w;
-        double left = g.bounds.x_min + gutter + (pf.left_margin + pf.block_indent) * 20;
+        double left = g.bounds.x_min + gutter + paragraph_left(pf);
         double right = g.bounds.x_max - gutter - pf.right_margin * 20;
         // A paragraph's first line is centred in the room its indent leaves.
         double start = left + (paragraph_start ? first_line_indent(pf) : 0);
@@ -665,10 +711,11 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         for (size_t r = first_run; r < out.runs.size(); ++r)
             for (auto& ge : out.runs[r].glyphs) ge.x += start + spread[glyph_chars[glyph++] - a];
         for (size_t k = 0; k < line.x.size(); ++k) line.x[k] += start + spread[std::min(k, spread.size() - 1)];
+        if (paragraph_start && pf.bullet && a < n) add_bullet(li, a, y, left - kBulletTextIndent + kBulletIndent + first_line_indent(pf));
         // textWidth counts the trailing spaces alignment leaves out, except
         // (SWF 8 on) on right and centred lines.
         double counted = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2) ? w : x;
-        out.text_width = std::max(out.text_width, counted + (li == 0 ? first_line_indent(pf) : 0) + (pf.left_margin + pf.block_indent + pf.right_margin) * 20);
+        out.text_width = std::max(out.text_width, counted + (li == 0 ? first_line_indent(pf) : 0) + paragraph_left(pf) + pf.right_margin * 20);
         top += asc + desc + lead;
         out.lines.push_back(line);
     }

@@ -370,4 +370,69 @@ TEST(TextLayoutRules, AnEmptyTextsLineTakesTheFieldsFormat) {
     EXPECT_EQ(l.lines[0].x[0], 40 + 1000);
 }
 
+// Without tab stops a tab goes to the next multiple of 2.7 em (27 px at
+// 10 px: 540 twips) from where the line's text starts.
+TEST(TextLayoutRules, TabsWithoutStopsGoToMultiplesOfTheirSize) {
+    struct Case {
+        const char* text;
+        double left_margin;
+        size_t index;
+        double x;
+    };
+    const Case cases[] = {
+        {"a\tb", 0, 2, 40 + 540},
+        {"\tb", 0, 1, 40 + 540},
+        {"a\t\tb", 0, 3, 40 + 1080},
+        {"abcde\tb", 0, 6, 40 + 1080},  // 600 twips in: the second stop
+        {"a\tb", 10, 2, 40 + 200 + 540},  // counted from the margin
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.left_margin = c.left_margin;
+        tp::FieldGeometry g;
+        g.bounds = {0, 20000, 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain(c.text, f));
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text;
+    }
+}
+
+// A bulleted paragraph's lines start 35 px in, and its first line has a
+// bullet 18 px in (margins and the first line's indent added to both).
+TEST(TextLayoutRules, BulletedParagraphsIndentAndDrawABullet) {
+    struct Case {
+        double left_margin, indent;
+        double text_x, next_line_x, bullet_x;
+    };
+    const Case cases[] = {
+        {0, 0, 40 + 700, 40 + 700, 40 + 360},
+        {5, 0, 40 + 100 + 700, 40 + 100 + 700, 40 + 100 + 360},
+        {0, 10, 40 + 200 + 700, 40 + 700, 40 + 200 + 360},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.bullet = true;
+        f.left_margin = c.left_margin, f.indent = c.indent;
+        tp::CharFormat plain_format = typewriter(10);
+        tp::RichText t = plain("aaaa bbbb", f);
+        for (char32_t ch : std::u32string(U"\rcc")) {
+            t.text.push_back(ch);
+            t.formats.push_back(ch == U'\r' ? f : plain_format);
+        }
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 80 + 700 + 800, 0, 2000};  // room for "aaaa " but not "aaaa bbbb" after the bullet
+        const tp::FieldLayout l = tp::layout_field(g, t);
+        ASSERT_EQ(line_texts(l, t), (std::vector<std::string>{"aaaa ", "bbbb", "cc"})) << c.left_margin << " " << c.indent;
+        EXPECT_EQ(l.lines[0].x[0], c.text_x);
+        EXPECT_EQ(l.lines[1].x[0], c.next_line_x);
+        EXPECT_EQ(l.lines[2].x[0], 40);  // a paragraph without the bullet
+        std::vector<double> bullets;
+        for (const auto& run : l.runs)
+            for (const auto& glyph : run.glyphs)
+                if (glyph.code == U'\u2022') bullets.push_back(glyph.x);
+        EXPECT_EQ(bullets, std::vector<double>{c.bullet_x}) << c.left_margin << " " << c.indent;
+    }
+}
+
 }  // namespace
