@@ -265,30 +265,39 @@ TEST(TextLayoutRules, JustifiedLinesSpreadOverTheirSpaces) {
 
 // A tab moves to the first tab stop past the pen, counted in pixels from
 // the field's left edge (whatever the margins); past the last stop it takes
-// its font's advance (none for device fonts' control characters).
+// its font's advance (none for device fonts' control characters). Without
+// stops it goes to the next multiple of 2.7 em (27 px at 10 px: 540 twips)
+// from where the line's text starts.
 TEST(TextLayoutRules, TabsMoveToTheNextTabStop) {
     struct Case {
         const char* text;
+        std::vector<double> stops;
         double left_margin;
         size_t index;  // the character looked at
         double x;      // its left edge, twips from the field's edge
     };
+    const std::vector<double> stops{50, 100};
     const Case cases[] = {
-        {"ab\tc", 0, 3, 1000},             // 50 px
-        {"abcdefghi\tj", 0, 10, 2000},     // past 50 px already: the next stop
-        {"ab\t\tc", 0, 4, 2000},           // one stop each
-        {"abcdefghijklmnopq\tz", 0, 18, 40 + 17 * 120},  // past the last stop
-        {"a\tb", 10, 2, 1000},             // stops count from the edge, not the margin
+        {"ab\tc", stops, 0, 3, 1000},             // 50 px
+        {"abcdefghi\tj", stops, 0, 10, 2000},     // past 50 px already: the next stop
+        {"ab\t\tc", stops, 0, 4, 2000},           // one stop each
+        {"abcdefghijklmnopq\tz", stops, 0, 18, 40 + 17 * 120},  // past the last stop
+        {"a\tb", stops, 10, 2, 1000},             // stops count from the edge, not the margin
+        {"a\tb", {}, 0, 2, 40 + 540},
+        {"\tb", {}, 0, 1, 40 + 540},
+        {"a\t\tb", {}, 0, 3, 40 + 1080},
+        {"abcde\tb", {}, 0, 6, 40 + 1080},        // 600 twips in: the second multiple
+        {"a\tb", {}, 10, 2, 40 + 200 + 540},      // counted from the margin
     };
     for (const Case& c : cases) {
         tp::CharFormat f = typewriter(10);
-        f.tab_stops = {50, 100};
+        f.tab_stops = c.stops;
         f.left_margin = c.left_margin;
         tp::FieldGeometry g;
         g.bounds = {0, 20000, 0, 2000};
         const tp::FieldLayout l = tp::layout_field(g, plain(c.text, f));
         ASSERT_EQ(l.lines.size(), 1u);
-        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text;
+        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text << " with " << c.stops.size() << " stops";
     }
     // Wrapping counts a tab's room where it falls.
     tp::CharFormat f = typewriter(10);
@@ -368,33 +377,6 @@ TEST(TextLayoutRules, AnEmptyTextsLineTakesTheFieldsFormat) {
     const tp::FieldLayout ls = tp::layout_field(small, tp::RichText{});
     EXPECT_GT(l.lines[0].ascent + l.lines[0].descent, 1.8 * (ls.lines[0].ascent + ls.lines[0].descent));
     EXPECT_EQ(l.lines[0].x[0], 40 + 1000);
-}
-
-// Without tab stops a tab goes to the next multiple of 2.7 em (27 px at
-// 10 px: 540 twips) from where the line's text starts.
-TEST(TextLayoutRules, TabsWithoutStopsGoToMultiplesOfTheirSize) {
-    struct Case {
-        const char* text;
-        double left_margin;
-        size_t index;
-        double x;
-    };
-    const Case cases[] = {
-        {"a\tb", 0, 2, 40 + 540},
-        {"\tb", 0, 1, 40 + 540},
-        {"a\t\tb", 0, 3, 40 + 1080},
-        {"abcde\tb", 0, 6, 40 + 1080},  // 600 twips in: the second stop
-        {"a\tb", 10, 2, 40 + 200 + 540},  // counted from the margin
-    };
-    for (const Case& c : cases) {
-        tp::CharFormat f = typewriter(10);
-        f.left_margin = c.left_margin;
-        tp::FieldGeometry g;
-        g.bounds = {0, 20000, 0, 2000};
-        const tp::FieldLayout l = tp::layout_field(g, plain(c.text, f));
-        ASSERT_EQ(l.lines.size(), 1u);
-        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text;
-    }
 }
 
 // A bulleted paragraph's lines start 35 px in, and its first line has a
