@@ -764,7 +764,9 @@ struct Renderer::Impl {
         });
     }
 
-    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx) {
+    // field: an edit text field's runs, whose colour Flash applies as a transform.
+    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
+                        bool field) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -775,13 +777,14 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
+            const RGBA color = field ? field_glyph_color(run.color) : run.color;
             if (!run.font) {
-                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
             }
             if (!run.font->has_outlines()) {
                 // Static text set in a device font: the font names the system's.
-                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
+                draw_device_text(run, color, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -790,20 +793,29 @@ struct Renderer::Impl {
                 if (g.index >= run.font->glyphs.size()) continue;
                 const format::Shape& gs = run.font->glyphs[g.index].shape;
                 Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-                draw_shape(compiled(gs, scratch), gt, cx, &run.color);
+                draw_shape(compiled(gs, scratch), gt, cx, &color);
             }
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
-                          const Transform& t, const ColorTransform& cx) {
+    // Flash colours a field's glyphs as white shapes through a transform
+    // whose 8.8 fixed-point multipliers are the colour's channels scaled to
+    // 256 and truncated: each channel but 0 and 255 comes out a little darker.
+    // (Static text fills its glyphs with its records' colours as they are.)
+    static RGBA field_glyph_color(const RGBA& c) {
+        auto channel = [](uint8_t v) { return static_cast<uint8_t>((255u * (uint32_t(v) * 256u / 255u)) >> 8); };
+        return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    }
+
+    void draw_device_text(const format::TextRun& run, const RGBA& color, const std::string& font, bool bold,
+                          bool italic, const Transform& t, const ColorTransform& cx) {
         const DeviceFace& face = device_face(font, bold, italic);
         const double scale = run.height / kDeviceEm;
         CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
             const DeviceGlyph& dg = face.glyph(g.code);
             if (!dg.has_outline) continue;
-            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &color);
         }
     }
 
@@ -867,7 +879,7 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx);
+        draw_text_runs(node.runs, t, cx, true);
         if (frame.caret && !mask_target) draw_caret(frame, t, cx);
     }
 
@@ -967,7 +979,7 @@ struct Renderer::Impl {
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx);
+                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);
