@@ -65,7 +65,8 @@ struct FieldLayout {
     std::vector<format::TextRun> runs;
     std::vector<size_t> run_lines;  // the line of each run
     std::vector<LineInfo> lines;
-    double text_width = 0, text_height = 0;  // twips
+    double text_width = 0, text_height = 0;  // twips: the text as textWidth and textHeight measure it
+    double extent_width = 0;  // twips: the room the text takes in the box, margins and indent with it
 };
 
 struct FieldGeometry {

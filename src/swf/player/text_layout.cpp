@@ -535,6 +535,17 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     // A tab moves the pen to the first of its paragraph's tab stops (pixels
     // from the field's left edge) past it; past the last one, or without
     // any, it takes its font's advance. pen: twips from the left edge.
+    // What measuring the text adds to a character's advance: DefineFont and
+    // DefineFont2 glyphs measure their advances rounded up to whole pixels
+    // (they are still placed at the advances themselves).
+    auto pixel_rounding = [&](size_t k) -> double {
+        const format::Font* font = font_at(k);
+        if (!font || font->version >= 3 || !font->has_layout || font->em_square <= 0 || t.text[k] == '\t') return 0;
+        const int gi = font->glyph_for_code(shown(k));
+        if (gi < 0) return 0;
+        const double exact = font->glyphs[gi].advance * t.formats[k].size * 20 / font->em_square;
+        return std::ceil(exact / 20) * 20 - std::floor(exact);
+    };
     // Where a line's pen starts, in twips from the field's left edge.
     auto line_left = [&](const CharFormat& pf, bool paragraph_start) {
         return gutter + paragraph_left(pf) + (paragraph_start ? first_line_indent(pf) : 0);
@@ -714,8 +725,15 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         if (paragraph_start && pf.bullet && a < n) add_bullet(li, a, y, left - kBulletTextIndent + kBulletIndent + first_line_indent(pf));
         // textWidth counts the trailing spaces alignment leaves out, except
         // (SWF 8 on) on right and centred lines.
-        double counted = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2) ? w : x;
-        out.text_width = std::max(out.text_width, counted + (li == 0 ? first_line_indent(pf) : 0) + paragraph_left(pf) + pf.right_margin * 20);
+        const bool trimmed = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2);
+        size_t measured_end = b;
+        if (trimmed)
+            while (measured_end > a && t.text[measured_end - 1] == ' ') --measured_end;
+        double counted = trimmed ? w : x;
+        for (size_t k = a; k < measured_end; ++k) counted += pixel_rounding(k);
+        // textWidth is the text's own; the box the text needs adds the margins and indent.
+        out.text_width = std::max(out.text_width, counted);
+        out.extent_width = std::max(out.extent_width, counted + (li == 0 ? first_line_indent(pf) : 0) + paragraph_left(pf) + pf.right_margin * 20);
         top += asc + desc + lead;
         out.lines.push_back(line);
     }

@@ -276,6 +276,30 @@ TEST(TextFieldScript, TextColorIsTheFieldsOwnColour) {
     EXPECT_EQ(load(a)->take_trace_output(), (Lines{"0", "255", "255"}));
 }
 
+// A field's _x and _y are its box's corner as its matrix places it, in
+// whole twips: the box's offset scales with the field.
+TEST(TextFieldScript, PositionIsTheBoxCornerTheMatrixPlaces) {
+    struct Case {
+        double sx, sy;
+        Lines want;  // _x, _y
+    };
+    const Case cases[] = {
+        {1, 1, {"48", "28"}},
+        {16, 1, {"18", "28"}},
+        {0.2, 4, {"49.6", "22"}},
+    };
+    for (const Case& c : cases) {
+        w::EditTextDef e;
+        e.id = 1;
+        e.bounds = {-40, 1640, -40, 360};
+        w::Actions a;
+        trace_member(a, "tf", "_x");
+        trace_member(a, "tf", "_y");
+        auto p = load(a, {w::defineEditText(e), place_named(1, 1, "tf", w::Matrix::scale(c.sx, c.sy, 1000, 600))});
+        EXPECT_EQ(p->take_trace_output(), c.want) << c.sx << " x " << c.sy;
+    }
+}
+
 TEST(TextFieldScript, AutoSizeTakesNamesInAnyCaseAndTrue) {
     struct Case {
         w::PushValue v;

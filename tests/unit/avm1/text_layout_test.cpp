@@ -417,4 +417,44 @@ TEST(TextLayoutRules, BulletedParagraphsIndentAndDrawABullet) {
     }
 }
 
+// textWidth measures DefineFont and DefineFont2 glyphs by their advances
+// rounded up to whole pixels (DefineFont3's as placed, in whole twips),
+// without margins or indent; the glyphs stay at their own advances, and
+// the room the text takes in the box adds the margins.
+TEST(TextLayoutRules, TextWidthRoundsOlderFontsAdvancesUpToPixels) {
+    struct Case {
+        uint8_t version;
+        double left_margin, indent;
+        double text_width, extent_width;  // twips
+    };
+    // 500 of 1024 em units at 12 px: 117.19 twips (5.86 px) a character, three of them.
+    const Case cases[] = {
+        {2, 0, 0, 3 * 120, 3 * 120},
+        {1, 0, 0, 3 * 120, 3 * 120},
+        {3, 0, 0, 3 * 117, 3 * 117},
+        {2, 5, 2, 3 * 120, 3 * 120 + 100 + 40},
+    };
+    for (const Case& c : cases) {
+        auto font = font_of("F", false, false, U"abc", 500);
+        font->version = c.version;
+        if (c.version == 3) {
+            font->em_square = 20480;
+            for (auto& glyph : font->glyphs) glyph.advance = 10000;
+        }
+        tp::CharFormat f;
+        f.font = "F";
+        f.size = 12;
+        f.left_margin = c.left_margin, f.indent = c.indent;
+        tp::FieldGeometry g;
+        g.bounds = {0, 20000, 0, 2000};
+        g.embedded = true;
+        g.font = font;
+        const tp::FieldLayout l = tp::layout_field(g, plain("abc", f));
+        EXPECT_EQ(l.text_width, c.text_width) << "DefineFont" << int(c.version);
+        EXPECT_EQ(l.extent_width, c.extent_width) << "DefineFont" << int(c.version);
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(l.lines[0].x[1] - l.lines[0].x[0], 117) << "placed at the advance itself";
+    }
+}
+
 }  // namespace

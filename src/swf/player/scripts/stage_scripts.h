@@ -238,7 +238,7 @@ private:
     Value text_format_of(player::TextFieldState& f, size_t begin, size_t end);
     void apply_text_format(player::TextFieldState& f, const Value& tf, size_t begin, size_t end);
     void resize_text_field(player::Clip& c, bool width, double px);
-    double text_origin(player::Clip& c, bool x);  // a field's box corner in its own space, twips
+    double text_origin(player::Clip& c, bool x);  // a field's box corner as its matrix places it, less the translation (twips)
     player::Clip* new_text_field(player::Clip& parent, const std::string& name, int depth, double x, double y,
                                  double w, double h);
     Value mouse_in(player::Clip& c, bool x);

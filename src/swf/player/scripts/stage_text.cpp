@@ -49,7 +49,7 @@ double scroll_offset(const TextFieldState& f) { return player::scroll_offset(f.l
 // How far (px) the text can scroll sideways: what is wider than the box; none when wrapping.
 double max_hscroll(const TextFieldState& f) {
     const format::EditText& d = *f.def;
-    double over = f.layout.text_width - (d.bounds.x_max - d.bounds.x_min - 80);
+    double over = f.layout.extent_width - (d.bounds.x_max - d.bounds.x_min - 80);
     return d.word_wrap || over <= 0 ? 0.0 : std::round(over / 20);
 }
 
@@ -114,7 +114,7 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
         // The box follows the text: wider or narrower about the side it keeps.
         const double gutter = 80;
         if (!d.word_wrap) {
-            double w = std::ceil(f.layout.text_width) + gutter;
+            double w = std::ceil(f.layout.extent_width) + gutter;
             double x0 = d.bounds.x_min, x1 = d.bounds.x_max;
             if (f.auto_size == 1) x1 = x0 + w;
             else if (f.auto_size == 3) x0 = x1 - w;
@@ -379,7 +379,11 @@ double StageScripts::text_origin(Clip& c, bool x) {
     if (c.kind != Kind::EditText) return 0;
     auto e = std::get_if<std::shared_ptr<const format::EditText>>(&c.character);
     if (!e || !*e) return 0;
-    return x ? (*e)->bounds.x_min : (*e)->bounds.y_min;
+    // The corner as the field's matrix places it (scaled and turned with
+    // the field), in whole twips.
+    const format::Matrix& m = c.place.matrix;
+    const double x0 = (*e)->bounds.x_min, y0 = (*e)->bounds.y_min;
+    return std::round(x ? m.a * x0 + m.c * y0 : m.b * x0 + m.d * y0);
 }
 
 void StageScripts::resize_text_field(Clip& c, bool width, double px) {
