@@ -39,13 +39,18 @@ struct RichText {
 // Plain text as a field stores it: each '\n' becomes '\r' (so "\r\n" is two line breaks).
 std::u32string field_newlines(const std::u32string& s);
 
+// How a style sheet shows an element: as the tag does by itself, as a
+// paragraph of its own, within the line, or not at all.
+enum class HtmlDisplay { Tag, Block, Inline, None };
+
 // A style sheet's part in reading HTML: applies the style named by a
-// selector ("p", ".note") to a format.
-using HtmlStyles = std::function<void(const std::string& selector, CharFormat& format)>;
+// selector ("p", ".note") to a format, and gives the display the style names.
+using HtmlStyles = std::function<HtmlDisplay(const std::string& selector, CharFormat& format)>;
 
 // Parses Flash's HTML subset (p, br, font, b, i, u, a, li, span, textformat
 // and entities) with base as the format outside every tag. With styles,
-// every tag (any name) takes its own style, then its class's.
+// every tag (any name) takes its own style, then its class's, and shows as
+// the last of them that names a display says.
 RichText parse_html(const std::string& html, const CharFormat& base, bool multiline, bool condense_white,
                     const HtmlStyles& styles = {});
 // The HTML Flash writes for the text: a P (or LI) per paragraph in a FONT

@@ -127,7 +127,9 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
     std::vector<CharFormat> stack{base};
     std::vector<std::string> open;  // tag names matching stack[1..]
     bool last_space = false;
+    int hidden = 0;  // elements open whose style shows them not at all
     auto push_char = [&](char32_t c) {
+        if (hidden > 0) return;
         // Line ends in the source break lines unless white space is condensed.
         if (c == '\n' || c == '\r') c = condense_white ? U' ' : U'\r';
         if (condense_white) {
@@ -142,7 +144,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         out.formats.push_back(stack.back());
     };
     auto end_paragraph = [&](const CharFormat& f) {
-        if (!multiline) return;
+        if (!multiline || hidden > 0) return;
         out.text.push_back(U'\r');
         out.formats.push_back(f);
         last_space = false;
@@ -153,6 +155,10 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
     // own. Either keeps the closed tag's paragraph settings.
     std::optional<CharFormat> empty_font;
     std::vector<size_t> opened_at;  // out.text's size when each open tag opened
+    std::vector<HtmlDisplay> shown_as;  // how each open tag shows
+    auto break_line = [&](const CharFormat& f) {
+        if (!out.text.empty() && out.text.back() != '\r') end_paragraph(f);
+    };
     auto last_character = [&]() -> const CharFormat& {
         for (size_t k = out.text.size(); k-- > 0;)
             if (out.text[k] != '\r') return out.formats[k];
@@ -183,17 +189,26 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 // Other tags close only as the innermost open one.
                 if (!block && k + 1 != open.size()) continue;
                 const CharFormat own = stack[k + 1];
+                const HtmlDisplay display = shown_as[k];
                 if (n == "font" && opened_at[k] == out.text.size()) empty_font = own;
                 open.resize(k);
                 stack.resize(k + 1);
                 opened_at.resize(k);
+                shown_as.resize(k);
+                if (display == HtmlDisplay::None) {
+                    --hidden;
+                    continue;
+                }
                 // Each closed LI ends a paragraph, an empty one too; a
-                // closed P does when a P opened since the last one closed.
-                if (n == "li") end_block(own, own);
-                if (n == "p" && p_pending) {
+                // closed P does when a P opened since the last one closed;
+                // an element its style shows as a block ends its line.
+                const bool inline_block = display == HtmlDisplay::Inline && (n == "p" || n == "li");
+                if (n == "li" && !inline_block) end_block(own, own);
+                if (n == "p" && p_pending && !inline_block) {
                     p_pending = false;
                     end_block(empty_font ? *empty_font : last_character(), own);
                 }
+                if (display == HtmlDisplay::Block && n != "p" && n != "li") break_line(own);
                 continue;
             }
             CharFormat f = stack.back();
@@ -201,6 +216,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 end_paragraph(stack.back());
                 continue;
             }
+            const bool p_was_pending = p_pending;
             if (t.name == "p") {
                 p_pending = true;
                 if (auto* a = t.attr("align")) {
@@ -208,7 +224,6 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                     f.align = v == "right" ? 1 : v == "center" ? 2 : v == "justify" ? 3 : v == "left" ? 0 : f.align;
                 }
             } else if (t.name == "li") {
-                if (!out.text.empty() && out.text.back() != '\r') end_paragraph(stack.back());
                 f.bullet = true;
             } else if (t.name == "font") {
                 if (auto* a = t.attr("face")) f.font = *a;
@@ -255,14 +270,22 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             } else if (!styles && t.name != "span") {
                 continue;  // unknown tags are dropped, their text kept
             }
+            HtmlDisplay display = HtmlDisplay::Tag;
             if (styles) {
-                styles(t.name, f);
-                if (auto* a = t.attr("class")) styles("." + *a, f);
+                display = styles(t.name, f);
+                if (auto* a = t.attr("class"))
+                    if (HtmlDisplay d = styles("." + *a, f); d != HtmlDisplay::Tag) display = d;
             }
+            // An LI starts its own line (unless shown inline).
+            if (t.name == "li" && display != HtmlDisplay::Inline) break_line(stack.back());
             if (open.size() < 256) {
                 open.push_back(t.name);
                 stack.push_back(f);
                 opened_at.push_back(out.text.size());
+                shown_as.push_back(display);
+                if (display == HtmlDisplay::None) ++hidden;
+                if (display == HtmlDisplay::Block && t.name != "p" && t.name != "li") break_line(stack[stack.size() - 2]);
+                if (display == HtmlDisplay::Inline && t.name == "p") p_pending = p_was_pending;
             }
         } else if (c == '&') {
             std::string dec;

@@ -49,6 +49,37 @@ TEST(TextHtml, ParsesWhiteSpaceAndParagraphsLikeFlash) {
     }
 }
 
+// A style sheet's display: block puts the element on lines of its own,
+// inline keeps a P or LI within the line, none leaves its text out; a
+// style without one leaves the tag as it is.
+TEST(TextHtml, StyleDisplayShowsElementsAsBlocksInlineOrNotAtAll) {
+    const tp::HtmlStyles styles = [](const std::string& selector, tp::CharFormat& f) {
+        if (selector == ".hide") return tp::HtmlDisplay::None;
+        if (selector == "h1") return tp::HtmlDisplay::Block;
+        if (selector == ".flow") return tp::HtmlDisplay::Inline;
+        if (selector == ".red") f.color = 0xff0000;
+        return tp::HtmlDisplay::Tag;
+    };
+    struct Case {
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a<span class='hide'>b<br>c</span>d", "ad"},
+        {"<span class='hide'>x<p>y</p></span>z", "z"},
+        {"a<h1>T</h1>b", "a\rT\rb"},
+        {"<h1>T</h1>b", "T\rb"},
+        {"<p class='flow'>a</p><p class='flow'>b</p>", "ab"},
+        {"<li class='flow'>a</li><li class='flow'>b</li>", "ab"},
+        {"<p class='red'>a</p><p>b</p>", "a\rb\r"},
+        {"<li>a</li>b", "a\rb"},
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, true, false, styles);
+        EXPECT_EQ(swf::io::encode_utf8(t.text), c.text) << c.html;
+    }
+}
+
 TEST(TextHtml, TagsSetTheFormatOfTheirCharacters) {
     tp::CharFormat base;
     tp::RichText t = tp::parse_html(

@@ -245,10 +245,17 @@ void StageScripts::set_field_html(Clip& c, TextFieldState& f, const std::string&
         styles = [this, sheet = Value(it->second)](const std::string& selector, CharFormat& format) {
             std::vector<Value> args{Value(selector)};
             const Value style = interp_->call(interp_->get_member(sheet, "getStyle"), sheet, args);
-            if (!style.is_object()) return;
+            if (!style.is_object()) return player::HtmlDisplay::Tag;
             args = {style};
             const Value tf = interp_->call(interp_->get_member(sheet, "transform"), sheet, args);
             if (tf.is_object()) merge_format(*interp_, tf, format, true);
+            // Only a display the style itself names changes how the element shows.
+            const Value display = interp_->get_member(style, "display");
+            const std::string d = display.is_nullish() ? std::string() : interp_->to_string(display);
+            return d == "block"    ? player::HtmlDisplay::Block
+                   : d == "inline" ? player::HtmlDisplay::Inline
+                   : d == "none"   ? player::HtmlDisplay::None
+                                   : player::HtmlDisplay::Tag;
         };
     }
     f.content = player::parse_html(html, f.new_format, f.def->multiline, f.condense_white, styles);
