@@ -180,6 +180,7 @@ public:
         input().mouse_moved(moved);
         // A dragged clip follows first: the mouse is then over it.
         if (moved) stage_.scripts().pointer_moved(mouse_x_ / 20, mouse_y_ / 20);
+        if (moved && mouse_down_) input().pointer_dragged();
         update_buttons();
         clip_mouse_event(format::clip_event::MouseMove);
     }

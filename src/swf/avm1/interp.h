@@ -206,6 +206,8 @@ public:
     // when its own prototype chain has lost it; null when there is none.
     Function* clip_native(const std::string& name) const;
     Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
+    // The host's TextFormat methods, which every TextFormat has as its own (null before the built-ins).
+    Object* text_format_methods() const { return text_format_methods_; }
     // Throws the script-visible exception v (unwinds to the nearest try).
     [[noreturn]] void throw_value(const Value& v);
     // Logs an exception that reached the outside of a script.
@@ -285,6 +287,7 @@ private:
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
+    Object* text_format_methods_ = nullptr;  // the host's TextFormat methods: each instance's own
     int next_interval_ = 1;
     uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 };

@@ -687,6 +687,7 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
             n.edit_text = std::get<std::shared_ptr<const format::EditText>>(c.character).get();
             n.runs = c.runs;
             n.field_frame = c.field_frame;
+            scripts().field_caret(c, n.field_frame);
             break;
         case Kind::Bitmap:
             if (auto picture = c.bitmap ? c.bitmap->picture() : nullptr) {

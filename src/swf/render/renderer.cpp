@@ -764,7 +764,9 @@ struct Renderer::Impl {
         });
     }
 
-    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx) {
+    // field: an edit text field's runs, whose colour Flash applies as a transform.
+    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
+                        bool field) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -775,13 +777,14 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
+            const RGBA color = field ? field_glyph_color(run.color) : run.color;
             if (!run.font) {
-                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
             }
             if (!run.font->has_outlines()) {
                 // Static text set in a device font: the font names the system's.
-                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
+                draw_device_text(run, color, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -790,20 +793,29 @@ struct Renderer::Impl {
                 if (g.index >= run.font->glyphs.size()) continue;
                 const format::Shape& gs = run.font->glyphs[g.index].shape;
                 Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-                draw_shape(compiled(gs, scratch), gt, cx, &run.color);
+                draw_shape(compiled(gs, scratch), gt, cx, &color);
             }
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
-                          const Transform& t, const ColorTransform& cx) {
+    // Flash colours a field's glyphs as white shapes through a transform
+    // whose 8.8 fixed-point multipliers are the colour's channels scaled to
+    // 256 and truncated: each channel but 0 and 255 comes out a little darker.
+    // (Static text fills its glyphs with its records' colours as they are.)
+    static RGBA field_glyph_color(const RGBA& c) {
+        auto channel = [](uint8_t v) { return static_cast<uint8_t>((255u * (uint32_t(v) * 256u / 255u)) >> 8); };
+        return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    }
+
+    void draw_device_text(const format::TextRun& run, const RGBA& color, const std::string& font, bool bold,
+                          bool italic, const Transform& t, const ColorTransform& cx) {
         const DeviceFace& face = device_face(font, bold, italic);
         const double scale = run.height / kDeviceEm;
         CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
             const DeviceGlyph& dg = face.glyph(g.code);
             if (!dg.has_outline) continue;
-            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &color);
         }
     }
 
@@ -867,7 +879,36 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx);
+        draw_text_runs(node.runs, t, cx, true);
+        if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // The caret: upright, the pixel column its left edge falls in; otherwise
+    // a pixel-wide bar along the field's axes.
+    void draw_caret(const display::FieldFrame& frame, const Transform& t, const ColorTransform& cx) {
+        const RGBA color{static_cast<uint8_t>(frame.caret_color >> 16), static_cast<uint8_t>(frame.caret_color >> 8),
+                         static_cast<uint8_t>(frame.caret_color), 255};
+        const Point top = t.apply({frame.caret_x, frame.caret_top});
+        const Point bottom = t.apply({frame.caret_x, frame.caret_top + frame.caret_height});
+        Point p[4];
+        if (t.b == 0 && t.c == 0) {
+            const double x = std::floor(top.x);
+            p[0] = {x, top.y}, p[1] = {x + 1, top.y}, p[2] = {x + 1, bottom.y}, p[3] = {x, bottom.y};
+        } else {
+            const double len = std::hypot(t.a, t.b);
+            if (len <= 0) return;
+            const Point across{t.a / len, t.b / len};
+            p[0] = top, p[1] = {top.x + across.x, top.y + across.y};
+            p[2] = {bottom.x + across.x, bottom.y + across.y}, p[3] = bottom;
+        }
+        Rect r{p[0].x, p[0].y, p[0].x, p[0].y};
+        for (const Point& q : p)
+            r.x0 = std::min(r.x0, q.x), r.y0 = std::min(r.y0, q.y), r.x1 = std::max(r.x1, q.x), r.y1 = std::max(r.y1, q.y);
+        const IntRect box = intersect(device_bounds(r, Transform{}, 1.0), clip);
+        if (box.empty()) return;
+        ras.reset(geom, box, aa, FillRule::NonZero);
+        for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        sweep([&](Painter& pa) { pa.set_solid(color, cx); });
     }
 
     void draw_node(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
@@ -938,7 +979,7 @@ struct Renderer::Impl {
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx);
+                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);
@@ -1268,9 +1309,8 @@ bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transf
            s.clip_depth == n.clip_depth && s.instance == n.instance && s.mask == n.mask &&
            s.mask_found == mask_found && s.visible == n.visible && s.is_mask == n.is_mask &&
            s.blend_mode == n.blend_mode && s.character == character_of(n) && s.t == t && s.cx == cx &&
-           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame.background == n.field_frame.background &&
-           s.frame.border == n.field_frame.border && s.frame.background_color == n.field_frame.background_color &&
-           s.frame.border_color == n.field_frame.border_color && same_runs(n.runs, s.runs);
+           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame == n.field_frame &&
+           same_runs(n.runs, s.runs);
 }
 
 IntRect Renderer::Impl::shape_footprint(const CompiledShape& shape, const Transform& t) const {

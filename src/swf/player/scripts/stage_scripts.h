@@ -71,6 +71,10 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The caret frame shows for field c: the focused input field's, while nothing is selected.
+    void field_caret(const player::Clip& c, player::FieldFrame& frame) const;
+    // Where a click at the mouse puts the caret in text field c (npos: not a field).
+    size_t caret_at_mouse(player::Clip& c);
     // The mouse wheel over a field scrolls it by whole lines (positive: up).
     void wheel_text(player::Clip& c, int lines);
     // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
@@ -219,6 +223,8 @@ private:
     void init_text_object(player::Clip& c, Object* o);
     void text_placed(player::Clip& c);
     player::TextFieldState* field_of(player::Clip& c);
+    // The mouse in field c's text twips, scrolling undone; false when c is no field.
+    bool mouse_in_text(player::Clip& c, double& x, double& y);
     void relayout(player::Clip& c, player::TextFieldState& f);
     void set_field_text(player::Clip& c, player::TextFieldState& f, const std::string& text, bool from_variable);
     void set_field_html(player::Clip& c, player::TextFieldState& f, const std::string& html);
@@ -232,7 +238,7 @@ private:
     Value text_format_of(player::TextFieldState& f, size_t begin, size_t end);
     void apply_text_format(player::TextFieldState& f, const Value& tf, size_t begin, size_t end);
     void resize_text_field(player::Clip& c, bool width, double px);
-    double text_origin(player::Clip& c, bool x);  // a field's box corner in its own space, twips
+    double text_origin(player::Clip& c, bool x);  // a field's box corner as its matrix places it, less the translation (twips)
     player::Clip* new_text_field(player::Clip& parent, const std::string& name, int depth, double x, double y,
                                  double w, double h);
     Value mouse_in(player::Clip& c, bool x);
