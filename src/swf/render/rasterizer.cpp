@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace swf::render {
@@ -156,10 +157,94 @@ void Rasterizer::add_line(Point a, Point b) {
                  clamp_huge(b.y) * kOne);
 }
 
+namespace {
+
+// Rows an edge can add cells to, with a row to spare each way for the
+// rounding of its ends to the sub-pixel grid.
+inline void edge_rows(Point a, Point b, int64_t& lo, int64_t& hi) {
+    lo = int64_t(std::floor(clamp_huge(std::min(a.y, b.y)))) - 1;
+    hi = int64_t(std::floor(clamp_huge(std::max(a.y, b.y)))) + 1;
+}
+
+inline bool finite_edge(Point a, Point b) { return finite(a.x) && finite(a.y) && finite(b.x) && finite(b.y); }
+
+// Lists shorter than this are walked whole: the index would cost more.
+constexpr size_t kIndexedEdges = 32;
+
+void build_row_index(const EdgeList& edges) {
+    EdgeList::RowIndex& ix = edges.rows;
+    ix.state = EdgeList::RowIndex::Unindexed;
+    const size_t n = edges.size();
+    if (n >= (size_t(1) << 30)) return;
+    const Point* p = edges.points.data();
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t e = 0; e < n; ++e) {
+        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
+        int64_t a, b;
+        edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (lo > hi) return;
+    ix.base = lo;
+    ix.group_rows = std::max<int64_t>(16, (hi - lo) / 4096 + 1);
+    const int64_t groups = (hi - lo) / ix.group_rows + 1;
+    // Each edge is listed in every group it meets; lists of long edges
+    // over few rows each stay unindexed (every band meets them anyway).
+    int64_t entries = 0;
+    for (size_t e = 0; e < n; ++e) {
+        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
+        int64_t a, b;
+        edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        entries += (b - ix.base) / ix.group_rows - (a - ix.base) / ix.group_rows + 1;
+    }
+    if (entries > int64_t(4 * n) + 4096) return;
+    ix.group_start.assign(size_t(groups) + 1, 0);
+    ix.first.assign(n, 0);
+    for (size_t e = 0; e < n; ++e) {
+        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
+        int64_t a, b;
+        edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        const int64_t g0 = (a - ix.base) / ix.group_rows, g1 = (b - ix.base) / ix.group_rows;
+        ix.first[e] = uint32_t(g0);
+        for (int64_t g = g0; g <= g1; ++g) ++ix.group_start[size_t(g) + 1];
+    }
+    for (size_t g = 0; g < size_t(groups); ++g) ix.group_start[g + 1] += ix.group_start[g];
+    ix.edges.resize(size_t(entries));
+    std::vector<uint32_t> fill(ix.group_start.begin(), ix.group_start.end() - 1);
+    for (size_t e = 0; e < n; ++e) {
+        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
+        int64_t a, b;
+        edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        for (int64_t g = (a - ix.base) / ix.group_rows; g <= (b - ix.base) / ix.group_rows; ++g)
+            ix.edges[fill[size_t(g)]++] = uint32_t(e);
+    }
+    ix.state = EdgeList::RowIndex::Built;
+}
+
+}  // namespace
+
 void Rasterizer::add_lines(const EdgeList& edges) {
     if (clip_.empty() || !(edges.y1 >= window_.y0 - 1.0 && edges.y0 <= window_.y1 + 1.0)) return;
     const Point* p = edges.points.data();
-    for (size_t i = 0, n = edges.size(); i < n; ++i, p += 2) add_line(p[0], p[1]);
+    const size_t n = edges.size();
+    if (n >= kIndexedEdges && edges.rows.state == EdgeList::RowIndex::Stale) build_row_index(edges);
+    const EdgeList::RowIndex& ix = edges.rows;
+    if (n < kIndexedEdges || ix.state != EdgeList::RowIndex::Built) {
+        for (size_t i = 0; i < n; ++i, p += 2) add_line(p[0], p[1]);
+        return;
+    }
+    // The groups that hold the window's rows; an edge listed in several of
+    // them is added from the first of those only. The order edges come in
+    // does not change the cells' sums.
+    const int64_t last_group = int64_t(ix.group_start.size()) - 2;
+    auto group_of = [&](int64_t row) { return std::clamp(floor_div(row - ix.base, ix.group_rows), int64_t(0), last_group); };
+    const int64_t g0 = group_of(window_.y0), g1 = group_of(int64_t(window_.y1) - 1);
+    for (int64_t g = g0; g <= g1; ++g)
+        for (uint32_t k = ix.group_start[size_t(g)], end = ix.group_start[size_t(g) + 1]; k < end; ++k) {
+            const uint32_t e = ix.edges[k];
+            if (g == g0 || int64_t(ix.first[e]) == g) add_line(p[2 * size_t(e)], p[2 * size_t(e) + 1]);
+        }
 }
 
 void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
@@ -331,11 +416,9 @@ void Rasterizer::sweep(SpanSink& sink) {
         if (c.y >= y0 && c.y < y1) ++row_start_[size_t(c.y - y0) + 1];
     for (int r = 0; r < rows; ++r) row_start_[size_t(r) + 1] += row_start_[size_t(r)];
     sorted_.resize(size_t(row_start_[size_t(rows)]));
-    {
-        std::vector<int> fill(row_start_.begin(), row_start_.end() - 1);
-        for (const Cell& c : cells_)
-            if (c.y >= y0 && c.y < y1) sorted_[size_t(fill[size_t(c.y - y0)]++)] = c;
-    }
+    row_fill_.assign(row_start_.begin(), row_start_.end() - 1);
+    for (const Cell& c : cells_)
+        if (c.y >= y0 && c.y < y1) sorted_[size_t(row_fill_[size_t(c.y - y0)]++)] = c;
     const int left = window_.x0, right = window_.x1;
     const bool even_odd = rule_ == FillRule::EvenOdd;
     auto alpha = [even_odd](int v) {

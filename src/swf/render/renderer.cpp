@@ -655,9 +655,11 @@ struct Renderer::Impl {
             mask = saved_mask;
             apply_filters(layer.chain, filter_sx, filter_sy,
                           FilterImage{layer.pixels.data(), layer.box.width(), layer.box.height()});
-            if (const ColorTransform full = cx * node.cxform; !full.is_identity())
+            if (const ColorTransform full = cx * node.cxform; !full.is_identity()) {
+                const PixelTransform through(full);
                 for (uint32_t& p : layer.pixels)
-                    if (p >> 24) p = transform_pixel(p, full);  // nothing where nothing was drawn
+                    if (p >> 24) p = through(p);  // nothing where nothing was drawn
+            }
             layer.drawn = true;
         }
         compose(layer_surface(layer.pixels, layer.box), area, blend_mode_of(node), mask);
