@@ -145,6 +145,10 @@ public:
         }
     }
 
+    void set_render_threads(int threads, bool every_frame) override {
+        renderer_.set_helpers(threads - 1, every_frame);
+    }
+
     void prepare_render(int width, int height) {
         // Characters of loaded movies that went may have left cached shapes.
         if (stage_.movies_dropped() != movies_dropped_) {

@@ -4,8 +4,12 @@
 #include "swf/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "swf/render/rasterizer.h"
 #include "swf/render/simd.h"
 #include "swf/render/stroke.h"
+#include "swf/render/worker_pool.h"
 
 namespace swf::render {
 
@@ -973,6 +978,24 @@ struct Renderer::Impl {
                      format::RGBA background);
     // Draws the area of `into` (the target unless given).
     void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
+    // The same in parts: the area to draw in, then its bands, each of them
+    // drawn alone (in any order, on any Impl that began the same frame).
+    // A band is about 256 KiB of pixels, so that its layers blend in cache
+    // instead of streaming the whole area once per layer.
+    static int band_rows(const IntRect& area) { return std::clamp(65536 / area.width(), 16, 1024); }
+    void set_area(const IntRect& area, uint32_t* into);
+    void draw_band(const display::DisplayNode& root, int y0, int y1);
+    IntRect area_;
+
+    // Whether any node of the tree has filters (each is drawn once a frame,
+    // on the first band it reaches: such frames are drawn on one thread).
+    static bool has_filters(const DisplayNode& node, int nesting) {
+        if (node.filters) return true;
+        if (nesting > 64) return false;
+        for (const DisplayNode& child : node.children)
+            if (has_filters(child, nesting + 1)) return true;
+        return false;
+    }
 
     // Only the root's children [part_begin, part_end) are drawn, its own
     // drawing only with the first of them (part_of: the root's children).
@@ -1153,7 +1176,7 @@ void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target&
     filter_sy = std::hypot(stage.c, stage.d) * 20.0;
 }
 
-void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into) {
+void Renderer::Impl::set_area(const IntRect& area, uint32_t* into) {
     // The surface is the area alone: rows are cleared within it, and
     // nothing outside it is written.
     const int stride = into ? target_w : target_stride;
@@ -1165,26 +1188,30 @@ void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& 
     surface.y0 = area.y0;
     pending.assign(size_t(area.height()), 0);
     surface.pending = pending.data();
-    // The tree is drawn band by band, each about 256 KiB of pixels, so that
-    // the layers of a band blend in cache instead of streaming the whole
-    // area once per layer.
-    const int band = std::clamp(65536 / area.width(), 16, 1024);
-    for (int y0 = area.y0; y0 < area.y1; y0 += band) {
-        const int y1 = std::min(area.y1, y0 + band);
-        // Rows are cleared when first drawn on (not at all when that first
-        // layer covers them opaquely) or after the band.
-        if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
-        clip = {area.x0, y0, area.x1, y1};
-        mask = nullptr;
-        mask_target = nullptr;
-        pool_used = 0;
-        depth = 0;
-        in_node_layer = false;
-        release_filtered_above(y0);
-        draw_node(root, stage, ColorTransform{});
-        for (int y = y0; y < y1; ++y)
-            if (pending[size_t(y - area.y0)]) std::fill(surface.row(y), surface.row(y) + surface.width, surface.clear);
-    }
+    area_ = area;
+}
+
+void Renderer::Impl::draw_band(const display::DisplayNode& root, int y0, int y1) {
+    const IntRect& area = area_;
+    // Rows are cleared when first drawn on (not at all when that first
+    // layer covers them opaquely) or after the band.
+    if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
+    clip = {area.x0, y0, area.x1, y1};
+    mask = nullptr;
+    mask_target = nullptr;
+    pool_used = 0;
+    depth = 0;
+    in_node_layer = false;
+    release_filtered_above(y0);
+    draw_node(root, stage, ColorTransform{});
+    for (int y = y0; y < y1; ++y)
+        if (pending[size_t(y - area.y0)]) std::fill(surface.row(y), surface.row(y) + surface.width, surface.clear);
+}
+
+void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into) {
+    set_area(area, into);
+    const int band = band_rows(area);
+    for (int y0 = area.y0; y0 < area.y1; y0 += band) draw_band(root, y0, std::min(area.y1, y0 + band));
 }
 
 // ---- What changed between two frames ------------------------------------------------------------
@@ -1544,13 +1571,61 @@ std::vector<IntRect> Renderer::Impl::join_areas(const std::vector<IntRect>& area
     return rects;
 }
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+// Pieces of `r` outside `cut` (none when it holds r whole).
+static void subtract(const IntRect& r, const IntRect& cut, std::vector<IntRect>& out) {
+    const IntRect in = intersect(r, cut);
+    if (in.empty()) {
+        out.push_back(r);
+        return;
+    }
+    if (r.y0 < in.y0) out.push_back({r.x0, r.y0, r.x1, in.y0});
+    if (in.y1 < r.y1) out.push_back({r.x0, in.y1, r.x1, r.y1});
+    if (r.x0 < in.x0) out.push_back({r.x0, in.y0, in.x0, in.y1});
+    if (in.x1 < r.x1) out.push_back({in.x1, in.y0, r.x1, in.y1});
+}
+
+// Lanes beside the caller's Impl: each helper thread draws with an Impl of
+// its own (its own caches, rasterizer and layers), so nothing is shared
+// while bands are drawn but the tree and the pixels, and each band writes
+// only its own rows.
+struct Renderer::Crew {
+    explicit Crew(int helpers) : pool(helpers) {
+        for (int k = 0; k < helpers; ++k) lanes.push_back(std::make_unique<Impl>());
+    }
+    WorkerPool pool;
+    std::vector<std::unique_ptr<Impl>> lanes;  // lane k + 1 of the pool
+    uint64_t frame = 1;                          // counts the frames begun
+    std::vector<uint64_t> began;                 // the frame each lane last began
+};
+
+// Frames whose drawing is estimated at more than this are shared out
+// (threads cost waking and flattening the frame's shapes once more each).
+constexpr double kHeavyFrameNs = 6e6;
+// Frames at least this large are shared out whatever the estimate says.
+constexpr int64_t kLargeFramePixels = int64_t(3000) * 1500;
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    helpers_ = int(std::clamp(cores, 1u, 4u)) - 1;
+}
+
 Renderer::~Renderer() = default;
 
+void Renderer::set_helpers(int helpers, bool always) {
+    helpers_ = std::clamp(helpers, 0, 15);
+    always_help_ = always;
+    crew_.reset();
+}
+
 void Renderer::clear_cache() {
-    impl_->forget_frame_paths();
-    impl_->cache.clear();
-    impl_->morphs.clear();
+    auto forget = [](Impl& m) {
+        m.forget_frame_paths();
+        m.cache.clear();
+        m.morphs.clear();
+    };
+    forget(*impl_);
+    if (crew_)
+        for (auto& lane : crew_->lanes) forget(*lane);
     impl_->seen.reset();  // its areas were measured with the shapes just dropped
     impl_->backdrop.instances.clear();
 }
@@ -1559,15 +1634,101 @@ static bool valid(const Target& target) {
     return target.pixels && target.width > 0 && target.height > 0 && target.stride_bytes >= target.width * 4;
 }
 
+// Draws the pieces of the frame begun on impl_: on the caller's thread, or
+// for large and heavy frames band by band on the crew's lanes too. The
+// pictures are the same either way: every band is drawn alone, and
+// overlapping pieces are first cut apart so that no two lanes write one pixel.
+void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<Piece>& pieces, const Target& target,
+                           const format::Matrix& stage_to_pixels, Quality quality, format::RGBA background) {
+    Impl& m = *impl_;
+    auto rect = [](const PixelRect& r) { return IntRect{r.x0, r.y0, r.x1, r.y1}; };
+    int64_t pixels = 0;
+    size_t bands = 0;
+    for (const Piece& p : pieces) {
+        const IntRect r = rect(p.area);
+        pixels += int64_t(r.width()) * r.height();
+        bands += size_t((r.height() + Impl::band_rows(r) - 1) / Impl::band_rows(r));
+    }
+    const bool share = helpers_ > 0 && bands > 1 &&
+                       (always_help_ || pixels >= kLargeFramePixels || ns_per_pixel_ * double(pixels) >= kHeavyFrameNs) &&
+                       !Impl::has_filters(root, 0);
+    const auto start = std::chrono::steady_clock::now();
+    if (!share) {
+        for (const Piece& p : pieces) m.draw_area(root, rect(p.area), p.into);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        if (pixels > 0) ns_per_pixel_ = ns / double(pixels);
+        return;
+    }
+    if (!crew_) crew_ = std::make_unique<Crew>(helpers_);
+    Crew& crew = *crew_;
+    // Pieces that no two share a pixel of, then their bands.
+    struct Band {
+        IntRect area;
+        uint32_t* into;
+        int y0, y1;
+    };
+    std::vector<Band> work;
+    std::vector<IntRect> apart;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<IntRect> left{rect(pieces[i].area)};
+        for (size_t j = 0; j < i && !left.empty(); ++j) {
+            if (pieces[j].into != pieces[i].into) continue;
+            std::vector<IntRect> cut;
+            for (const IntRect& r : left) subtract(r, rect(pieces[j].area), cut);
+            left = std::move(cut);
+        }
+        for (const IntRect& r : left) {
+            if (r.empty()) continue;
+            const int rows = Impl::band_rows(r);
+            for (int y0 = r.y0; y0 < r.y1; y0 += rows) work.push_back({r, pieces[i].into, y0, std::min(r.y1, y0 + rows)});
+        }
+    }
+    crew.began.resize(crew.lanes.size() + 1, 0);
+    std::atomic<size_t> next{0};
+    std::vector<double> busy(crew.lanes.size() + 1, 0.0);
+    const std::vector<DisplayNode>* const part_of = m.part_of;
+    const size_t part_begin = m.part_begin, part_end = m.part_end;
+    const std::function<void(int)> job = [&](int lane) {
+        const auto lane_start = std::chrono::steady_clock::now();
+        Impl& l = lane == 0 ? m : *crew.lanes[size_t(lane) - 1];
+        if (lane > 0 && crew.began[size_t(lane)] != crew.frame) {
+            l.begin_frame(root, target, stage_to_pixels, quality, background);
+            crew.began[size_t(lane)] = crew.frame;
+        }
+        if (lane > 0) {
+            l.part_of = part_of;
+            l.part_begin = part_begin;
+            l.part_end = part_end;
+        }
+        const Band* current = nullptr;
+        for (size_t k; (k = next++) < work.size();) {
+            const Band& b = work[k];
+            if (!current || !(current->area.x0 == b.area.x0 && current->area.y0 == b.area.y0 &&
+                              current->area.x1 == b.area.x1 && current->area.y1 == b.area.y1 &&
+                              current->into == b.into))
+                l.set_area(b.area, b.into);
+            current = &b;
+            l.draw_band(root, b.y0, b.y1);
+        }
+        busy[size_t(lane)] =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - lane_start).count();
+    };
+    crew.pool.run(job);
+    double ns = 0;
+    for (double b : busy) ns += b;
+    if (pixels > 0) ns_per_pixel_ = ns / double(pixels);
+}
+
 void Renderer::draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
                     Quality quality, format::RGBA background) {
     if (!valid(target)) return;
     Impl& m = *impl_;
     if (m.seen && m.seen_key.pixels == target.pixels) m.seen.reset();  // that picture is gone
     m.begin_frame(root, target, stage_to_pixels, quality, background);
+    if (crew_) ++crew_->frame;
     m.part_of = nullptr;
     m.part_begin = 0;
-    m.draw_area(root, {0, 0, target.width, target.height});
+    draw_pieces(root, {{{0, 0, target.width, target.height}, nullptr}}, target, stage_to_pixels, quality, background);
 }
 
 std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, const Target& target,
@@ -1579,6 +1740,7 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
     const Impl::FrameKey key{target.pixels, target.width, target.height, target.stride_bytes,
                              to_transform(stage_to_pixels), quality, background};
     m.begin_frame(root, target, stage_to_pixels, quality, background);
+    if (crew_) ++crew_->frame;
     ++m.frame_number;
     std::vector<IntRect> areas;
     if (!m.seen || !(m.seen_key == key)) {
@@ -1608,7 +1770,8 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
         m.part_of = &root.children;
         m.part_begin = 0;
         m.part_end = calm;
-        m.draw_area(root, {0, 0, target.width, target.height}, b.pixels.data());
+        draw_pieces(root, {{{0, 0, target.width, target.height}, b.pixels.data()}}, target, stage_to_pixels, quality,
+                    background);
     } else if (!kept) {
         b.instances.clear();
     }
@@ -1616,14 +1779,16 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
     m.part_of = below ? &root.children : nullptr;
     m.part_begin = below;
     m.part_end = SIZE_MAX;
+    std::vector<Piece> pieces;
     for (const IntRect& r : rects) {
         if (below)
             for (int y = r.y0; y < r.y1; ++y)
                 copy_pixels(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
                             b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), r.width());
-        m.draw_area(root, r);
         drawn.push_back({r.x0, r.y0, r.x1, r.y1});
+        pieces.push_back({drawn.back(), nullptr});
     }
+    draw_pieces(root, pieces, target, stage_to_pixels, quality, background);
     m.part_of = nullptr;
     m.part_begin = 0;
     return drawn;

@@ -40,9 +40,28 @@ public:
 
     void clear_cache();
 
+    // Threads beside the caller's that may draw bands of a frame: at most
+    // `helpers` of them, used only for large frames and frames estimated to
+    // take long (by the last one drawn), so that a light frame costs one
+    // core and no more. `always`: on every frame of more than one band (to
+    // test that the pictures do not change). The default is from the
+    // machine's cores, at most 3 helpers.
+    void set_helpers(int helpers, bool always = false);
+
 private:
     struct Impl;
+    struct Crew;
+    struct Piece {
+        PixelRect area;
+        uint32_t* into;  // the target when null
+    };
+    void draw_pieces(const display::DisplayNode& root, const std::vector<Piece>& pieces, const Target& target,
+                     const format::Matrix& stage_to_pixels, Quality quality, format::RGBA background);
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Crew> crew_;
+    int helpers_ = 0;
+    bool always_help_ = false;
+    double ns_per_pixel_ = 0;  // the last frame's drawing work per pixel drawn
 };
 
 }  // namespace swf::render
