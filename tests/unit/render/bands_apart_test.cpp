@@ -41,11 +41,7 @@ struct Scene {
     std::shared_ptr<format::Shape> mask = rect_shape(0, 0, 200, 150, solid({0, 0, 0, 255}));
 
     DisplayNode node(const std::shared_ptr<format::Shape>& s, uint16_t depth, double tx, double ty) {
-        DisplayNode n = shape_node(*s, depth);
-        n.instance = depth;
-        n.matrix.tx = tx * kTw;
-        n.matrix.ty = ty * kTw;
-        return n;
+        return placed(*s, depth, tx, ty);
     }
 
     // Frame k: bubbles drift and grow, a stroked box turns, a mask slides

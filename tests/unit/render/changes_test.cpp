@@ -49,11 +49,7 @@ struct Scene {
     std::vector<format::Filter> blur{blur_filter()};
 
     DisplayNode node(const std::shared_ptr<format::Shape>& s, uint16_t depth, double tx, double ty) {
-        DisplayNode n = shape_node(*s, depth);
-        n.instance = depth;
-        n.matrix.tx = tx * kTw;
-        n.matrix.ty = ty * kTw;
-        return n;
+        return placed(*s, depth, tx, ty);
     }
 
     DisplayNode tree() {

@@ -64,6 +64,15 @@ inline display::DisplayNode shape_node(const format::Shape& s, uint16_t depth) {
     return n;
 }
 
+// A shape node at `depth` (its instance number too), moved by (tx, ty) pixels.
+inline display::DisplayNode placed(const format::Shape& s, uint16_t depth, double tx, double ty) {
+    display::DisplayNode n = shape_node(s, depth);
+    n.instance = depth;
+    n.matrix.tx = tx * kTw;
+    n.matrix.ty = ty * kTw;
+    return n;
+}
+
 inline Canvas render(const display::DisplayNode& root, int w, int h, Quality q = Quality::High,
                      format::RGBA bg = {255, 255, 255, 255}) {
     Canvas c(w, h);
