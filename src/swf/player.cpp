@@ -44,6 +44,7 @@ public:
         : movie_(movie), stage_(movie, stage_limits(limits)) {
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
+        if (movie->header.frame_rate > 0) renderer_.set_frame_time(1000.0 / movie->header.frame_rate);
         guarded([&] { stage_.start(); });
     }
 

@@ -12,8 +12,9 @@
 // writes no pictures: it draws each listed frame (default 1-150) both whole
 // and by what changed since the previous listed frame, and prints the median
 // and spread of each one's time per frame, and of the CPU time it took (all
-// threads). --threads N: at most N threads draw a large or heavy frame
-// (default: the player's own choice).
+// threads). --threads N: every frame is drawn on N threads (default: the
+// player's own choice, more than one only for frames that one would draw
+// late).
 //
 // Frames are numbered from 1 (frame 1 is the state after the first frame's
 // tags and scripts). --input plays the events of an input.json file (mouse
@@ -315,7 +316,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     swf::Quality quality = *swf::quality_from_name(quality_name);
-    if (threads > 0) player->set_render_threads(threads);
+    if (threads > 0) player->set_render_threads(threads, threads > 1);
     if (width == 0) {
         auto r = player->stage_rect();
         // The movie's own size, within the same bounds as --size.

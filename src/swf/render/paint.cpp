@@ -129,9 +129,17 @@ void Painter::set_gradient(const format::FillStyle& fill, const GradientLut& lut
 
 // Bitmap coordinates are 16.16 fixed point, stepped per pixel; positions
 // are clamped to a billion pixels so the sums stay far inside 64 bits.
+// llround(d * 65536), computed as whole and fraction of |d| in 32-bit
+// integers (exact for d >= 0; llround is symmetric): llround and 64-bit
+// conversions are library calls in 32-bit code.
 static int64_t bitmap_fixed(double d) {
-    if (!std::isfinite(d)) return 0;
-    return int64_t(std::llround(std::clamp(d, -1e9, 1e9) * 65536.0));
+    if (!(d - d == 0)) return 0;  // not finite
+    const double a = std::min(std::fabs(d), 1e9);
+    const int whole = int(a);
+    const double frac = (a - double(whole)) * 65536.0;
+    const int steps = int(frac);
+    const int64_t r = int64_t(whole) * 65536 + steps + (frac - double(steps) >= 0.5);
+    return d < 0 ? -r : r;
 }
 
 void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,

@@ -160,10 +160,18 @@ void Rasterizer::add_line(Point a, Point b) {
 namespace {
 
 // Rows an edge can add cells to, with a row to spare each way for the
-// rounding of its ends to the sub-pixel grid.
-inline void edge_rows(Point a, Point b, int64_t& lo, int64_t& hi) {
-    lo = int64_t(std::floor(clamp_huge(std::min(a.y, b.y)))) - 1;
-    hi = int64_t(std::floor(clamp_huge(std::max(a.y, b.y)))) + 1;
+// rounding of its ends to the sub-pixel grid; rows past 2^28 either way
+// count as that row (no window reaches them). In 32-bit integers and
+// without std::floor, which are library calls in the 32-bit Windows build.
+constexpr double kIndexedRows = double(1 << 28);
+inline int floor_row(double y) {
+    y = std::clamp(y, -kIndexedRows, kIndexedRows);
+    const int i = int(y);
+    return i - (double(i) > y);
+}
+inline void edge_rows(Point a, Point b, int& lo, int& hi) {
+    lo = floor_row(std::min(a.y, b.y)) - 1;
+    hi = floor_row(std::max(a.y, b.y)) + 1;
 }
 
 inline bool finite_edge(Point a, Point b) { return finite(a.x) && finite(a.y) && finite(b.x) && finite(b.y); }
@@ -177,48 +185,41 @@ void build_row_index(const EdgeList& edges) {
     const size_t n = edges.size();
     if (n >= (size_t(1) << 30)) return;
     const Point* p = edges.points.data();
-    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    // First and last rows of each edge (lo > hi: not finite, never added).
+    ix.first.resize(n);
+    ix.last.resize(n);
+    int lo = INT32_MAX, hi = INT32_MIN;
     for (size_t e = 0; e < n; ++e) {
-        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
-        int64_t a, b;
-        edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        int a = 1, b = 0;
+        if (finite_edge(p[2 * e], p[2 * e + 1])) edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        ix.first[e] = a;
+        ix.last[e] = b;
+        if (a > b) continue;
         lo = std::min(lo, a);
         hi = std::max(hi, b);
     }
     if (lo > hi) return;
     ix.base = lo;
-    ix.group_rows = std::max<int64_t>(16, (hi - lo) / 4096 + 1);
-    const int64_t groups = (hi - lo) / ix.group_rows + 1;
+    ix.group_rows = std::max(16, (hi - lo) / 4096 + 1);
+    const int groups = (hi - lo) / ix.group_rows + 1;
     // Each edge is listed in every group it meets; lists of long edges
     // over few rows each stay unindexed (every band meets them anyway).
-    int64_t entries = 0;
+    size_t entries = 0;
     for (size_t e = 0; e < n; ++e) {
-        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
-        int64_t a, b;
-        edge_rows(p[2 * e], p[2 * e + 1], a, b);
-        entries += (b - ix.base) / ix.group_rows - (a - ix.base) / ix.group_rows + 1;
+        if (ix.first[e] > ix.last[e]) continue;
+        ix.first[e] = (ix.first[e] - ix.base) / ix.group_rows;  // rows to groups from here on
+        ix.last[e] = (ix.last[e] - ix.base) / ix.group_rows;
+        entries += size_t(ix.last[e] - ix.first[e] + 1);
     }
-    if (entries > int64_t(4 * n) + 4096) return;
+    if (entries > 4 * n + 4096) return;
     ix.group_start.assign(size_t(groups) + 1, 0);
-    ix.first.assign(n, 0);
-    for (size_t e = 0; e < n; ++e) {
-        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
-        int64_t a, b;
-        edge_rows(p[2 * e], p[2 * e + 1], a, b);
-        const int64_t g0 = (a - ix.base) / ix.group_rows, g1 = (b - ix.base) / ix.group_rows;
-        ix.first[e] = uint32_t(g0);
-        for (int64_t g = g0; g <= g1; ++g) ++ix.group_start[size_t(g) + 1];
-    }
+    for (size_t e = 0; e < n; ++e)
+        for (int g = ix.first[e]; g <= ix.last[e]; ++g) ++ix.group_start[size_t(g) + 1];
     for (size_t g = 0; g < size_t(groups); ++g) ix.group_start[g + 1] += ix.group_start[g];
-    ix.edges.resize(size_t(entries));
-    std::vector<uint32_t> fill(ix.group_start.begin(), ix.group_start.end() - 1);
-    for (size_t e = 0; e < n; ++e) {
-        if (!finite_edge(p[2 * e], p[2 * e + 1])) continue;
-        int64_t a, b;
-        edge_rows(p[2 * e], p[2 * e + 1], a, b);
-        for (int64_t g = (a - ix.base) / ix.group_rows; g <= (b - ix.base) / ix.group_rows; ++g)
-            ix.edges[fill[size_t(g)]++] = uint32_t(e);
-    }
+    ix.edges.resize(entries);
+    ix.cursor.assign(ix.group_start.begin(), ix.group_start.end() - 1);
+    for (size_t e = 0; e < n; ++e)
+        for (int g = ix.first[e]; g <= ix.last[e]; ++g) ix.edges[ix.cursor[size_t(g)]++] = uint32_t(e);
     ix.state = EdgeList::RowIndex::Built;
 }
 
@@ -237,13 +238,16 @@ void Rasterizer::add_lines(const EdgeList& edges) {
     // The groups that hold the window's rows; an edge listed in several of
     // them is added from the first of those only. The order edges come in
     // does not change the cells' sums.
-    const int64_t last_group = int64_t(ix.group_start.size()) - 2;
-    auto group_of = [&](int64_t row) { return std::clamp(floor_div(row - ix.base, ix.group_rows), int64_t(0), last_group); };
-    const int64_t g0 = group_of(window_.y0), g1 = group_of(int64_t(window_.y1) - 1);
-    for (int64_t g = g0; g <= g1; ++g)
+    const int last_group = int(ix.group_start.size()) - 2;
+    auto group_of = [&](int row) {
+        row = std::clamp(row, ix.base, ix.base + last_group * ix.group_rows);
+        return (row - ix.base) / ix.group_rows;
+    };
+    const int g0 = group_of(window_.y0), g1 = group_of(window_.y1 - 1);
+    for (int g = g0; g <= g1; ++g)
         for (uint32_t k = ix.group_start[size_t(g)], end = ix.group_start[size_t(g) + 1]; k < end; ++k) {
             const uint32_t e = ix.edges[k];
-            if (g == g0 || int64_t(ix.first[e]) == g) add_line(p[2 * size_t(e)], p[2 * size_t(e) + 1]);
+            if (g == g0 || ix.first[e] == g) add_line(p[2 * size_t(e)], p[2 * size_t(e) + 1]);
         }
 }
 

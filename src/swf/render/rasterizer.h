@@ -58,14 +58,16 @@ struct EdgeList {
     size_t size() const { return points.size() / 2; }
 
     // The edges by groups of rows: group g (rows base + g * group_rows on)
-    // lists every edge whose rows meet it; first[e] is edge e's first group.
+    // lists every edge whose rows meet it; first[e] and last[e] are edge
+    // e's first and last groups. The storage is kept for the next list.
     struct RowIndex {
         enum State { Stale, Built, Unindexed } state = Stale;
-        int64_t base = 0;
-        int64_t group_rows = 16;
+        int base = 0;
+        int group_rows = 16;
         std::vector<uint32_t> group_start;  // groups + 1 offsets into edges
         std::vector<uint32_t> edges;
-        std::vector<uint32_t> first;
+        std::vector<int> first, last;
+        std::vector<uint32_t> cursor;
     };
     mutable RowIndex rows;
 };

@@ -167,9 +167,19 @@ struct Renderer::Impl {
     std::map<std::pair<const format::MorphShape*, uint16_t>, std::unique_ptr<MorphEntry>> morphs;
 
     Rasterizer ras;
-    // Flattened fills and stroke outlines of the frame being drawn: every
-    // band sweeps the same device edges.
-    std::unordered_map<PathKey, EdgeList, PathKeyHash> paths;
+    // Flattened fills and stroke outlines by source and transform: every
+    // band sweeps the same device edges, and a shape that keeps still is
+    // not flattened again the next frame. Lists unused for a frame go to
+    // `spare_paths`, whose storage the next new ones reuse (no allocation
+    // storm a frame, which under Wine's locked heap stalls the helper lanes).
+    struct KeptPath {
+        EdgeList edges;
+        uint64_t used = 0;  // path_frame when last asked for
+    };
+    std::unordered_map<PathKey, KeptPath, PathKeyHash> paths;
+    std::vector<EdgeList> spare_paths;
+    uint64_t path_frame = 0;
+    bool paths_aa = true;  // the quality the kept paths were flattened for
     size_t path_points = 0;
     EdgeList scratch_edges;
     bool cache_paths = true;  // false while drawing a shape that dies with the call
@@ -258,6 +268,26 @@ struct Renderer::Impl {
         luts.clear();
     }
 
+    // A new frame: the paths of the last one stay, older ones are let go.
+    void age_paths() {
+        ++path_frame;
+        if (paths_aa != aa || path_points > (size_t(1) << 23)) {  // other flattening; bounded memory
+            paths.clear();
+            path_points = 0;
+            paths_aa = aa;
+            return;
+        }
+        for (auto it = paths.begin(); it != paths.end();) {
+            if (it->second.used + 1 >= path_frame) {
+                ++it;
+                continue;
+            }
+            path_points -= std::min(path_points, it->second.edges.points.size());
+            if (spare_paths.size() < 512) spare_paths.push_back(std::move(it->second.edges));
+            it = paths.erase(it);
+        }
+    }
+
     MaskBuffer* take_mask() {
         if (pool_used == pool.size()) pool.push_back(std::make_unique<MaskBuffer>());
         MaskBuffer* m = pool[pool_used++].get();
@@ -279,7 +309,13 @@ struct Renderer::Impl {
         }
         auto [it, inserted] = paths.try_emplace(key);
         fresh = inserted;
-        return it->second;
+        it->second.used = path_frame;
+        if (inserted && !spare_paths.empty()) {
+            it->second.edges = std::move(spare_paths.back());
+            spare_paths.pop_back();
+            it->second.edges.clear();
+        }
+        return it->second.edges;
     }
 
     const EdgeList& fill_edges(const std::vector<Segment>& segs, const Transform& t) {
@@ -977,15 +1013,20 @@ struct Renderer::Impl {
     void begin_frame(const display::DisplayNode& root, const Target& target, const format::Matrix& m, Quality q,
                      format::RGBA background);
     // Draws the area of `into` (the target unless given).
-    void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
+    void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr,
+                   const uint32_t* from = nullptr);
     // The same in parts: the area to draw in, then its bands, each of them
     // drawn alone (in any order, on any Impl that began the same frame).
     // A band is about 256 KiB of pixels, so that its layers blend in cache
     // instead of streaming the whole area once per layer.
+    // `from`: rows of target_w pixels that each band starts from (copied in
+    // just before it is drawn, while its rows are in cache) instead of the
+    // background.
     static int band_rows(const IntRect& area) { return std::clamp(65536 / area.width(), 16, 1024); }
-    void set_area(const IntRect& area, uint32_t* into);
+    void set_area(const IntRect& area, uint32_t* into, const uint32_t* from = nullptr);
     void draw_band(const display::DisplayNode& root, int y0, int y1);
     IntRect area_;
+    const uint32_t* area_from_ = nullptr;
 
     // Whether any node of the tree has filters (each is drawn once a frame,
     // on the first band it reaches: such frames are drawn on one thread).
@@ -1162,10 +1203,9 @@ void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target&
     aa = antialiased(q);
     stage = to_transform(m);
     stage_scale = std::sqrt(std::fabs(stage.determinant()));
-    // Device edges are the frame's own; gradient tables stay while their
-    // fill styles do (every cache of shapes that goes clears them).
-    paths.clear();
-    path_points = 0;
+    // Device edges and gradient tables stay while their shapes and fill
+    // styles do (every cache of shapes that goes clears them).
+    age_paths();
     if (luts.size() > 4096) luts.clear();
     script_masks.clear();
     find_script_masks(root, stage, 0);
@@ -1176,7 +1216,21 @@ void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target&
     filter_sy = std::hypot(stage.c, stage.d) * 20.0;
 }
 
-void Renderer::Impl::set_area(const IntRect& area, uint32_t* into) {
+// A row of pixels copied; SSE2 where there is (the C library's copy under
+// Wine is slower than this loop).
+static void copy_pixels(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+#if SWF_RENDER_SSE2
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = simd::load4(src + i), b = simd::load4(src + i + 4);
+        simd::store4(dst + i, a);
+        simd::store4(dst + i + 4, b);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
+void Renderer::Impl::set_area(const IntRect& area, uint32_t* into, const uint32_t* from) {
     // The surface is the area alone: rows are cleared within it, and
     // nothing outside it is written.
     const int stride = into ? target_w : target_stride;
@@ -1189,10 +1243,14 @@ void Renderer::Impl::set_area(const IntRect& area, uint32_t* into) {
     pending.assign(size_t(area.height()), 0);
     surface.pending = pending.data();
     area_ = area;
+    area_from_ = from;
 }
 
 void Renderer::Impl::draw_band(const display::DisplayNode& root, int y0, int y1) {
     const IntRect& area = area_;
+    if (area_from_)
+        for (int y = y0; y < y1; ++y)
+            copy_pixels(surface.row(y), area_from_ + size_t(y) * size_t(target_w) + size_t(area.x0), area.width());
     // Rows are cleared when first drawn on (not at all when that first
     // layer covers them opaquely) or after the band.
     if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
@@ -1208,8 +1266,9 @@ void Renderer::Impl::draw_band(const display::DisplayNode& root, int y0, int y1)
         if (pending[size_t(y - area.y0)]) std::fill(surface.row(y), surface.row(y) + surface.width, surface.clear);
 }
 
-void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into) {
-    set_area(area, into);
+void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into,
+                               const uint32_t* from) {
+    set_area(area, into, from);
     const int band = band_rows(area);
     for (int y0 = area.y0; y0 < area.y1; y0 += band) draw_band(root, y0, std::min(area.y1, y0 + band));
 }
@@ -1527,19 +1586,6 @@ std::vector<IntRect> Renderer::Impl::tile_rects(const std::vector<IntRect>& area
     return rects;
 }
 
-// A row of pixels copied; SSE2 where there is (the C library's copy under
-// Wine is slower than this loop).
-static void copy_pixels(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-#if SWF_RENDER_SSE2
-    for (; i + 8 <= n; i += 8) {
-        const __m128i a = simd::load4(src + i), b = simd::load4(src + i + 4);
-        simd::store4(dst + i, a);
-        simd::store4(dst + i + 4, b);
-    }
-#endif
-    for (; i < n; ++i) dst[i] = src[i];
-}
 
 // The invalid areas as few rectangles: each pass joins two where one box
 // round both costs little more than drawing them apart (every area drawn
@@ -1598,11 +1644,6 @@ struct Renderer::Crew {
     std::vector<uint64_t> began;                 // the frame each lane last began
 };
 
-// Frames whose drawing is estimated at more than this are shared out
-// (threads cost waking and flattening the frame's shapes once more each).
-constexpr double kHeavyFrameNs = 6e6;
-// Frames at least this large are shared out whatever the estimate says.
-constexpr int64_t kLargeFramePixels = int64_t(3000) * 1500;
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -1635,7 +1676,7 @@ static bool valid(const Target& target) {
 }
 
 // Draws the pieces of the frame begun on impl_: on the caller's thread, or
-// for large and heavy frames band by band on the crew's lanes too. The
+// for heavy frames band by band on the crew's lanes too. The
 // pictures are the same either way: every band is drawn alone, and
 // overlapping pieces are first cut apart so that no two lanes write one pixel.
 void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<Piece>& pieces, const Target& target,
@@ -1649,12 +1690,15 @@ void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<P
         pixels += int64_t(r.width()) * r.height();
         bands += size_t((r.height() + Impl::band_rows(r) - 1) / Impl::band_rows(r));
     }
-    const bool share = helpers_ > 0 && bands > 1 &&
-                       (always_help_ || pixels >= kLargeFramePixels || ns_per_pixel_ * double(pixels) >= kHeavyFrameNs) &&
+    // Threads cost waking and flattening the frame's shapes once more
+    // each: only frames that one thread would draw late enough to risk the
+    // frame's time are shared out.
+    const double heavy_ns = frame_ms_ * 1e6 / 3;
+    const bool share = helpers_ > 0 && bands > 1 && (always_help_ || ns_per_pixel_ * double(pixels) >= heavy_ns) &&
                        !Impl::has_filters(root, 0);
     const auto start = std::chrono::steady_clock::now();
     if (!share) {
-        for (const Piece& p : pieces) m.draw_area(root, rect(p.area), p.into);
+        for (const Piece& p : pieces) m.draw_area(root, rect(p.area), p.into, p.from);
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         if (pixels > 0) ns_per_pixel_ = ns / double(pixels);
         return;
@@ -1665,6 +1709,7 @@ void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<P
     struct Band {
         IntRect area;
         uint32_t* into;
+        const uint32_t* from;
         int y0, y1;
     };
     std::vector<Band> work;
@@ -1680,7 +1725,8 @@ void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<P
         for (const IntRect& r : left) {
             if (r.empty()) continue;
             const int rows = Impl::band_rows(r);
-            for (int y0 = r.y0; y0 < r.y1; y0 += rows) work.push_back({r, pieces[i].into, y0, std::min(r.y1, y0 + rows)});
+            for (int y0 = r.y0; y0 < r.y1; y0 += rows)
+                work.push_back({r, pieces[i].into, pieces[i].from, y0, std::min(r.y1, y0 + rows)});
         }
     }
     crew.began.resize(crew.lanes.size() + 1, 0);
@@ -1705,8 +1751,8 @@ void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<P
             const Band& b = work[k];
             if (!current || !(current->area.x0 == b.area.x0 && current->area.y0 == b.area.y0 &&
                               current->area.x1 == b.area.x1 && current->area.y1 == b.area.y1 &&
-                              current->into == b.into))
-                l.set_area(b.area, b.into);
+                              current->into == b.into && current->from == b.from))
+                l.set_area(b.area, b.into, b.from);
             current = &b;
             l.draw_band(root, b.y0, b.y1);
         }
@@ -1781,12 +1827,8 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
     m.part_end = SIZE_MAX;
     std::vector<Piece> pieces;
     for (const IntRect& r : rects) {
-        if (below)
-            for (int y = r.y0; y < r.y1; ++y)
-                copy_pixels(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
-                            b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), r.width());
         drawn.push_back({r.x0, r.y0, r.x1, r.y1});
-        pieces.push_back({drawn.back(), nullptr});
+        pieces.push_back({drawn.back(), nullptr, below ? b.pixels.data() : nullptr});
     }
     draw_pieces(root, pieces, target, stage_to_pixels, quality, background);
     m.part_of = nullptr;
