@@ -1693,7 +1693,7 @@ void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<P
     // Threads cost waking and flattening the frame's shapes once more
     // each: only frames that one thread would draw late enough to risk the
     // frame's time are shared out.
-    const double heavy_ns = frame_ms_ * 1e6 / 3;
+    const double heavy_ns = frame_ms_ * 1e6 / 2;
     const bool share = helpers_ > 0 && bands > 1 && (always_help_ || ns_per_pixel_ * double(pixels) >= heavy_ns) &&
                        !Impl::has_filters(root, 0);
     const auto start = std::chrono::steady_clock::now();

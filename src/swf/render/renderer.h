@@ -42,7 +42,7 @@ public:
 
     // Threads beside the caller's that may draw bands of a frame: at most
     // `helpers` of them, used only for frames estimated (by the last one
-    // drawn) to take more than a third of the frame time on one thread, so
+    // drawn) to take more than half the frame time on one thread, so
     // that a frame one core draws in time costs one core and no more.
     // `always`: on every frame of more than one band (to test that the
     // pictures do not change, and for benchmarks). The default is from the
