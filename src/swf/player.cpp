@@ -45,6 +45,7 @@ public:
         : movie_(movie), stage_(movie, stage_limits(limits)) {
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
+        if (movie->header.frame_rate > 0) renderer_.set_frame_time(1000.0 / movie->header.frame_rate);
         guarded([&] { stage_.start(); });
     }
 
@@ -145,6 +146,10 @@ public:
             halt_reason_ = kOutOfMemory;
             return {};
         }
+    }
+
+    void set_render_threads(int threads, bool every_frame) override {
+        renderer_.set_helpers(threads - 1, every_frame);
     }
 
     void prepare_render(int width, int height) {

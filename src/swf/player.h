@@ -92,6 +92,13 @@ public:
     // background differ.
     virtual std::vector<render::PixelRect> render_changes(uint32_t* bgra_premul, int width, int height,
                                                           int stride_bytes, Quality quality) = 0;
+    // At most `threads` threads (the caller's among them) draw a heavy
+    // frame (one that a thread alone would take half the frame's time on),
+    // band by band; other frames are drawn on the caller's alone.
+    // `every_frame`: every frame of more than one band is shared out (to
+    // test that the pictures stay the same, and for benchmarks). The
+    // default is from the machine's cores, at most 4.
+    virtual void set_render_threads(int threads, bool every_frame = false) = 0;
 
     // Mouse in the pixel coordinates of the last render() (or of the stage at
     // 1 px = 20 twips before any render). Drives button states and actions.
