@@ -42,10 +42,14 @@ class PlayerImpl final : public Player {
 public:
     PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused,
                const PlayerLimits& limits)
-        : movie_(movie), stage_(movie, stage_limits(limits)) {
+        : movie_(movie), stage_(movie, stage_limits(limits)), pixel_scale_(limits.view.pixel_scale) {
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
         if (movie->header.frame_rate > 0) renderer_.set_frame_time(1000.0 / movie->header.frame_rate);
+        if (limits.view.width > 0 && limits.view.height > 0) {
+            stage_.scripts().set_view_size(limits.view.width, limits.view.height, pixel_scale_);
+            have_render_ = true;
+        }
         guarded([&] { stage_.start(); });
     }
 
@@ -112,23 +116,21 @@ public:
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
-        format::Rect r = stage_rect();
-        double sw = r.width() > 0 ? r.width() : 20, sh = r.height() > 0 ? r.height() : 20;
-        format::Matrix m;
-        m.a = width / sw;
-        m.d = height / sh;
-        m.tx = -r.x_min * m.a;
-        m.ty = -r.y_min * m.d;
-        stage_to_pixels_ = m;
         have_render_ = true;
-        stage_.scripts().set_view(m);
+        guarded([&] {
+            stage_.scripts().set_view_size(width, height, pixel_scale_);
+            stage_.run_scripts();
+        });
     }
+
+    const format::Matrix& stage_to_pixels() const { return stage_.scripts().stage_to_pixels(); }
+    format::Matrix stage_to_view() const override { return stage_to_pixels(); }
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
         try {
             prepare_render(width, height);
-            renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+            renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels(), quality,
                            background_rgba());
         } catch (const std::bad_alloc&) {
             halt_reason_ = kOutOfMemory;
@@ -140,7 +142,7 @@ public:
         if (!pixels || width <= 0 || height <= 0) return {};
         try {
             prepare_render(width, height);
-            return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+            return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels(),
                                           quality, background_rgba());
         } catch (const std::bad_alloc&) {
             halt_reason_ = kOutOfMemory;
@@ -167,7 +169,7 @@ public:
     }
 
     void move_mouse(int x, int y) {
-        format::Matrix m = stage_to_pixels_;
+        format::Matrix m = stage_to_pixels();
         if (!have_render_) {
             m = {};
             m.a = m.d = 1 / 20.0;
@@ -409,7 +411,7 @@ private:
     player::Stage stage_;
     render::Renderer renderer_;
     int32_t background_override_ = -1;
-    format::Matrix stage_to_pixels_;
+    double pixel_scale_ = 1;
     bool have_render_ = false;
     double mouse_x_ = -1e9, mouse_y_ = -1e9;
     bool mouse_down_ = false;

@@ -310,7 +310,9 @@ int run(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path));
+    swf::PlayerLimits limits;
+    limits.view = {width, height, 1};  // --size: the view from the first frame on
+    auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path), limits);
     if (!player) {
         std::fprintf(stderr, "swfrender: %s: %s\n", movie_path.c_str(), error.c_str());
         return 2;

@@ -217,8 +217,6 @@ void StageScripts::tick_done() {
     }
 }
 
-void StageScripts::set_view(const format::Matrix& stage_to_device) { view_ = stage_to_device; }
-
 void StageScripts::pointer_moved(double x_px, double y_px) {
     mouse_x_ = x_px;
     mouse_y_ = y_px;

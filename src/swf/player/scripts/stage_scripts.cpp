@@ -27,6 +27,7 @@ StageScripts::StageScripts(player::Stage& stage) : stage_(stage), drag_(stage) {
     if (stage.movie().max_recursion) limits.max_call_depth = stage.movie().max_recursion;
     interp_ = std::make_unique<Interp>(*this, stage.movie().header.version, limits);
     input_ = std::make_unique<StageInput>(*this, stage);
+    put_screen_size();
 }
 
 StageScripts::~StageScripts() = default;
