@@ -89,6 +89,8 @@ struct Builtins {
     void style_sheet(Object* text_field);
     void bitmap_and_geom();
     void filters();
+    // The prototype of flash.filters class `cls` (builtins_filters.cpp's order).
+    static Object* filter_proto(Interp& I, size_t cls);
     void input_objects();
     void external_interface();
     // Sound: attachSound and the volume, pan and transform of its target.

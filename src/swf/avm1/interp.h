@@ -284,6 +284,7 @@ private:
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    std::vector<Object*> filter_protos_;  // the flash.filters classes' prototypes
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "swf/avm1/internal.h"
+#include "swf/avm1/script_filter.h"
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/player/shape_hit.h"
@@ -410,6 +411,13 @@ Value StageScripts::set_blend_mode(Clip& c, Args& a) {
         for (int m = 1; m < kBlendModeCount; ++m)
             if (v.s == kBlendModes[m]) mode = static_cast<format::BlendMode>(m == 1 ? 0 : m);
     }
+    return {};
+}
+
+Value StageScripts::get_filters(Clip& c, Args&) { return avm1::filter_objects(*interp_, c.place.filters); }
+
+Value StageScripts::set_filters(Clip& c, Args& a) {
+    c.place.filters = avm1::filter_records(*interp_, a.empty() ? Value() : a[0]);
     return {};
 }
 

@@ -124,6 +124,8 @@ public:
     Value set_mask(player::Clip& c, Args& a);
     Value get_blend_mode(player::Clip& c, Args& a);
     Value set_blend_mode(player::Clip& c, Args& a);
+    Value get_filters(player::Clip& c, Args& a);
+    Value set_filters(player::Clip& c, Args& a);
     Value get_lock_root(player::Clip& c, Args& a);
     // scrollRect: a new flash.geom.Rectangle, or undefined when none is set.
     Value get_scroll_rect(player::Clip& c, Args& a);
