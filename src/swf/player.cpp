@@ -222,8 +222,11 @@ public:
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
+        // Released over the pressed object, by what is under the mouse now: a
+        // focus change may have rolled it out meanwhile.
         if (Clip* b = stage_.find(was)) {
-            if (input().rolled_over() == was) mouse_event_on(*b, kOverDownToOverUp, "onRelease");
+            Clip* under = pick_any(false);
+            if (under == b) mouse_event_on(*b, kOverDownToOverUp, "onRelease");
             else mouse_event_on(*b, kOutDownToIdle, "onReleaseOutside");
         }
         // What is under the mouse now is rolled over (the pressed one stays over).

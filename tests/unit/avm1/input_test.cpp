@@ -252,6 +252,39 @@ TEST(Typing, GoesIntoTheFocusedInputFieldWithPasteAndLimits) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"t: hi!\u20ac", "pw: pw"}));
 }
 
+TEST(Focus, AClickTakesTheFocusOnlyFromATextFieldAndRollsOutWhatTheMouseIsOver) {
+    // A field f at (10, 10) px and a clip mc, a 50 px square at (100, 100) px with button handlers.
+    std::vector<w::Tag> tags = field(1, 1, "f", 10, 10) +
+                               std::vector<w::Tag>{w::defineShape(2, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({1, 2, 3})), 3),
+                                                   sprite_of(10, {place_named(1, 2, "")}),
+                                                   place_named(2, 10, "mc", w::Matrix::translate(2000, 2000))} +
+                               focus_listener();
+    for (const char* e : {"onPress", "onRelease", "onReleaseOutside", "onRollOut"})
+        tags.push_back(w::doAction(handler("mc", e, e)));
+    tags.push_back(w::showFrame());
+    for (uint8_t version : {6, 7, 8, 9}) {
+        auto p = load(tags, version);
+        p->take_trace_output();
+        p->mouse_move(15, 15);
+        p->mouse_down();
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), Lines{"focus _level0.f"}) << int(version);
+        // Leaving the field rolls out the clip the mouse is over, after its
+        // press; the release is still over it.
+        p->mouse_move(120, 120);
+        p->mouse_down();
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), (Lines{"focus null", "onPress", "onRollOut", "onRelease"})) << int(version);
+        // The focus Tab gave the clip stays through a click elsewhere.
+        tab(*p, 2);
+        p->take_trace_output();
+        p->mouse_move(300, 300);
+        p->mouse_down();
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), Lines{"onRollOut"}) << int(version);
+    }
+}
+
 TEST(Mouse, ClipsWithButtonHandlersActAsButtons) {
     // A 50 px square sprite "mc" at (100, 100) px, the square in its own frame.
     w::Sprite sprite;

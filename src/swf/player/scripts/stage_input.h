@@ -133,7 +133,7 @@ private:
     bool rolled_by_focus_ = false;
     Caret caret_;
     bool selecting_ = false;  // focus events running: no selection to report
-    std::vector<std::pair<uint64_t, bool>> rolls_;  // serial, over
+    std::vector<uint64_t> rolls_;  // what the focus moved to, in turn (0 nothing)
     std::unordered_map<uint64_t, Value> tab_index_;   // text fields' tabIndex by serial
     std::string clipboard_;
 };
