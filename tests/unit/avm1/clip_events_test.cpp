@@ -49,6 +49,40 @@ TEST(ClipEvents, LoadEnterFrameAndUnloadInOrder) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"unload", "root 3"}));
 }
 
+TEST(ClipEvents, OnLoadCallsOnlyForTheRootOrAClassOfAClipTheTimelinePlaced) {
+    // Root frame 1 places sprite 10 as mc, then its script sets an onLoad on
+    // mc or on _root; or the sprite's init actions register a class for it
+    // whose prototype has one.
+    auto on_load = [](w::Actions a) { return a.push(S("onLoad")).defineFunction("", {}, say("onLoad")).op("SetMember"); };
+    struct Case {
+        const char* what;
+        w::Actions init, script;
+        Lines want;
+    };
+    w::Actions by_class;
+    by_class.defineFunction("F", {}, w::Actions());
+    by_class.push(S("F")).op("GetVariable").push(S("lib")).push(I(2)).push(S("Object")).op("GetVariable");
+    by_class.push(S("registerClass")).op("CallMethod").op("Pop");
+    const Case cases[] = {
+        {"the clip's own", {}, on_load(w::Actions().push(S("mc")).op("GetVariable")), {}},
+        {"the root's", {}, on_load(w::Actions().push(S("_root")).op("GetVariable")), {"onLoad"}},
+        {"its class's", on_load(by_class.push(S("F")).op("GetVariable").push(S("prototype")).op("GetMember")), {},
+         {"onLoad"}},
+    };
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    for (uint8_t version : {6, 7, 8})
+        for (const Case& c : cases) {
+            auto p = load({w::defineSprite(sprite), w::exportAssets({{10, "lib"}}), w::doInitAction(10, c.init),
+                           place_named(1, 10, "mc"), w::doAction(c.script), w::showFrame(),
+                           w::doAction(w::Actions().op("Stop")), w::showFrame()},
+                          version);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.what << " in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;

@@ -212,6 +212,8 @@ private:
     void queue_load_event(player::Clip& clip);
     // The movie whose dictionary holds the clip's character (its parent's).
     const format::Movie& placing_movie(const player::Clip& c) const;
+    // The linkage name of c's character that has a registered class, or "".
+    std::string registered_symbol(const player::Clip& c);
     // Child movies (stage_loads.cpp): a MovieClipLoader hears of each step.
     void tell_loader(Object* loader, const char* event, std::vector<Value> args);
     std::shared_ptr<const format::Movie> read_movie(const std::string& url, bool& found);
@@ -285,6 +287,9 @@ private:
     std::unordered_map<uint64_t, Object*> style_sheets_;  // text fields' style sheets, by clip serial
     std::unordered_set<const void*> init_done_;
     std::vector<uint64_t> deferred_loads_;
+    // Clips a timeline placed without clip actions, until their load event:
+    // it calls their onLoad only when they have a registered class by then.
+    std::unordered_set<uint64_t> plain_placed_;
     struct MovieLoad {
         std::string url;     // empty: unload
         uint64_t clip = 0;   // the target clip, or 0 for a level
