@@ -334,6 +334,41 @@ TEST(Mouse, ClipsWithButtonHandlersActAsButtons) {
     }
 }
 
+TEST(Mouse, AClipActingAsAButtonIsHitOnItsHitAreaClipShownOrNot) {
+    // Clip a at (10, 10) px with an onRollOver, clip h at (100, 10) px: 50 px squares.
+    auto area_is = [](const char* var) {
+        return w::Actions().push(S("a")).op("GetVariable").push(S("hitArea")).push(S(var)).op("GetVariable").op("SetMember");
+    };
+    struct Case {
+        const char* what;
+        std::vector<w::Actions> scripts;
+        bool over_own, over_area;
+    };
+    const Case cases[] = {
+        {"no hitArea", {}, true, false},
+        {"hitArea h", {area_is("h")}, false, true},
+        {"hitArea h hidden", {area_is("h"), set("h", "_visible", B(false))}, false, true},
+        {"hitArea a number", {set("a", "hitArea", I(1))}, true, false},
+        {"hitArea itself", {area_is("a")}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<w::Tag> tags = {w::defineShape(1, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({1, 2, 3})), 3),
+                                    sprite_of(10, {place_named(1, 1, "")}),
+                                    place_named(1, 10, "a", w::Matrix::translate(200, 200)),
+                                    place_named(2, 10, "h", w::Matrix::translate(2000, 200)),
+                                    w::doAction(handler("a", "onRollOver", "over"))};
+        for (const w::Actions& a : c.scripts) tags.push_back(w::doAction(a));
+        tags.push_back(w::showFrame());
+        for (bool on_area : {false, true}) {
+            auto p = load(tags);
+            p->take_trace_output();
+            p->mouse_move(on_area ? 120 : 20, 20);
+            EXPECT_EQ(p->take_trace_output(), (on_area ? c.over_area : c.over_own) ? Lines{"over"} : Lines{})
+                << c.what << (on_area ? " over h" : " over a");
+        }
+    }
+}
+
 TEST(Focus, WhatTheFocusRollsOverStaysSoUntilTheMouseMoves) {
     // Clips a at (10, 10) px and b at (100, 10) px, 50 px squares with roll handlers.
     std::vector<w::Tag> tags = {w::defineShape(1, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({1, 2, 3})), 3),

@@ -105,6 +105,12 @@ bool StageInput::acts_as_button(Clip& c) {
     return false;
 }
 
+Clip* StageInput::hit_area(Clip& c) {
+    Value v = scripts_.interp().get_member(Value(scripts_.object_of(c)), "hitArea");
+    Clip* area = v.is_object() ? scripts_.clip_of(v.o) : nullptr;
+    return area && area != &c ? area : nullptr;
+}
+
 bool StageInput::tracks_as_menu(Clip& c) {
     Interp& I = scripts_.interp();
     Value v = I.get_member(Value(scripts_.object_of(c)), "trackAsMenu");

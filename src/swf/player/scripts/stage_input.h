@@ -90,6 +90,8 @@ public:
     // (input or not: a field that cannot be selected takes no click).
     bool mouse_enabled(player::Clip& c);
     bool acts_as_button(player::Clip& c);
+    // The clip c's hitArea property names, if it names one that is there.
+    player::Clip* hit_area(player::Clip& c);
     bool selectable(player::Clip& c);
     // A text field with a link in its text takes the mouse, selectable or not.
     bool has_links(player::Clip& c);
