@@ -174,6 +174,33 @@ TEST(ClipEvents, RegisteredClassesConstructAttachedClips) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"true", "ctor b1", "ball", "true"}));
 }
 
+TEST(ClipEvents, AClassBelongsToTheCharacterWhateverLinkageNameAttachesIt) {
+    // Sprite 10 is exported as "lib" and "alias", sprite 11 as "other";
+    // Ball is registered for "lib"; then one of them is attached.
+    struct Case {
+        const char* attached;
+        Lines want;
+    };
+    const Case cases[] = {{"lib", {"ctor", "true"}}, {"alias", {"ctor", "true"}}, {"other", {"false"}}};
+    w::Sprite s10, s11;
+    s10.id = 10, s11.id = 11;
+    s10.tags = s11.tags = {w::showFrame()};
+    for (uint8_t version : {6, 7, 8})
+        for (const Case& c : cases) {
+            w::Actions root;
+            root.defineFunction("Ball", {}, say("ctor"));
+            root.push(S("Ball")).op("GetVariable").push(S("lib")).push(I(2)).push(S("Object")).op("GetVariable");
+            root.push(S("registerClass")).op("CallMethod").op("Pop");
+            root.push({I(1), S("b"), S(c.attached)}).push(I(3)).push(S("this")).op("GetVariable").push(S("attachMovie"));
+            root.op("CallMethod").op("Pop");
+            root.push(S("b")).op("GetVariable").push(S("Ball")).op("GetVariable").op("InstanceOf").op("Trace").op("Stop");
+            auto p = load({w::defineSprite(s10), w::defineSprite(s11),
+                           w::exportAssets({{10, "lib"}, {10, "alias"}, {11, "other"}}), w::doAction(root), w::showFrame()},
+                          version);
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.attached << " in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, AttachedClipHasItsFirstFrameBeforeInitObjectAndConstructor) {
     // lib holds a 60 px square; Ball's constructor traces _height;
     // attachMovie("lib", "b1", 1, {_height: 15}); trace(b1._yscale)
