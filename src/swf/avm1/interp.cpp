@@ -759,8 +759,7 @@ bool Interp::call_method_if_present(Object* obj, const std::string& name, std::v
     return true;
 }
 
-void Interp::run_intervals() {
-    double now = host_.timer_ms();
+void Interp::run_intervals(double now) {
     for (size_t i = 0; i < intervals_.size(); ++i) {
         if (intervals_[i].next > now) continue;
         Interval iv = intervals_[i];

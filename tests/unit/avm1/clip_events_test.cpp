@@ -83,6 +83,34 @@ TEST(ClipEvents, OnLoadCallsOnlyForTheRootOrAClassOfAClipTheTimelinePlaced) {
         }
 }
 
+TEST(ClipEvents, IntervalsDueBeforeTheNextFrameRunAsAFrameEnds) {
+    // 10 frames a second: frame n runs at (n - 1) * 100 ms. Frame 1 sets an
+    // interval tracing the frame it comes after; frame 5 stops.
+    struct Case {
+        int period;
+        Lines want;
+    };
+    const Case cases[] = {
+        {50, {"after 1", "after 2", "after 3", "after 4"}},
+        {100, {"after 1", "after 2", "after 3", "after 4"}},
+        {150, {"after 2", "after 4"}},
+        {300, {"after 3"}},
+        {301, {"after 4"}},
+    };
+    for (uint8_t version : {6, 7, 8})
+        for (const Case& c : cases) {
+            w::Actions tick = w::Actions().push(S("after ")).push(S("_root")).op("GetVariable").push(S("_currentframe"))
+                                  .op("GetMember").op("Add2").op("Trace");
+            w::Actions set;
+            set.push(I(c.period)).defineFunction("", {}, tick).push(I(2)).push(S("setInterval")).op("CallFunction").op("Pop");
+            auto p = load({w::doAction(set), w::showFrame(), w::showFrame(), w::showFrame(), w::showFrame(),
+                           w::doAction(w::Actions().op("Stop")), w::showFrame()},
+                          version);
+            for (int i = 0; i < 3; ++i) p->advance();
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.period << " ms in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;

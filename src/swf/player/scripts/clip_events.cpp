@@ -209,7 +209,8 @@ void StageScripts::fire(Clip& c, uint32_t flag, const char* method) {
 
 void StageScripts::tick_done() {
     drag_.follow(mouse_x_ * 20, mouse_y_ * 20);
-    interp_->run_intervals();
+    // Intervals due before the next frame starts run as this one ends.
+    interp_->run_intervals(timer_ms() + frame_ms());
     std::vector<uint32_t> ended;
     for (const auto& f : stage_.sounds().mixer().take_finished()) ended.push_back(f.id);
     interp_->sounds_finished(ended);

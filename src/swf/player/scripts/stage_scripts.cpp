@@ -239,10 +239,12 @@ bool StageScripts::exported_bitmap(const std::string& linkage, int& width, int& 
     return false;
 }
 
-double StageScripts::timer_ms() {
+double StageScripts::frame_ms() const {
     double rate = stage_.movie().header.frame_rate;
-    return static_cast<double>(stage_.tick_count()) * 1000.0 / (rate > 0 ? rate : 12);
+    return 1000.0 / (rate > 0 ? rate : 12);
 }
+
+double StageScripts::timer_ms() { return static_cast<double>(stage_.tick_count()) * frame_ms(); }
 
 Object* StageScripts::root() { return object_of(stage_.root()); }
 

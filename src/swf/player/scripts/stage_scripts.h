@@ -159,6 +159,8 @@ public:
     Object* root_of(Object* clip) override;
     Object* level(int n) override;
     double timer_ms() override;
+    // How long a frame lasts on the movie's clock.
+    double frame_ms() const;
     double sound_duration_ms(const std::string& linkage, Object* owner) override;
     void stop_all_sounds() override;
     const format::Movie& sound_movie(Object* owner);
