@@ -782,6 +782,8 @@ void Interp::run_intervals(double now) {
 
 void Interp::frame_done() { shared_stack_.clear(); }
 
+Object* Interp::running_clip() const { return frame_ ? frame_->original_target : nullptr; }
+
 void Interp::collect(const std::vector<Object*>& extra_roots) {
     if (depth_ > 0) return;
     std::vector<Object*> roots = extra_roots;

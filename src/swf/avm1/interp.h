@@ -216,6 +216,9 @@ public:
 
     struct Interval;
     struct Frame;
+    // The clip the innermost running code belongs to (a function's: the one
+    // it was defined on); null outside scripts.
+    Object* running_clip() const;
     bool aborted() const { return budget_.stopped(); }
     // The movie ran out of memory: no script runs again (why, in one line).
     bool halted() const { return budget_.halted(); }

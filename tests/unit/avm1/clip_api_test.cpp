@@ -48,6 +48,32 @@ TEST(ClipApi, MethodsComeWithTheirSwfVersion) {
     }
 }
 
+TEST(ClipApi, AnEmptyClipsBoundsInAnotherSpaceMoveUnderSwf8) {
+    // An empty clip e: e.getBounds(space).xMin for no space, e itself and
+    // _root, in that order, under roots of SWF 6 to 9.
+    struct Case {
+        int version;
+        Lines want;
+    };
+    const Case cases[] = {
+        {6, {"6710886.35", "6710886.35", "6710886.35"}},
+        {7, {"6710886.35", "6710886.35", "6710886.35"}},
+        {8, {"6710886.35", "6710886.35", "6710886.4"}},
+        {9, {"6710886.35", "6710886.35", "6710886.4"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create(a, "e", 1);
+        for (const char* space : {"", "e", "_root"}) {
+            if (*space) a.push(S(space)).op("GetVariable").push(I(1));
+            else a.push(I(0));
+            a.push(S("e")).op("GetVariable").push(S("getBounds")).op("CallMethod").push(S("xMin")).op("GetMember").op("Trace");
+        }
+        auto p = one_frame_player(a, c.version);
+        EXPECT_EQ(p->take_trace_output(), c.want) << "SWF " << c.version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7

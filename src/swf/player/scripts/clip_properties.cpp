@@ -279,29 +279,37 @@ void StageScripts::set_property(Object* clip, int index, const Value& v) {
 
 // getBounds(space) and getRect(space): the box in the space of the clip
 // given (or its path), else in the clip's own; the strokes are not counted apart.
+// A clip with nothing in it has the box of 0x7ffffff twips each way. In
+// another clip's space that becomes 0x8000000 twips once any getBounds or
+// getRect has run in code of SWF 8 or later, or under a root of SWF 8 or later.
 Value StageScripts::get_bounds(Clip& c, Args& a) {
+    const int running = [&] {
+        Clip* k = clip_of(interp_->running_clip());
+        return (k ? stage_.movie_of(*k) : stage_.movie()).header.version;
+    }();
+    if (running >= 8 || stage_.movie().header.version >= 8) bounds_of_nothing_moved_ = true;
     player::Box b;
     format::Matrix m;
     Value space = a.empty() ? Value() : a[0];
     if (space.is_string()) space = interp_->get_variable(space.s);  // a path names the clip
-    if (space.is_object()) {
+    Clip* other = space.is_object() ? clip_of(space.o) : nullptr;
+    if (other) {
         // In the space of another clip: ours to global, then global to theirs.
-        if (Clip* other = clip_of(space.o)) {
-            format::Matrix g = global_matrix(*other);
-            double det = g.a * g.d - g.b * g.c;
-            if (det != 0) {
-                format::Matrix inv;
-                inv.a = g.d / det, inv.b = -g.b / det, inv.c = -g.c / det, inv.d = g.a / det;
-                inv.tx = -(inv.a * g.tx + inv.c * g.ty);
-                inv.ty = -(inv.b * g.tx + inv.d * g.ty);
-                m = inv * global_matrix(c);
-            }
+        format::Matrix g = global_matrix(*other);
+        double det = g.a * g.d - g.b * g.c;
+        if (det != 0) {
+            format::Matrix inv;
+            inv.a = g.d / det, inv.b = -g.b / det, inv.c = -g.c / det, inv.d = g.a / det;
+            inv.tx = -(inv.a * g.tx + inv.c * g.ty);
+            inv.ty = -(inv.b * g.tx + inv.d * g.ty);
+            m = inv * global_matrix(c);
         }
     }
     clip_bounds(c, m, b);
     Object* o = interp_->new_object();
     if (b.empty()) {
-        for (const char* k : {"xMin", "xMax", "yMin", "yMax"}) o->put(k, Value(6710886.35));
+        const double nothing = (other && other != &c && bounds_of_nothing_moved_ ? 0x8000000 : 0x7ffffff) / 20.0;
+        for (const char* k : {"xMin", "xMax", "yMin", "yMax"}) o->put(k, Value(nothing));
     } else {
         // Bounds are whole twips in Flash.
         o->put("xMin", Value(std::round(b.x0) / 20));

@@ -281,6 +281,8 @@ private:
     format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to device pixels
     std::string stage_align_, stage_scale_mode_ = "showAll";
     bool focus_rect_ = true;  // the movie-wide _focusrect
+    // A getBounds ran under SWF 8 rules: an empty clip's box in another clip's space moved (get_bounds).
+    bool bounds_of_nothing_moved_ = false;
     int quality_ = 2;         // the movie-wide _quality: LOW, MEDIUM, HIGH or BEST
     int sound_buf_time_ = 5;  // the movie-wide _soundbuftime, seconds
     int instance_counter_ = 1;
