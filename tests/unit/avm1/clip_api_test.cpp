@@ -74,6 +74,35 @@ TEST(ClipApi, AnEmptyClipsBoundsInAnotherSpaceMoveUnderSwf8) {
     }
 }
 
+TEST(ClipApi, ClipsScriptsMakeHearOnConstructAtOnceAndKeepWhatItThrows) {
+    // MovieClip.prototype.onConstruct traces this._name (and throws for "t");
+    // clips are made by createEmptyMovieClip, attachMovie and duplicateMovieClip.
+    w::Actions body;
+    body.push(S("construct ")).push(S("this")).op("GetVariable").push(S("_name")).op("GetMember").op("Add2").op("Trace");
+    body.push(S("this")).op("GetVariable").push(S("_name")).op("GetMember").push(S("t")).op("StrictEquals").op("Not");
+    body.ifTrue("end").push(S("thrown")).op("Throw").label("end");
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    for (int version : {6, 7, 8}) {
+        w::Actions a;
+        a.push(S("MovieClip")).op("GetVariable").push(S("prototype")).op("GetMember").push(S("onConstruct"))
+            .defineFunction("", {}, body).op("SetMember");
+        create(a, "e", 1);
+        a.push(S("made e")).op("Trace");
+        a.push({I(2), S("l"), S("lib")}).push(I(3)).push(S("_root")).op("GetVariable").push(S("attachMovie"))
+            .op("CallMethod").op("Pop");
+        a.push(I(3)).push(S("d")).push(I(2)).push(S("e")).op("GetVariable").push(S("duplicateMovieClip"))
+            .op("CallMethod").op("Pop");
+        create(a, "t", 4);
+        a.push(S("made t")).op("Trace");
+        auto p = one_frame_player(a, version, {w::defineSprite(sprite), w::exportAssets({{10, "lib"}})});
+        EXPECT_EQ(p->take_trace_output(), (Lines{"construct e", "made e", "construct l", "construct d", "construct t",
+                                                 "Warning: Uncaught exception, thrown", "made t"}))
+            << "SWF " << version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7

@@ -182,6 +182,12 @@ Value StageScripts::make_clip(Clip& c, NewClip how, Args& a) {
     if (how == NewClip::Duplicate && character != 0)
         if (std::string symbol = registered_symbol(*k); !symbol.empty()) interp_->apply_registered_class(o, symbol);
     if (k->kind == Kind::Sprite) {
+        // A clip a script makes hears onConstruct at once; what it throws
+        // ends there, not in the script that made the clip.
+        const uint64_t serial = k->serial;
+        interp_->call_method_if_present(o, "onConstruct");
+        k = stage_.find(serial);
+        if (!k) return Value(o);
         fire(*k, clip_event::Initialize, nullptr);
         fire(*k, clip_event::Load, "onLoad");
     }
