@@ -103,9 +103,11 @@ TEST(Members, LevelNOfAClipOrButtonIsThatLevel) {
         const char* member;
         const char* want;
     };
+    // The level is the number the leading digits make, to 32 bits; none is 0.
     const Case cases[] = {
-        {"_level0", "true"}, {"_LEVEL0", "true"},  {"_level7", "false"},
-        {"_level0x", "false"}, {"_level", "false"}, {"_level99999999999", "false"},
+        {"_level0", "true"},  {"_LEVEL0", "true"}, {"_level7", "false"},
+        {"_level0x", "true"}, {"_level", "true"},  {"_flash", "true"},
+        {"_level4294967296", "true"}, {"_level4294967297", "false"}, {"_level99999999999", "false"},
     };
     for (const Case& c : cases) {
         for (const char* obj : {"outer", "_root"}) {

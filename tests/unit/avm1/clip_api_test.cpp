@@ -103,6 +103,25 @@ TEST(ClipApi, ClipsScriptsMakeHearOnConstructAtOnceAndKeepWhatItThrows) {
     }
 }
 
+TEST(ClipApi, MembersAreOwnThenPathsThenChildrenThenDisplayProperties) {
+    for (int version : {6, 7, 8}) {
+        w::Actions a;
+        auto member = [&](const char* name) {
+            a.push(S("_root")).op("GetVariable").push(S(name)).op("GetMember").op("Trace");
+        };
+        create(a, "_x", 1);
+        member("_x");  // the child
+        a.push(S("_root")).op("GetVariable").push(S("_x")).push(I(42)).op("SetMember");
+        member("_x");                                              // still the child
+        a.push(S("")).push(I(0)).op("GetProperty").op("Trace");    // the position was set
+        a.push(S("_root")).op("GetVariable").push(S("_level0")).push(I(50)).op("SetMember");
+        member("_level0");                            // the own property
+        a.push(S("_level0")).op("GetVariable").op("Trace");  // as a variable too
+        auto p = one_frame_player(a, version);
+        EXPECT_EQ(p->take_trace_output(), (Lines{"_level0._x", "_level0._x", "42", "50", "50"})) << "SWF " << version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7
