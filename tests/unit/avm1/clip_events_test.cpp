@@ -111,6 +111,21 @@ TEST(ClipEvents, IntervalsDueBeforeTheNextFrameRunAsAFrameEnds) {
         }
 }
 
+TEST(ClipEvents, ASpritesInitActionsRunOnceLaterTagsForItArePassedBy) {
+    // Frame 1 has init actions for sprite 10, frame 2 more for 10 and for 11.
+    w::Sprite s10, s11;
+    s10.id = 10, s11.id = 11;
+    s10.tags = s11.tags = {w::showFrame()};
+    for (uint8_t version : {6, 7, 8}) {
+        auto p = load({w::defineSprite(s10), w::defineSprite(s11), w::doInitAction(10, say("init 10")), w::showFrame(),
+                       w::doInitAction(10, say("init 10 again")), w::doInitAction(11, say("init 11")),
+                       w::doAction(w::Actions().op("Stop")), w::showFrame()},
+                      version);
+        p->advance();
+        EXPECT_EQ(p->take_trace_output(), (Lines{"init 10", "init 11"})) << "SWF " << int(version);
+    }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -50,8 +51,11 @@ public:
 
     // A queued action block on clip (frame script, button action).
     void run(player::Clip& clip, const format::ActionBlock& block);
-    // True the first time an init action block is seen (it runs once).
-    bool first_run(const format::Frame::InitAction& ia) { return init_done_.insert(&ia).second; }
+    // True the first time init actions for their sprite are seen in the
+    // movie: a sprite's init actions run once, later tags for it are passed by.
+    bool first_run(const format::Movie& movie, const format::Frame::InitAction& ia) {
+        return init_done_.insert({&movie, ia.sprite_id}).second;
+    }
     // A clip the timeline placed (place may be null: rebuilt by a seek).
     void placed(player::Clip& clip, const format::PlaceObject* place);
     // A clip leaving the display list (before its memory goes).
@@ -289,7 +293,7 @@ private:
     size_t last_heap_ = 0;
     std::unordered_map<uint64_t, player::TextFieldState> fields_;  // by clip serial
     std::unordered_map<uint64_t, Object*> style_sheets_;  // text fields' style sheets, by clip serial
-    std::unordered_set<const void*> init_done_;
+    std::set<std::pair<const format::Movie*, uint16_t>> init_done_;  // movie, sprite
     std::vector<uint64_t> deferred_loads_;
     // Clips a timeline placed without clip actions, until their load event:
     // it calls their onLoad only when they have a registered class by then.
