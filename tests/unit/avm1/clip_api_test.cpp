@@ -122,6 +122,40 @@ TEST(ClipApi, MembersAreOwnThenPathsThenChildrenThenDisplayProperties) {
     }
 }
 
+TEST(ClipApi, GetBoundsSpaceIsAClipOrAPathFromTheClipAndRoundsAsFlashMatrices) {
+    // s is scaled 3 times; c, at x 11 twips, holds a 1 px square and a child k.
+    auto call = [](w::Actions& a, const char* clip, const char* method, std::vector<w::PushValue> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
+        a.push(I(static_cast<int>(args.size()))).push(S(clip)).op("GetVariable").push(S(method)).op("CallMethod");
+    };
+    for (int version : {6, 8}) {
+        w::Actions a;
+        create(a, "s", 1);
+        create(a, "c", 2);
+        a.push(S("s")).op("GetVariable").push(S("_xscale")).push(I(300)).op("SetMember");
+        a.push(S("c")).op("GetVariable").push(S("_x")).push(D(0.55)).op("SetMember");
+        call(a, "c", "beginFill", {I(0)});
+        a.op("Pop");
+        for (auto [x, y] : {std::pair{1, 0}, {1, 1}, {0, 1}, {0, 0}}) call(a, "c", "lineTo", {I(x), I(y)}), a.op("Pop");
+        call(a, "c", "endFill", {});
+        a.op("Pop");
+        a.push(D(5)).push(S("k")).push(I(2)).push(S("c")).op("GetVariable").push(S("createEmptyMovieClip")).op("CallMethod").op("Pop");
+        a.push(S("c")).op("GetVariable").push(S("k")).op("GetMember").push(S("_x")).push(I(-10)).op("SetMember");
+        // Through s: (20 + 11) / 3 twips exactly, but 20 / 3 and 11 / 3 each rounded.
+        a.push(S("s")).op("GetVariable").push(I(1)).push(S("c")).op("GetVariable").push(S("getBounds")).op("CallMethod");
+        a.push(S("xMax")).op("GetMember").op("Trace");
+        // A path names a clip from c itself: "k" is c.k; "" and a missing clip give undefined.
+        call(a, "c", "getBounds", {S("k")});
+        a.push(S("xMin")).op("GetMember").op("Trace");
+        call(a, "c", "getBounds", {S("")});
+        a.op("TypeOf").op("Trace");
+        call(a, "c", "getBounds", {S("nothing")});
+        a.op("TypeOf").op("Trace");
+        auto p = one_frame_player(a, version);
+        EXPECT_EQ(p->take_trace_output(), (Lines{"0.55", "10", "undefined", "undefined"})) << "SWF " << version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7
