@@ -156,6 +156,28 @@ TEST(ClipApi, GetBoundsSpaceIsAClipOrAPathFromTheClipAndRoundsAsFlashMatrices) {
     }
 }
 
+TEST(ClipApi, AFunctionFoundOnAClipAWithBlockNamesIsItsMethod) {
+    // mc.who = function() { trace(this) }; with (mc) { who(); lineStyle(); ... }: a
+    // clip's own function and a MovieClip method both act on mc.
+    for (int version : {5, 6, 7, 8}) {
+        w::Actions a;
+        create(a, "mc", 1);
+        a.push(S("mc")).op("GetVariable").push(S("who")).defineFunction("", {}, w::Actions().push(S("this")).op("GetVariable").op("Trace")).op("SetMember");
+        w::Actions body;
+        body.push({I(0), S("who")}).op("CallFunction").op("Pop");
+        body.push({I(0), I(1), S("beginFill")}).op("CallFunction").op("Pop");
+        body.push({I(0), I(20), I(2), S("lineTo")}).op("CallFunction").op("Pop");
+        body.push({I(10), I(20), I(2), S("lineTo")}).op("CallFunction").op("Pop");
+        a.push(S("mc")).op("GetVariable").with(body);
+        a.push(S("mc")).op("GetVariable").push(S("_width")).op("GetMember").op("Trace");
+        a.push(S("_root")).op("GetVariable").push(S("_width")).op("GetMember").op("Trace");
+        auto p = one_frame_player(a, version);
+        // SWF 5 has no drawing methods.
+        const char* drawn = version >= 6 ? "20" : "0";
+        EXPECT_EQ(p->take_trace_output(), (Lines{"_level0.mc", drawn, drawn})) << "SWF " << version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7

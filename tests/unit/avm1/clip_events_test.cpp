@@ -295,6 +295,26 @@ TEST(ClipEvents, HitTestOnShapesSeesClippingLayersAndMasks) {
     p = load({rect(1, 2000), rect(2, 1000), sprite_of(10, {place_named(1, 1, "")}), sprite_of(11, {place_named(1, 2, "")}),
               place_named(1, 10, "sq"), place_named(2, 11, "mk"), w::doAction(masked), w::showFrame()});
     EXPECT_EQ(p->take_trace_output(), (Lines{"true", "false"}));
+
+    // The mask itself: its shape is not hit, its box is; with a button
+    // handler its shape counts again.
+    for (uint8_t version : {6, 8})
+        for (bool handler : {false, true}) {
+            w::Actions m;
+            m.push(S("mk")).op("GetVariable").push(I(1)).push(S("sq")).op("GetVariable").push(S("setMask"));
+            m.op("CallMethod").op("Pop");
+            if (handler)
+                m.push(S("mk")).op("GetVariable").push(S("onPress")).defineFunction("", {}, w::Actions()).op("SetMember");
+            for (bool shape : {true, false})
+                m.push({B(shape), I(25), I(25), I(3)}).push(S("mk")).op("GetVariable").push(S("hitTest")).op("CallMethod")
+                    .op("Trace");
+            m.op("Stop");
+            p = load({rect(1, 2000), rect(2, 1000), sprite_of(10, {place_named(1, 1, "")}), sprite_of(11, {place_named(1, 2, "")}),
+                      place_named(1, 10, "sq"), place_named(2, 11, "mk"), w::doAction(m), w::showFrame()},
+                     version);
+            EXPECT_EQ(p->take_trace_output(), (Lines{handler ? "true" : "false", "true"}))
+                << "SWF " << int(version) << (handler ? " with a handler" : "");
+        }
 }
 
 TEST(ClipEvents, HitTestOnShapesSeesAdvancedTextsByTheirBox) {

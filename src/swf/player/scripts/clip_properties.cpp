@@ -410,6 +410,9 @@ Value StageScripts::hit_test(Clip& c, Args& a) {
     if (a.size() >= 2 && !a[0].is_object()) {
         double x = interp_->to_number(a[0]) * 20, y = interp_->to_number(a[1]) * 20;
         if (a.size() < 3 || !interp_->to_boolean(a[2])) return Value(b.contains(x, y));
+        // A clip serving as a script's mask has no shape to hit, unless it
+        // takes the mouse as a button does.
+        if (c.is_mask && !input_->acts_as_button(c)) return Value(false);
         // The point is in the root's space: the root's own transform does not count.
         auto covers_point = [&](const Clip& k) {
             format::Matrix g = k.place.matrix;
