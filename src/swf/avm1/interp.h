@@ -164,8 +164,9 @@ public:
     Value call(const Value& fn, const Value& self, std::vector<Value>& args);
     Value construct(Object* ctor, std::vector<Value>& args);
 
-    // setInterval timers, due at host timer_ms(); the host calls this each frame.
-    void run_intervals();
+    // setInterval timers due by `now` (on the host's timer_ms() clock); the host calls this each frame.
+    void run_intervals(double now);
+    void run_intervals() { run_intervals(host_.timer_ms()); }
     // A new frame of the host's: the stack the last frame's blocks shared empties.
     void frame_done();
     // A host's frame begins: its scripts together get the time limit.
@@ -215,6 +216,9 @@ public:
 
     struct Interval;
     struct Frame;
+    // The clip the innermost running code belongs to (a function's: the one
+    // it was defined on); null outside scripts.
+    Object* running_clip() const;
     bool aborted() const { return budget_.stopped(); }
     // The movie ran out of memory: no script runs again (why, in one line).
     bool halted() const { return budget_.halted(); }
