@@ -228,6 +228,7 @@ void Builtins::install() {
     filters();
     input_objects();
     external_interface();
+    number_natives();
     // The packages came with SWF 8: older movies do not see them. Nor do
     // SWF 5 movies see the prototype of TextField (its class came with SWF 6).
     if (Property* p = global->find_own("flash")) p->flags |= 0x1000;

@@ -657,6 +657,9 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
 
     Array* arguments = new_array(args);
     arguments->put("callee", Value(fn), DontEnum);
+    // The function whose code made the call; null from a timeline's code.
+    Function* calling = frame_ ? frame_->callee : nullptr;
+    arguments->put("caller", calling ? Value(static_cast<Object*>(calling)) : Value::null(), DontEnum);
     Object* super_obj = nullptr;
     auto make_super = [&]() -> Object* {
         if (!super_obj) {

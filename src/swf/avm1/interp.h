@@ -293,6 +293,8 @@ private:
     std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
+    // ASnative(class, index) -> the built-in, as installed (class << 16 | index).
+    std::unordered_map<uint32_t, Object*> numbered_;
     int next_interval_ = 1;
     uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 };
