@@ -480,9 +480,13 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         p->value = v;
         return;
     }
-    // Setting a property hidden from this version brings it back.
+    // Setting a property hidden from this version brings it back as a
+    // plain value.
     Property& np = o->put(name, v);
-    if (np.flags > 7 && hidden_in_version(np.flags, version_)) np.flags &= DontEnum | DontDelete | ReadOnly;
+    if (np.flags > 7 && hidden_in_version(np.flags, version_)) {
+        np.flags &= DontEnum | DontDelete | ReadOnly;
+        np.getter = np.setter = nullptr;
+    }
 }
 
 bool Interp::instance_of(const Value& v, Object* ctor) {

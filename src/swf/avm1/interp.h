@@ -115,6 +115,19 @@ public:
     virtual void remove_clip(Object* clip) {}
     virtual void start_drag(Object* clip, std::vector<Value>& args) {}
     virtual void stop_drag() {}
+    // flash.geom.Transform's view of a clip: its matrix (a, b, c, d, then tx,
+    // ty in pixels) and colour transform (the four multipliers as fractions,
+    // then the four offsets), its own or concatenated with its parents' up
+    // to the stage; pixel_bounds its box on the stage (x, y, width, height).
+    // False when clip is no live clip.
+    struct ClipTransform {
+        double matrix[6] = {1, 0, 0, 1, 0, 0};
+        double color[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+        double pixel_bounds[4] = {0, 0, 0, 0};
+    };
+    virtual bool clip_transform(Object* clip, bool concatenated, ClipTransform& out) { return false; }
+    // Sets the clip's own matrix or colour transform (null: leaves it).
+    virtual void set_clip_transform(Object* clip, const double* matrix, const double* color) {}
     // The text of the static texts placed in clip, a line end between lines (TextSnapshot).
     virtual Value static_text(Object* clip) { return {}; }
     // Key state for Key.isDown / Key.getCode (Flash key codes).

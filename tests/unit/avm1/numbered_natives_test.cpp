@@ -9,20 +9,6 @@ namespace {
 using namespace avm1test;
 using Lines = std::vector<std::string>;
 
-// The value of a dotted path: a variable, then members.
-w::Actions& path(w::Actions& a, const std::string& dotted) {
-    size_t pos = 0;
-    bool first = true;
-    while (pos <= dotted.size()) {
-        size_t end = dotted.find('.', pos);
-        if (end == std::string::npos) end = dotted.size();
-        a.push(S(dotted.substr(pos, end - pos))).op(first ? "GetVariable" : "GetMember");
-        first = false;
-        pos = end + 1;
-    }
-    return a;
-}
-
 w::Actions& as_native(w::Actions& a, int cls, int index) {
     return a.push({I(index), I(cls), I(2), S("ASnative")}).op("CallFunction");
 }
