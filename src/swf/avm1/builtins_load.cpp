@@ -523,8 +523,9 @@ void Builtins::connections() {
     // video is decoded here: a found stream starts and fills its buffer at
     // the end of the frame and its time stays 0; a missing one is not found.
     Object* nsp = make_proto(I.object_proto_);
-    // The stream properties join the prototype with the first stream made on
-    // a connection; a stream without one answers undefined.
+    // The stream properties join the prototype a stream is made with (the
+    // constructor's at the time) once a stream is made on a connected
+    // NetConnection; a stream without one answers undefined.
     auto stream_props = std::make_shared<std::vector<std::pair<std::string, Function*>>>();
     for (auto [name, value] : {std::pair{"time", 0.0}, std::pair{"bufferLength", 0.0}, std::pair{"bufferTime", 0.1},
                                std::pair{"bytesLoaded", 0.0}, std::pair{"bytesTotal", 0.0},
@@ -538,13 +539,15 @@ void Builtins::connections() {
         I.pinned_.push_back(g);
         stream_props->emplace_back(name, g);
     }
-    ctor("NetStream", nsp, [nsp, stream_props](Interp& I, const Value& self, Args& a) -> Value {
+    ctor("NetStream", nsp, [stream_props](Interp& I, const Value& self, Args& a) -> Value {
         if (!self.is_object() || !arg(a, 0).is_object()) return {};
         if (!I.instance_of(a[0], I.get_member(Value(I.global()), "NetConnection").o)) return {};
         self.o->put("__connection", a[0], DontEnum);
+        Object* proto = self.o->proto;
+        if (!proto || !I.to_boolean(I.get_member(a[0], "isConnected"))) return {};
         for (auto& [name, getter] : *stream_props) {
-            if (nsp->find_own(name)) continue;
-            Property& p = nsp->put(name, Value(), DontEnum);
+            if (proto->find_own(name)) continue;
+            Property& p = proto->put(name, Value(), DontEnum);
             p.getter = getter;
         }
         return {};
