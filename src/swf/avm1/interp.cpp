@@ -571,14 +571,16 @@ size_t Interp::memory_held() {
     return bytes;
 }
 
-void Interp::run(std::span<const uint8_t> code, Object* clip) {
-    run(std::make_shared<const std::vector<uint8_t>>(code.begin(), code.end()), clip);
+void Interp::run(std::span<const uint8_t> code, Object* clip, int version) {
+    run(std::make_shared<const std::vector<uint8_t>>(code.begin(), code.end()), clip, 0, version);
 }
 
-void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry) {
+void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry, int version) {
     if (!code || entry > code->size()) return;
     bool outer = depth_ == 0;
     if (!enter_run()) return;
+    Restore<int> rv(version_);
+    if (version) version_ = version;
     Frame f;
     f.code = std::move(code);
     f.scope = {global_};

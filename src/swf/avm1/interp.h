@@ -159,8 +159,10 @@ public:
     // and button actions). Damaged bytes end the block; nothing throws out.
     // The block starts at `entry`: the bytes before it are earlier blocks'
     // that a jump back can land in, to run on to the end of that block.
-    void run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry = 0);
-    void run(std::span<const uint8_t> code, Object* clip);
+    // version: the SWF version of the movie the bytes come from (a loaded
+    // movie's code runs by its own rules); 0 is the interpreter's.
+    void run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry = 0, int version = 0);
+    void run(std::span<const uint8_t> code, Object* clip, int version = 0);
 
     // A host clip object (MovieClip prototype), handle is the host's.
     Object* make_clip(void* handle);

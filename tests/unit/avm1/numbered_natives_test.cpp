@@ -104,3 +104,32 @@ TEST(Arguments, CallerIsTheCallingFunctionOrNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockVersion, ABlockRunsByTheVersionOfItsMovie) {
+    // trace("" + undefined); trace(typeof Function): a movie of one
+    // version runs a block a movie of another version brought in.
+    w::Actions a;
+    a.push({S(""), U()}).op("Add2").op("Trace");
+    path(a, "Function").op("TypeOf").op("Trace");
+    w::Bytes bytes = a.withEnd();
+    struct Case {
+        int movie, block;
+        Lines want;
+    } cases[] = {
+        {5, 7, {"undefined", "function"}},
+        {8, 6, {"", "function"}},
+        {8, 5, {"", "undefined"}},
+        {6, 0, {"", "function"}},
+    };
+    for (const Case& c : cases) {
+        Engine e(c.movie);
+        e.host.lines.clear();
+        e.interp->run(std::span<const uint8_t>(bytes.data(), bytes.size()), e.host.root_clip, c.block);
+        EXPECT_EQ(e.host.lines, c.want) << "SWF " << c.movie << " running SWF " << c.block;
+        EXPECT_EQ(e.interp->version(), c.movie);
+    }
+}
+
+}  // namespace
