@@ -197,6 +197,8 @@ TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
          {"true", "5", "undefined"}, {"true", "5", "undefined"}},
         {"Delete2 of a name", [](w::Actions& a) { a.push(S("v")).op("Delete2"); }, {"true", "undefined", "5"},
          {"true", "undefined", "5"}},
+        {"a primitive and a path", [](w::Actions& a) { a.push({S("string"), S("p.b")}).op("Delete"); },
+         {"false", "5", "5"}, {"false", "5", "5"}},
     };
     for (const Case& c : cases) {
         for (int version : {5, 6, 7, 8}) {
@@ -209,6 +211,24 @@ TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
             auto p = one_frame_player(script, version);
             EXPECT_EQ(p->take_trace_output(), version < 7 ? c.before_7 : c.from_7) << c.what << ", SWF " << version;
         }
+    }
+}
+
+TEST(ObjectModel, AFunctionsDeclaredLocalsCannotBeDeleted) {
+    // e = "outer"; function f(p) { var e = "inner"; var u; trace(delete e); trace(delete u);
+    // trace(delete e); trace(e) }  f(1); trace(e)
+    w::Actions body;
+    body.push({S("e"), S("inner")}).op("DefineLocal").push(S("u")).op("DefineLocal2");
+    body.push(S("e")).op("Delete2").op("Trace").push(S("u")).op("Delete2").op("Trace");
+    body.push(S("e")).op("Delete2").op("Trace").push(S("e")).op("GetVariable").op("Trace");
+    w::Actions a;
+    a.push({S("e"), S("outer")}).op("SetVariable");
+    a.defineFunction("f", {"p"}, body);
+    a.push({I(1), I(1), S("f")}).op("CallFunction").op("Pop");
+    a.push(S("e")).op("GetVariable").op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"false", "false", "false", "inner", "outer"})) << "SWF " << version;
     }
 }
 
