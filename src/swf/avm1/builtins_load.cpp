@@ -430,9 +430,11 @@ void Builtins::connections() {
         if (!self.is_object() || a.size() < 2 || !a[0].is_string() || a[0].s.empty() || !a[1].is_string() ||
             a[1].s.empty())
             return Value(false);
-        static const char* reserved[] = {"send", "connect", "close", "allowDomain", "allowInsecureDomain", "domain"};
+        // The object's own method names (and onStatus) are refused, in any case.
+        static const char* reserved[] = {"send",   "connect",     "close", "allowDomain", "allowInsecureDomain",
+                                         "domain", "onStatus"};
         for (const char* r : reserved)
-            if (a[1].s == r) return Value(false);
+            if (iequals(a[1].s, r)) return Value(false);
         std::string key = connection_key(a[0].s);
         Array* list = I.new_array();
         for (size_t i = 2; i < a.size(); ++i) list->items.push_back(amf_copy(I, a[i]));

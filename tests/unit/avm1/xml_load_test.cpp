@@ -641,6 +641,8 @@ TEST(LocalConnection, NamesAndDeliveryAtTheEndOfTheFrame) {
     } sends[] = {
         {"chan", "hello", true},   {"LOCALHOST:chan", "hello", true}, {"nobody", "hello", true},
         {"chan", "send", false},   {"chan", "", false},               {"", "hello", false},
+        {"chan", "Send", false},   {"chan", "DOMAIn", false},         {"chan", "onStatus", false},
+        {"chan", "ALLOWDOMAIN", false},
     };
     for (const auto& c : sends)
         EXPECT_EQ(s.str(s.call(tx, "send", {Value(c.channel), Value(c.method), Value(7)})), c.accepted ? "true" : "false")
