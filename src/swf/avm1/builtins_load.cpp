@@ -269,7 +269,9 @@ void Builtins::loading_methods(Object* proto,
     auto start = [deliver](Interp& I, const Value& url, const Value& target) -> bool {
         if (!target.is_object()) return false;
         I.set_member(target, "loaded", Value(false));
+        // The byte counts are the object's own from the start, the total not yet known.
         I.set_member(target, "_bytesLoaded", Value(0));
+        I.set_member(target, "_bytesTotal", Value());
         later(I, deliver, {target, Value(I.to_string(url))});
         return true;
     };
@@ -711,17 +713,24 @@ void Builtins::loaders() {
         for (auto& [name, value] : decode_variables(text)) I.set_member(self, name, Value(value));
     };
     def(lvp, "decode", [decode](Interp& I, const Value& self, Args& a) -> Value {
-        if (!self.is_object() || a.empty()) return {};
+        if (a.empty()) return Value(false);
+        if (!self.is_object()) return {};
         decode(I, self, I.to_string(a[0]));
         return {};
     });
     def(lvp, "toString", [](Interp& I, const Value& self, Args&) -> Value {
         if (!self.is_object()) return {};
-        // The variables as a for-in loop visits them: newest first.
+        // The variables as a for-in loop visits them (newest first), each
+        // name and value through _global.escape as the movie has it.
+        Value escape = I.get_member(Value(I.global()), "escape");
+        auto escaped = [&](const Value& v) {
+            Args a{v};
+            return I.to_string(as_function(escape) ? I.call(escape, Value(I.global()), a) : Value(url_escape(I.to_string(v))));
+        };
         std::string out;
         for (const std::string& n : enumerable_names(I, self.o)) {
             if (!out.empty()) out += '&';
-            out += url_escape(n) + "=" + url_escape(I.to_string(I.get_member(self, n)));
+            out += escaped(Value(n)) + "=" + escaped(I.get_member(self, n));
         }
         return Value(out);
     });
