@@ -40,17 +40,32 @@ std::string number_to_string(double d) {
         std::snprintf(buf, sizeof buf, "%.0f", d);
         return buf;
     }
+    // 15 significant digits; plain decimals from 1e-5 up to 1e15, the
+    // exponent form outside ("1.5e-6", "1e+21").
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
+    std::snprintf(buf, sizeof buf, "%.14e", d);
     std::string s = buf;
+    const bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
     size_t e = s.find('e');
-    if (e == std::string::npos) return s;
-    // "1e-07" -> "1e-7", "1.5e+21" stays.
-    std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-    char sign = exp[0];
-    std::string digits = exp.substr(1);
-    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
-    return mant + "e" + sign + digits;
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    const int exp = std::atoi(s.c_str() + e + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    if (exp >= -5 && exp < 15) {
+        if (exp < 0) {
+            out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+        } else {
+            const size_t whole = static_cast<size_t>(exp) + 1;
+            if (digits.size() <= whole) out = digits + std::string(whole - digits.size(), '0');
+            else out = digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += std::string("e") + (exp < 0 ? "-" : "+") + std::to_string(std::abs(exp));
+    }
+    return negative ? "-" + out : out;
 }
 
 std::string number_to_radix(double d, int radix) {
