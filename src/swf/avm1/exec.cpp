@@ -89,6 +89,8 @@ void Interp::define_function(Frame& f, size_t& pc, size_t end, const uint8_t* p,
     fn->name = name;
     fn->v2 = v2;
     fn->version = version_;
+    // A function is an object Function made: its constructor is Function.
+    if (Property* c = function_proto_->find_own("constructor")) fn->put("constructor", c->value, DontEnum);
     if (v2) {
         if (i + 3 > payload_end) return fail();
         fn->register_count = p[i];

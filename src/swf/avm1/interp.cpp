@@ -325,6 +325,8 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         break;
     default: return {};
     }
+    // A primitive's __proto__ is its wrapper class's prototype.
+    if (!o && name == "__proto__") return Value(start);
     if (o) {
         if (name == "__proto__") {
             // super stands for its prototype: its __proto__ is that prototype's.

@@ -106,6 +106,8 @@ size_t scan_decimal(const std::string& s, size_t i, double& out) {
         if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
             while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
             i = j;
+        } else if (j == s.size()) {
+            i = j;  // an exponent mark at the very end without digits counts for nothing: "2e", "-5e+"
         }
     }
     out = std::strtod(s.substr(start, i - start).c_str(), nullptr);
@@ -127,8 +129,9 @@ double string_to_number(const std::string& s, int version) {
     size_t e = n;
     if (i == e) return NAN;
     std::string t = s.substr(i, e - i);
-    if (version >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        // A sign may follow the prefix: "0x-10" is -16.
+    if (version >= 6 && i == 0 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        // A sign may follow the prefix: "0x-10" is -16. White space before
+        // the prefix makes it no hex number (NaN).
         const bool negative = t[2] == '-';
         const size_t digits = (t[2] == '-' || t[2] == '+') ? 3 : 2;
         if (digits == t.size()) return NAN;

@@ -232,6 +232,45 @@ TEST(ObjectModel, AFunctionsDeclaredLocalsCannotBeDeleted) {
     }
 }
 
+TEST(ObjectModel, FunctionsAreObjectsOfFunction) {
+    // Each line: an expression's value; SWF 6 to 8 alike.
+    struct Case {
+        const char* what;
+        void (*expr)(w::Actions&);
+        const char* want;
+    } cases[] = {
+        {"a script function's own constructor",
+         [](w::Actions& a) { path(a.push({S("constructor"), I(1)}), "f").push(S("hasOwnProperty")).op("CallMethod"); }, "true"},
+        {"is Function", [](w::Actions& a) { path(path(a, "f.constructor"), "Function").op("StrictEquals"); }, "true"},
+        {"a class's own constructor",
+         [](w::Actions& a) { path(a.push({S("constructor"), I(1)}), "Number").push(S("hasOwnProperty")).op("CallMethod"); }, "true"},
+        {"no own toString on Function.prototype",
+         [](w::Actions& a) { path(a.push({S("toString"), I(1)}), "Function.prototype").push(S("hasOwnProperty")).op("CallMethod"); },
+         "false"},
+        {"a function still prints as one", [](w::Actions& a) { path(a.push(S("")), "f").op("Add2"); }, "[type Function]"},
+        {"new Function() is an object", [](w::Actions& a) { a.push({I(0), S("Function")}).op("NewObject").op("TypeOf"); }, "object"},
+        {"with Function.prototype",
+         [](w::Actions& a) {
+             a.push({I(0), S("Function")}).op("NewObject").push(S("__proto__")).op("GetMember");
+             path(a, "Function.prototype").op("StrictEquals");
+         }, "true"},
+        {"a number's __proto__ is Number.prototype",
+         [](w::Actions& a) { path(a.push(I(1)).push(S("__proto__")).op("GetMember"), "Number.prototype").op("StrictEquals"); }, "true"},
+        {"a string's", [](w::Actions& a) { path(a.push(S("s")).push(S("__proto__")).op("GetMember"), "String.prototype").op("StrictEquals"); },
+         "true"},
+    };
+    for (int version : {6, 7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions a;
+            a.defineFunction("f", {}, w::Actions());
+            c.expr(a);
+            a.op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{c.want}) << c.what << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
     // o = new holder[method](9) (the holder itself for an empty method);
     // typeof(o), typeof(o.__proto__), typeof(o.toString), o instanceof Object
