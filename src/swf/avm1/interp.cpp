@@ -464,7 +464,11 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         }
     }
     Object* holder = nullptr;
-    Property* p = lookup(o, name, &holder);
+    // An own property the version hides is still the one a set lands on:
+    // it takes the value and shows again (below), whatever the prototypes hold.
+    Property* hidden_own = o->find_own(name);
+    if (hidden_own && !(hidden_own->flags > 7 && hidden_in_version(hidden_own->flags, version_))) hidden_own = nullptr;
+    Property* p = hidden_own ? nullptr : lookup(o, name, &holder);
     if (p && (p->getter || p->setter)) {
         Watch& w = *holder->watch_entry(name, true);
         if (p->setter && virtual_allowed(w)) {

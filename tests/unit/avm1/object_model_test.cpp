@@ -232,6 +232,38 @@ TEST(ObjectModel, AFunctionsDeclaredLocalsCannotBeDeleted) {
     }
 }
 
+TEST(ObjectModel, ASetLandsOnAHiddenOwnPropertyAndShowsIt) {
+    // proto has an accessor m (its setter traces "setter"); o = {m: 1} over it;
+    // ASSetPropFlags(o, "m", flag) hides o.m from this version; o.m reads the
+    // accessor; o.m = 2 sets o's own again, which shows.
+    struct Case {
+        int version;
+        int flag;
+    } cases[] = {{6, 0x100}, {6, 0x400}, {7, 0x1000}, {8, 0x4000}};
+    for (const Case& c : cases) {
+        w::Actions setter, getter;
+        setter.push(S("setter")).op("Trace");
+        getter.push(S("got")).op("Return");
+        w::Actions a;
+        a.push(S("proto")).push(I(0)).op("InitObject").op("SetVariable");
+        a.defineFunction("s", {"v"}, setter);
+        a.defineFunction("g", {}, getter);
+        // proto.addProperty("m", g, s)
+        path(path(a, "s"), "g").push({S("m"), I(3)});
+        path(a, "proto").push(S("addProperty")).op("CallMethod").op("Pop");
+        a.push({S("o"), S("m"), I(1), I(1)}).op("InitObject").op("SetVariable");
+        path(a, "o").push({S("__proto__")});
+        path(a, "proto").op("SetMember");
+        a.push({I(c.flag), S("m")});
+        path(a, "o").push({I(3), S("ASSetPropFlags")}).op("CallFunction").op("Pop");
+        path(a, "o.m").op("Trace");
+        path(a, "o").push({S("m"), I(2)}).op("SetMember");
+        path(a, "o.m").op("Trace");
+        Engine e(c.version);
+        EXPECT_EQ(e.run(a), (Lines{"got", "2"})) << "SWF " << c.version << " flag " << c.flag;
+    }
+}
+
 TEST(ObjectModel, FunctionsAreObjectsOfFunction) {
     // Each line: an expression's value; SWF 6 to 8 alike.
     struct Case {
