@@ -220,6 +220,8 @@ public:
     void start_drag(Object* clip, std::vector<Value>& args) override;
     void stop_drag() override;
     Value static_text(Object* clip) override;
+    bool clip_transform(Object* clip, bool concatenated, ClipTransform& out) override;
+    void set_clip_transform(Object* clip, const double* matrix, const double* color) override;
     bool clip_alive(Object* clip) override;
     Object* rebind(Object* clip) override;
     size_t memory_bytes() override;
