@@ -102,6 +102,13 @@ public:
     // background differ.
     virtual std::vector<render::PixelRect> render_changes(uint32_t* bgra_premul, int width, int height,
                                                           int stride_bytes, Quality quality) = 0;
+    // At most `threads` threads (the caller's among them) draw a heavy
+    // frame (one that a thread alone would take half the frame's time on),
+    // band by band; other frames are drawn on the caller's alone.
+    // `every_frame`: every frame of more than one band is shared out (to
+    // test that the pictures stay the same, and for benchmarks). The
+    // default is from the machine's cores, at most 4.
+    virtual void set_render_threads(int threads, bool every_frame = false) = 0;
 
     // Mouse in the pixel coordinates of the last render() (or of the stage at
     // 1 px = 20 twips before any render). Drives button states and actions.
@@ -140,6 +147,13 @@ public:
     virtual std::optional<int> sound_frame(int64_t latency = 0) const = 0;
     // Every sound stops at once (the host stops the movie or goes).
     virtual void stop_sounds() = 0;
+    // Output frames mixed but not played yet (the device's buffers): where
+    // a Sound is and when it ends (onSoundComplete) reach scripts as heard.
+    virtual void set_audio_latency(int64_t frames) = 0;
+    // Without an audio device: each advance() first takes the last frame's
+    // share of sound from the mixer and drops it, so sounds run on the
+    // frames' clock and end as if they had been heard.
+    virtual void play_sound_by_frames(bool on) = 0;
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;

@@ -49,6 +49,8 @@ int print_trace(const std::string& dir) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    // The suite plays the movie's sound as heard: it runs on the frames' clock.
+    player->play_sound_by_frames(true);
     RequestLog log;
     std::vector<std::string> lines;
     auto take_output = [&] {

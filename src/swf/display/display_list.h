@@ -18,6 +18,12 @@ namespace swf::display {
 struct FieldFrame {
     bool background = false, border = false;
     uint32_t background_color = 0xffffff, border_color = 0;  // 0xRRGGBB
+    // The caret of the focused input field: a pixel wide, left at caret_x,
+    // from caret_top down caret_height (the field's twips, scrolling applied).
+    bool caret = false;
+    double caret_x = 0, caret_top = 0, caret_height = 0;
+    uint32_t caret_color = 0;
+    bool operator==(const FieldFrame&) const = default;
 };
 
 // A rectangle in a clip's own twips (its scrollRect, its scale9Grid).

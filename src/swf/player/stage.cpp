@@ -285,7 +285,8 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             if (fs->init) {
                 // Run once, whether the frame plays or is passed by a seek.
                 // Their target is the root of the movie they came in.
-                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index])) {
+                if (fs->index < frame.init_actions.size() &&
+                    scripts_->first_run(movie_of(c), frame.init_actions[fs->index])) {
                     Clip* home = &c;
                     while (home->parent && home->movie == home->parent->movie) home = home->parent;
                     queue_actions(*home, frame.init_actions[fs->index].actions, kInitLevel);
@@ -316,7 +317,7 @@ void Stage::queue_library_init(Clip& home, const format::Movie& library, int nes
     for (const format::Frame& frame : library.timeline.frames) {
         for (const auto& tag : frame.tags) {
             if (auto fs = std::get_if<format::FrameScript>(&tag); fs && fs->init) {
-                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index]))
+                if (fs->index < frame.init_actions.size() && scripts_->first_run(library, frame.init_actions[fs->index]))
                     queue_actions(home, frame.init_actions[fs->index].actions, kInitLevel);
             } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
                 if (ip->index < library.imports.size() && library.imports[ip->index].library)
@@ -697,6 +698,7 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
             n.edit_text = std::get<std::shared_ptr<const format::EditText>>(c.character).get();
             n.runs = c.runs;
             n.field_frame = c.field_frame;
+            scripts().field_caret(c, n.field_frame);
             break;
         case Kind::Bitmap:
             if (auto picture = c.bitmap ? c.bitmap->picture() : nullptr) {
