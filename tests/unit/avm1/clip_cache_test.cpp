@@ -117,6 +117,27 @@ TEST(ScrollRect, ReadsBackAsANewRectangleAndGoesWithUndefined) {
     EXPECT_EQ(px[20 * 100 + 89], kBlue);
 }
 
+TEST(ScrollRect, IsTheClipsSizeAndWhereItIsHit) {
+    w::Actions script;
+    set_rect(script, "scrollRect", 30, 0, 20, 30);
+    auto trace_member = [&](const char* name) {
+        script.push(S("c")).op("GetVariable").push(S(name)).op("GetMember").op("Trace");
+    };
+    trace_member("_width");
+    trace_member("_height");
+    // hitTest(x, y, true) in stage pixels; c is at (10, 10).
+    for (auto [x, y] : {std::pair{15, 20}, {25, 20}, {35, 20}, {15, 45}}) {
+        script.push(B(true)).push(I(y)).push(I(x)).push(I(3)).push(S("c")).op("GetVariable");
+        script.push(S("hitTest")).op("CallMethod").op("Trace");
+    }
+    script.push(S("c")).op("GetVariable").push(S("_xscale")).push(I(200)).op("SetMember");
+    trace_member("_width");
+    auto p = clip_movie(place_c(), script);
+    // Hits: red content at 30..40 (shown at 10..20), blue at 40..50, then
+    // past the rectangle (the blue square goes on to 80 px unseen), below it.
+    EXPECT_EQ(p->take_trace_output(), (Lines{"20", "30", "true", "true", "false", "false", "40"}));
+}
+
 TEST(ScrollRect, DrawingOnlyWhatChangedFollowsTheRectangle) {
     // Frame 2 moves the rectangle: the picture drawn by changes is the whole one.
     w::Movie m = two_squares(place_c());

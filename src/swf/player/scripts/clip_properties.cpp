@@ -64,6 +64,13 @@ void set_srt(Clip& c, Srt s) {
 // Bounds of a clip's content through m (twips): shapes, texts and drawings
 // of the clip and its descendants, each through its concatenated matrix.
 static void content_bounds(const Clip& c, const format::Matrix& m, player::Box& box, int nesting = 0) {
+    if (c.scroll_rect) {
+        // What shows is the rectangle, whatever lies inside it.
+        const display::LocalRect& r = *c.scroll_rect;
+        auto twips = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
+        box.add_rect(format::Rect{0, twips(r.width), 0, twips(r.height)}, m);
+        return;
+    }
     if (auto s = std::get_if<std::shared_ptr<const format::Shape>>(&c.character); s && *s) box.add_rect((*s)->bounds, m);
     if (auto s = std::get_if<std::shared_ptr<const format::MorphShape>>(&c.character); s && *s)
         box.add_rect((*s)->start_bounds, m);
