@@ -188,6 +188,9 @@ void TShockwaveFlash::LoadMovieNow() {
     switch (state_.Movie.empty() ? FileRead::Missing : ReadWholeFile(state_.Movie, bytes)) {
         case FileRead::Read: {
             swf::PlayerLimits limits;
+            // The first frame's scripts may read the stage's size under noScale.
+            RECT client{};
+            if (hwnd_ && GetClientRect(hwnd_, &client)) limits.view = {client.right, client.bottom, 1};
             if (end_scripts_on_input_) {
                 GetCursorPos(&cursor_at_tick_);
                 limits.interrupted = [this] { return InputWaiting(); };

@@ -119,7 +119,9 @@ public:
     swf::display::DisplayNode display() const override { return {}; }
     void render(uint32_t*, int, int, int, swf::Quality) override {}
     std::vector<swf::render::PixelRect> render_changes(uint32_t*, int, int, int, swf::Quality) override { return {}; }
+    void set_render_threads(int, bool) override {}
     void set_view_size(int, int) override {}
+    swf::format::Matrix stage_to_view() const override { return {}; }
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
     std::vector<std::string> take_refused_loads() override { return {}; }
