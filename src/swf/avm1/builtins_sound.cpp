@@ -44,7 +44,9 @@ Object* sound_clip(Interp& I, const SoundData& d, bool& global) {
     if (global) return nullptr;
     Value clip = d.target.is_object() ? d.target : I.get_variable(I.to_string(d.target));
     if (!clip.is_object() || clip.o->kind != Object::Kind::Clip || !I.host().clip_alive(clip.o)) return nullptr;
-    return clip.o;
+    // A removed clip's reference stands for the clip now at its path: a new
+    // clip, with settings of its own.
+    return I.host().rebind(clip.o);
 }
 
 SoundData* sound_data(const Value& v) {
