@@ -22,6 +22,7 @@ struct FieldFrame {
     bool caret = false;
     double caret_x = 0, caret_top = 0, caret_height = 0;
     uint32_t caret_color = 0;
+    format::TextRendering rendering;  // how the field's glyphs are drawn
     bool operator==(const FieldFrame&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "swf/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -53,6 +54,24 @@ IntRect device_bounds(const Rect& r, const Transform& t, double pad) {
     return {clampi(std::floor(d.x0 - pad)), clampi(std::floor(d.y0 - pad)), clampi(std::ceil(d.x1 + pad)) + 1,
             clampi(std::ceil(d.y1 + pad)) + 1};
 }
+
+// Spans passed on with each coverage looked up in a table (those it takes
+// to nothing dropped).
+class CurvedCoverage : public SpanSink {
+public:
+    CurvedCoverage(SpanSink& out, const uint8_t* table) : out_(out), table_(table) {}
+    void row(int y, const Span* spans, int count) override {
+        curved_.clear();
+        for (int i = 0; i < count; ++i)
+            if (const uint8_t c = table_[spans[i].coverage]) curved_.push_back({spans[i].x, spans[i].len, c});
+        if (!curved_.empty()) out_.row(y, curved_.data(), static_cast<int>(curved_.size()));
+    }
+
+private:
+    SpanSink& out_;
+    const uint8_t* table_;
+    std::vector<Span> curved_;
+};
 
 // Union of coverage into a mask buffer.
 struct MaskSink : SpanSink {
@@ -398,7 +417,39 @@ struct Renderer::Impl {
         }
         Painter p(surface, m);
         set_paint(p);
+        if (coverage_curve) {
+            CurvedCoverage curved(p, coverage_curve);
+            ras.sweep(curved);
+            return;
+        }
         ras.sweep(p);
+    }
+
+    // Glyph edges of text drawn with advanced anti-aliasing and a thickness
+    // or sharpness: each coverage goes through this table (null: as it is).
+    const uint8_t* coverage_curve = nullptr;
+    std::array<uint8_t, 256> curve_table{};
+    format::TextRendering curve_for{};
+
+    // Sets coverage_curve for text drawn so. Coverage stands in for the
+    // distance to the outline across an edge pixel (0.5: on it): thickness
+    // moves the edge out by up to half a pixel at 200, sharpness narrows
+    // the ramp to half a pixel at 400 (widens it to two at -400). Text
+    // with neither keeps the coverage as it is.
+    void set_text_curve(const format::TextRendering* r) {
+        coverage_curve = nullptr;
+        if (!aa || !r || !r->advanced || (r->thickness == 0 && r->sharpness == 0)) return;
+        if (!(curve_for == *r)) {
+            curve_for = *r;
+            const double shift = 0.5 * r->thickness / 200, width = std::pow(2.0, -r->sharpness / 400.0);
+            for (int c = 0; c < 256; ++c) {
+                const double d = c / 255.0 - 0.5;
+                // Pixels wholly in or out are no edge's: they stay as they are.
+                const double v = c == 0 || c == 255 ? c / 255.0 : std::clamp((d + shift) / width + 0.5, 0.0, 1.0);
+                curve_table[size_t(c)] = static_cast<uint8_t>(std::lround(v * 255));
+            }
+        }
+        coverage_curve = curve_table.data();
     }
 
     void set_fill_paint(Painter& p, const format::FillStyle& f, const Transform& t, const ColorTransform& cx) {
@@ -766,7 +817,13 @@ struct Renderer::Impl {
 
     // field: an edit text field's runs, whose colour Flash applies as a transform.
     void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
-                        bool field) {
+                        bool field, const format::TextRendering* rendering) {
+        set_text_curve(rendering);
+        draw_runs(runs, t, cx, field);
+        coverage_curve = nullptr;
+    }
+
+    void draw_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx, bool field) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -879,7 +936,7 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx, true);
+        draw_text_runs(node.runs, t, cx, true, &frame.rendering);
         if (frame.caret && !mask_target) draw_caret(frame, t, cx);
     }
 
@@ -979,7 +1036,8 @@ struct Renderer::Impl {
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
+                if (node.text)
+                    draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false, &node.text->rendering);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);

@@ -539,6 +539,19 @@ TEST(TextHtml, DamagedMarkupStaysBounded) {
 
 namespace {
 
+// A field's rendering properties start as its CSMTextSettings give them.
+TEST(TextFieldScript, RenderingSettingsStartFromTheTagsTextSettings) {
+    w::EditTextDef e;
+    e.id = 1;
+    e.bounds = {0, 2000, 0, 400};
+    // advanced, subpixel, thickness 50, sharpness -25
+    const w::Bytes csm{1, 0, 0x50, 0, 0, 0x48, 0x42, 0, 0, 0xc8, 0xc1, 0};
+    w::Actions a;
+    for (const char* m : {"antiAliasType", "gridFitType", "thickness", "sharpness"}) trace_member(a, "tf", m);
+    auto p = load(a, {w::defineEditText(e), w::rawTag(74, csm), place_named(1, 1, "tf")});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"advanced", "subpixel", "50", "-25"}));
+}
+
 TEST(TextFieldScript, RenderingSettingsKeepKnownValues) {
     struct Case {
         const char* member;

@@ -240,5 +240,54 @@ TEST(RendererText, CaretIsOnePixelColumnWide) {
     }
 }
 
+// Advanced anti-aliasing with a thickness or sharpness reshapes the
+// glyphs' edge pixels (a half-covered one here); pixels wholly in stay,
+// and text without either, or not anti-aliased, is drawn as before.
+TEST(RendererText, ThicknessAndSharpnessReshapeAdvancedGlyphEdges) {
+    struct Case {
+        format::TextRendering rendering;
+        Quality quality;
+        int low, high;  // the edge pixel's red, inclusive
+    };
+    const Case cases[] = {
+        {{false, 1, 200, 0}, Quality::High, 120, 136},  // normal anti-aliasing ignores them
+        {{true, 1, 0, 0}, Quality::High, 120, 136},
+        {{true, 1, 200, 0}, Quality::High, 255, 255},   // half a pixel thicker
+        {{true, 1, -200, 0}, Quality::High, 0, 0},
+        {{true, 1, 100, 400}, Quality::High, 255, 255},  // a quarter pixel out, on a half-pixel ramp
+        {{true, 1, -200, 0}, Quality::Low, 255, 255},   // no anti-aliasing: the pixel centre decides
+    };
+    for (const Case& c : cases) {
+        for (bool field : {false, true}) {
+            format::TextRun run;
+            run.font = square_font();
+            run.color = {255, 255, 255, 255};
+            run.height = 1920;
+            run.y = 1600;
+            run.glyphs.push_back({0, 'A', 90});  // the left edge at 4.5 px
+            format::StaticText text;
+            text.runs = {run};
+            text.rendering = c.rendering;
+            format::EditText box;
+            box.bounds = {0, 2000, 0, 2000};
+            DisplayNode node;
+            if (field) {
+                node.kind = DisplayNode::Kind::EditText;
+                node.edit_text = &box;
+                node.runs = {run};
+                node.field_frame.rendering = c.rendering;
+            } else {
+                node.kind = DisplayNode::Kind::Text;
+                node.text = &text;
+            }
+            const std::vector<uint32_t> px = draw_alone(node, c.quality);
+            const int red = int((px[size_t(42 * kSide + 4)] >> 16) & 255);
+            EXPECT_GE(red, c.low) << c.rendering.thickness << " " << c.rendering.sharpness << (field ? " field" : "");
+            EXPECT_LE(red, c.high) << c.rendering.thickness << " " << c.rendering.sharpness << (field ? " field" : "");
+            EXPECT_EQ((px[size_t(42 * kSide + 40)] >> 16) & 255, 255u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace swf::render

@@ -44,6 +44,18 @@ int32_t box_twips(double v) {
 
 int max_scroll(const TextFieldState& f) { return player::max_scroll(f.layout, f.def->bounds); }
 
+const char* const kGridFits[] = {"none", "pixel", "subpixel"};
+
+// How the field's glyphs are drawn, as its rendering properties now say.
+format::TextRendering rendering_of(const TextFieldState& f) {
+    format::TextRendering r;
+    r.advanced = f.anti_alias == "advanced";
+    r.grid_fit = static_cast<uint8_t>(std::find(std::begin(kGridFits), std::end(kGridFits), f.grid_fit) - std::begin(kGridFits));
+    r.thickness = static_cast<float>(std::clamp(f.thickness, -200.0, 200.0));
+    r.sharpness = static_cast<float>(std::clamp(f.sharpness, -400.0, 400.0));
+    return r;
+}
+
 double scroll_offset(const TextFieldState& f) { return player::scroll_offset(f.layout, f.scroll); }
 
 // How far (px) the text can scroll sideways: what is wider than the box; none when wrapping.
@@ -81,6 +93,11 @@ TextFieldState* StageScripts::field_of(Clip& c) {
     f.auto_size = f.def->auto_size ? 1 : 0;
     f.background = f.def->border;
     f.embed_fonts = f.def->use_outlines;
+    // The tag's CSMTextSettings, as the rendering properties read them.
+    const format::TextRendering& tag_rendering = f.def->rendering;
+    f.anti_alias = tag_rendering.advanced ? "advanced" : "normal";
+    f.grid_fit = kGridFits[std::min<int>(tag_rendering.grid_fit, 2)];
+    f.thickness = tag_rendering.thickness, f.sharpness = tag_rendering.sharpness;
     const std::string& init = f.def->initial_text;
     if (f.html) {
         // An HTML field the tag gives no text starts its paragraphs left aligned.
@@ -129,6 +146,7 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
         f.layout = player::layout_field(g, f.content);
     }
     c.field_frame = player::FieldFrame{f.background, d.border, f.background_color, f.border_color};
+    c.field_frame.rendering = rendering_of(f);
     // Scrolled text: lines before the first shown one move out of the box.
     int maxs = max_scroll(f);
     f.scroll = std::clamp(f.scroll, 1, maxs);
@@ -727,19 +745,23 @@ std::span<const Native> StageScripts::text_field_natives() {
                     [](F& x, const Value& v) {
                         const std::string t = x.I.to_string(v);
                         if (t == "none" || t == "pixel" || t == "subpixel") x.f.grid_fit = t;
+                        x.relayout();
                     }, 8),
         F::property("antiAliasType", [](F& x) { return Value(x.f.anti_alias); },
                     [](F& x, const Value& v) {
                         const std::string t = x.I.to_string(v);
                         if (t == "normal" || t == "advanced") x.f.anti_alias = t;
+                        x.relayout();
                     }, 8),
         F::property("thickness", [](F& x) { return Value(x.f.thickness); },
                     [](F& x, const Value& v) {
                         if (double t = x.I.to_number(v); std::isfinite(t)) x.f.thickness = t;
+                        x.relayout();
                     }, 8),
         F::property("sharpness", [](F& x) { return Value(x.f.sharpness); },
                     [](F& x, const Value& v) {
                         if (double t = x.I.to_number(v); std::isfinite(t)) x.f.sharpness = t;
+                        x.relayout();
                     }, 8),
         F::property("filters", [](F& x) { return Value(x.I.new_array()); }, nullptr, 8),
         F::property("scroll", [](F& x) { return Value(x.f.scroll); },
