@@ -819,11 +819,13 @@ struct Renderer::Impl {
     void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
                         bool field, const format::TextRendering* rendering) {
         set_text_curve(rendering);
-        draw_runs(runs, t, cx, field);
+        draw_runs(runs, t, cx, field, false);
         coverage_curve = nullptr;
     }
 
-    void draw_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx, bool field) {
+    // inverted: each run in the inverse of its colour (selected text).
+    void draw_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx, bool field,
+                   bool inverted) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -834,7 +836,8 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
-            const RGBA color = field ? field_glyph_color(run.color) : run.color;
+            RGBA color = field ? field_glyph_color(run.color) : run.color;
+            if (inverted) color = {uint8_t(255 - color.r), uint8_t(255 - color.g), uint8_t(255 - color.b), color.a};
             if (!run.font) {
                 draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
@@ -937,7 +940,29 @@ struct Renderer::Impl {
             }
         }
         draw_text_runs(node.runs, t, cx, true, &frame.rendering);
+        if (!frame.selection.empty() && !mask_target) draw_selection(node, t, cx);
         if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // A selection shows its text inverted on black: the box filled, then the
+    // runs drawn again within it in the inverse of their colours.
+    void draw_selection(const display::DisplayNode& node, const Transform& t, const ColorTransform& cx) {
+        for (const format::Rect& r : node.field_frame.selection) {
+            const Rect box{double(r.x_min), double(r.y_min), double(r.x_max), double(r.y_max)};
+            const IntRect area = intersect(device_bounds(box, t, 1.0), clip);
+            if (area.empty()) continue;
+            const Point p[4] = {t.apply({box.x0, box.y0}), t.apply({box.x1, box.y0}), t.apply({box.x1, box.y1}),
+                                t.apply({box.x0, box.y1})};
+            ras.reset(geom, area, aa, FillRule::NonZero);
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+            sweep([&](Painter& pa) { pa.set_solid({0, 0, 0, 255}, cx); });
+            const IntRect saved = clip;
+            clip = intersect(clip, device_bounds(box, t, 0.0));
+            set_text_curve(&node.field_frame.rendering);
+            draw_runs(node.runs, t, cx, true, true);
+            coverage_curve = nullptr;
+            clip = saved;
+        }
     }
 
     // The caret: upright, the pixel column its left edge falls in; otherwise

@@ -954,6 +954,22 @@ TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
         {17, 5, 40, 20, "2,11,11"},  // down to the text's end
         {40, 20, 3, 5, "0,11,0"},    // backwards: the caret at the start
     };
+    // The first drag's box on the first line: from "c" to the line's end, the line's height.
+    {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 200, 100, "abcdef\nghij");
+        set(a, "tf", "type", S("input"));
+        auto p = load(a);
+        p->mouse_move(17, 5);
+        p->mouse_down();
+        p->mouse_move(40, 20);
+        const swf::display::DisplayNode snapshot = p->display();
+        const auto* node = find_field_node(snapshot);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->field_frame.selection.size(), 2u);
+        EXPECT_EQ(node->field_frame.selection[0], (swf::format::Rect{40 + 2 * 144, 40 + 6 * 144, 40, 40 + 280}));
+        EXPECT_EQ(node->field_frame.selection[1], (swf::format::Rect{40, 40 + 4 * 144, 40 + 280, 40 + 560}));
+    }
     for (const Case& c : cases) {
         w::Actions a;
         typewriter_field(a, 0, 0, 200, 100, "abcdef\nghij");
@@ -966,11 +982,12 @@ TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
         if (c.to_x >= 0) p->mouse_move(c.to_x, c.to_y);
         p->mouse_up();
         EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << c.x << "," << c.y;
-        // The caret shows while nothing is selected.
+        // The caret shows while nothing is selected; a selection is a box a line.
         const swf::display::DisplayNode snapshot = p->display();
         const auto* node = find_field_node(snapshot);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->field_frame.caret, c.to_x < 0) << c.x << "," << c.y;
+        EXPECT_EQ(node->field_frame.selection.size(), c.to_x < 0 ? 0u : 2u) << c.x << "," << c.y;
     }
 }
 

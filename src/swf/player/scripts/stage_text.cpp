@@ -164,23 +164,39 @@ void StageScripts::wheel_text(Clip& c, int lines) {
 
 void StageScripts::field_caret(const Clip& c, player::FieldFrame& frame) const {
     frame.caret = false;
+    frame.selection.clear();
     const auto it = fields_.find(c.serial);
     size_t b = 0, e = 0;
-    if (it == fields_.end() || !it->second.input || !input().selection_of(c, b, e) || b != e) return;
+    if (it == fields_.end() || !input().selection_of(c, b, e)) return;
     const TextFieldState& f = it->second;
     const auto& lines = f.layout.lines;
-    if (lines.empty()) return;
+    if (lines.empty() || (b == e && !f.input)) return;
+    const int shown_last = player::bottom_scroll(f.layout, f.def->bounds, f.scroll);
+    const double dx = -std::min(f.hscroll, max_hscroll(f)) * 20, dy = f.def->bounds.y_min + 40 - scroll_offset(f);
+    if (b != e) {
+        // Each shown line's selected characters, from the line's top down its ascent and descent.
+        for (size_t li = size_t(std::max(f.scroll, 1) - 1); li < lines.size() && int(li) < shown_last; ++li) {
+            const player::LineInfo& line = lines[li];
+            const size_t from = std::max(b, line.start), to = std::min(e, line.end);
+            if (from >= to || to - line.start >= line.x.size()) continue;
+            const double top = dy + line.top;
+            frame.selection.push_back({static_cast<int32_t>(std::lround(line.x[from - line.start] + dx)),
+                                       static_cast<int32_t>(std::lround(line.x[to - line.start] + dx)),
+                                       static_cast<int32_t>(std::lround(top)),
+                                       static_cast<int32_t>(std::lround(top + line.ascent + line.descent))});
+        }
+        return;
+    }
     // The caret's line: the last that starts at or before it (at a wrap, the next line's start).
     size_t li = 0;
     while (li + 1 < lines.size() && lines[li + 1].start <= b) ++li;
-    const int shown_last = player::bottom_scroll(f.layout, f.def->bounds, f.scroll);
     if (int(li) + 1 < f.scroll || int(li) + 1 > shown_last) return;
     const player::LineInfo& line = lines[li];
     const size_t at = std::min(b, line.end) - line.start;
     if (at >= line.x.size()) return;
     frame.caret = true;
-    frame.caret_x = line.x[at] - std::min(f.hscroll, max_hscroll(f)) * 20;
-    frame.caret_top = f.def->bounds.y_min + 40 + line.top - scroll_offset(f);
+    frame.caret_x = line.x[at] + dx;
+    frame.caret_top = dy + line.top;
     frame.caret_height = line.ascent + line.descent;
     // In the colour of the text before it (the first character's at a line's start).
     const auto& formats = f.content.formats;
