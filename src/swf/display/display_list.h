@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "swf/format/movie.h"
@@ -26,6 +27,13 @@ struct FieldFrame {
     uint32_t caret_color = 0;
     format::TextRendering rendering;  // how the field's glyphs are drawn
     bool operator==(const FieldFrame&) const = default;
+};
+
+// A clip's scrollRect in its own twips: the clip shows its content moved by
+// (-x, -y), cut to (0, 0) .. (width, height).
+struct ScrollRect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScrollRect&) const = default;
 };
 
 // A field added here that changes what is drawn must also be compared by
@@ -64,6 +72,14 @@ struct DisplayNode {
     // and is not drawn itself.
     uint64_t mask = 0;
     bool is_mask = false;
+
+    // Sprite: what of its content shows (MovieClip.scrollRect).
+    std::optional<ScrollRect> scroll_rect;
+    // Drawn as a bitmap of its own (cacheAsBitmap; filters imply it), placed
+    // on whole device pixels.
+    bool cache_as_bitmap = false;
+    // 0xRRGGBB filled over its bounds below its content (opaqueBackground); -1 none.
+    int32_t opaque_background = -1;
 
     // Root, Sprite: what the clip's drawing methods drew, below its children.
     // Bitmap: its rectangle filled with the pixels it shows.
