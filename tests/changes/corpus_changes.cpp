@@ -43,17 +43,6 @@ struct Outcome {
 };
 
 // The player's own mapping of the stage onto width x height pixels.
-swf::format::Matrix stage_matrix(const swf::Player& p, int width, int height) {
-    const swf::format::Rect r = p.stage_rect();
-    const double sw = r.width() > 0 ? r.width() : 20, sh = r.height() > 0 ? r.height() : 20;
-    swf::format::Matrix m;
-    m.a = width / sw;
-    m.d = height / sh;
-    m.tx = -r.x_min * m.a;
-    m.ty = -r.y_min * m.d;
-    return m;
-}
-
 Outcome check_movie(const fs::path& dir, int max_frames, double scale, int threads) {
     Outcome out;
     const conformance::Toml toml = conformance::parse_toml(read_text(dir / "test.toml"));
@@ -85,7 +74,7 @@ Outcome check_movie(const fs::path& dir, int max_frames, double scale, int threa
         const uint32_t bg = player->background_rgb();
         swf::render::Renderer fresh;  // no caches from earlier frames, one thread
         fresh.set_helpers(0);
-        fresh.draw(player->display(), {whole.data(), width, height, width * 4}, stage_matrix(*player, width, height), q,
+        fresh.draw(player->display(), {whole.data(), width, height, width * 4}, player->stage_to_view(), q,
                    {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255});
         ++out.frames;
         out.pixels_total += (long long)width * height;

@@ -310,7 +310,9 @@ int run(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path));
+    swf::PlayerLimits limits;
+    limits.view = {width, height, 1};  // --size: the view from the first frame on
+    auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path), limits);
     if (!player) {
         std::fprintf(stderr, "swfrender: %s: %s\n", movie_path.c_str(), error.c_str());
         return 2;
@@ -345,6 +347,8 @@ int run(int argc, char** argv) {
     // counted from the start so that the shares add up exactly.
     std::vector<int16_t> audio;
     const double fps = player->frame_rate() > 0 ? player->frame_rate() : 12;
+    // Without --audio the sound still runs on the frames' clock (its ends reach the scripts).
+    player->play_sound_by_frames(audio_path.empty());
     bool halt_told = false;
     for (int k = 1; k <= last; ++k) {
         if (k > 1) player->advance();

@@ -127,6 +127,25 @@ Rect to_rect(const format::Rect& r) {
     return {double(r.x_min), double(r.y_min), double(r.x_max), double(r.y_max)};
 }
 
+// The transform a clip's content is drawn with: its own, moved by its
+// scrollRect's offset.
+Transform content_transform(const DisplayNode& node, const Transform& t) {
+    if (!node.scroll_rect) return t;
+    return t * Transform{1, 0, 0, 1, -node.scroll_rect->x, -node.scroll_rect->y};
+}
+
+// The pixel edge a rectangle's device edge at v cuts at: the pixels whose
+// centres lie inside are in (a centre on the edge counts on the near side).
+double pixel_edge(double v) { return std::ceil(v - 0.5); }
+
+// The corners of a clip's scrollRect on the device.
+void scroll_rect_corners(const display::ScrollRect& r, const Transform& t, Point out[4]) {
+    out[0] = t.apply({0, 0});
+    out[1] = t.apply({r.width, 0});
+    out[2] = t.apply({r.width, r.height});
+    out[3] = t.apply({0, r.height});
+}
+
 // Bounds on filtered layers (a hostile file could ask for any number of
 // huge ones): pixels of one layer, and filter work per frame in sample
 // operations; past them a node is drawn without its filters.
@@ -447,11 +466,11 @@ struct Renderer::Impl {
         if (f.type == Type::Solid) {
             p.set_solid(f.color, cx);
         } else if (f.is_gradient() && !cache_paths) {
-            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse());
+            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse(), !aa);
         } else if (f.is_gradient()) {
             auto [it, fresh] = luts.try_emplace(LutKey{&f, cx});
             if (fresh) build_gradient_lut(f.gradient, cx, it->second);
-            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse());
+            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse(), !aa);
         } else if (f.is_bitmap() && f.bitmap) {
             bool smooth = quality == Quality::Best || (aa && f.bitmap_smooth);
             p.set_bitmap(*f.bitmap, f.bitmap_repeat, smooth, cx, (t * to_transform(f.matrix)).inverse());
@@ -632,28 +651,38 @@ struct Renderer::Impl {
             case DisplayNode::Kind::Sprite:
             case DisplayNode::Kind::Button:
             case DisplayNode::Kind::Bitmap:
+            {
+                const Transform inner = content_transform(node, t);
                 if (node.drawing)
-                    e.add(device_rect(to_rect(node.drawing->bounds), t),
-                          device_bounds(compile_shape(*node.drawing).bounds, t, pad));
+                    e.add(device_rect(to_rect(node.drawing->bounds), inner),
+                          device_bounds(compile_shape(*node.drawing).bounds, inner, pad));
                 for (const DisplayNode& child : node.children) {
-                    Extent c = extent(child, t, nesting + 1);
+                    Extent c = extent(child, inner, nesting + 1);
                     if (child.filters && !c.drawn.empty())
                         c.drawn = grow(c.drawn, filter_reach(decode_filters(*child.filters), filter_sx, filter_sy));
                     e.add(c.declared, c.drawn);
                 }
+                if (node.scroll_rect) {
+                    // What shows is cut to the rectangle, which is also the clip's bounds.
+                    const Rect r{0, 0, node.scroll_rect->width, node.scroll_rect->height};
+                    e.declared = device_rect(r, t);
+                    e.drawn = intersect(e.drawn, device_bounds(r, t, 1.0));
+                }
                 break;
+            }
         }
         return e;
     }
 
-    // Draws a node through its filters. False when it is to be drawn as it
+    // Draws a node through its filters, or as the bitmap cacheAsBitmap
+    // keeps (a layer with no filters). False when it is to be drawn as it
     // is: no filter Flash draws, or past the bounds on layers.
     bool draw_filtered(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
         auto it = filtered.find(&node);
         if (it == filtered.end()) {
             FilteredLayer entry;
-            entry.chain = decode_filters(*node.filters);
-            if (entry.chain.empty()) {
+            if (node.filters) entry.chain = decode_filters(*node.filters);
+            if (entry.chain.empty() && !node.cache_as_bitmap) {
                 entry.plain = true;
             } else {
                 const int reach = filter_reach(entry.chain, filter_sx, filter_sy);
@@ -807,7 +836,9 @@ struct Renderer::Impl {
         });
     }
 
-    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx) {
+    // field: an edit text field's runs, whose colour Flash applies as a transform.
+    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
+                        bool field) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -818,13 +849,14 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
+            const RGBA color = field ? field_glyph_color(run.color) : run.color;
             if (!run.font) {
-                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
             }
             if (!run.font->has_outlines()) {
                 // Static text set in a device font: the font names the system's.
-                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
+                draw_device_text(run, color, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -833,20 +865,29 @@ struct Renderer::Impl {
                 if (g.index >= run.font->glyphs.size()) continue;
                 const format::Shape& gs = run.font->glyphs[g.index].shape;
                 Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-                draw_shape(compiled(gs, scratch), gt, cx, &run.color);
+                draw_shape(compiled(gs, scratch), gt, cx, &color);
             }
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
-                          const Transform& t, const ColorTransform& cx) {
+    // Flash colours a field's glyphs as white shapes through a transform
+    // whose 8.8 fixed-point multipliers are the colour's channels scaled to
+    // 256 and truncated: each channel but 0 and 255 comes out a little darker.
+    // (Static text fills its glyphs with its records' colours as they are.)
+    static RGBA field_glyph_color(const RGBA& c) {
+        auto channel = [](uint8_t v) { return static_cast<uint8_t>((255u * (uint32_t(v) * 256u / 255u)) >> 8); };
+        return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    }
+
+    void draw_device_text(const format::TextRun& run, const RGBA& color, const std::string& font, bool bold,
+                          bool italic, const Transform& t, const ColorTransform& cx) {
         const DeviceFace& face = device_face(font, bold, italic);
         const double scale = run.height / kDeviceEm;
         CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
             const DeviceGlyph& dg = face.glyph(g.code);
             if (!dg.has_outline) continue;
-            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &color);
         }
     }
 
@@ -910,7 +951,36 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx);
+        draw_text_runs(node.runs, t, cx, true);
+        if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // The caret: upright, the pixel column its left edge falls in; otherwise
+    // a pixel-wide bar along the field's axes.
+    void draw_caret(const display::FieldFrame& frame, const Transform& t, const ColorTransform& cx) {
+        const RGBA color{static_cast<uint8_t>(frame.caret_color >> 16), static_cast<uint8_t>(frame.caret_color >> 8),
+                         static_cast<uint8_t>(frame.caret_color), 255};
+        const Point top = t.apply({frame.caret_x, frame.caret_top});
+        const Point bottom = t.apply({frame.caret_x, frame.caret_top + frame.caret_height});
+        Point p[4];
+        if (t.b == 0 && t.c == 0) {
+            const double x = std::floor(top.x);
+            p[0] = {x, top.y}, p[1] = {x + 1, top.y}, p[2] = {x + 1, bottom.y}, p[3] = {x, bottom.y};
+        } else {
+            const double len = std::hypot(t.a, t.b);
+            if (len <= 0) return;
+            const Point across{t.a / len, t.b / len};
+            p[0] = top, p[1] = {top.x + across.x, top.y + across.y};
+            p[2] = {bottom.x + across.x, bottom.y + across.y}, p[3] = bottom;
+        }
+        Rect r{p[0].x, p[0].y, p[0].x, p[0].y};
+        for (const Point& q : p)
+            r.x0 = std::min(r.x0, q.x), r.y0 = std::min(r.y0, q.y), r.x1 = std::max(r.x1, q.x), r.y1 = std::max(r.y1, q.y);
+        const IntRect box = intersect(device_bounds(r, Transform{}, 1.0), clip);
+        if (box.empty()) return;
+        ras.reset(geom, box, aa, FillRule::NonZero);
+        for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        sweep([&](Painter& pa) { pa.set_solid(color, cx); });
     }
 
     void draw_node(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
@@ -918,7 +988,8 @@ struct Renderer::Impl {
             --depth;
             return;
         }
-        if (node.filters && !mask_target && !clip.empty() && draw_filtered(node, parent, parent_cx)) {
+        if ((node.filters || node.cache_as_bitmap) && !mask_target && !clip.empty() &&
+            draw_filtered(node, parent, parent_cx)) {
             --depth;
             return;
         }
@@ -972,6 +1043,7 @@ struct Renderer::Impl {
                       bool own_cx = true) {
         Transform t = parent * to_transform(node.matrix);
         ColorTransform cx = own_cx ? parent_cx * node.cxform : parent_cx;
+        if (node.opaque_background >= 0 && !mask_target) draw_opaque_background(node, parent, cx);
         CompiledShape scratch;
         switch (node.kind) {
             case DisplayNode::Kind::Shape:
@@ -981,7 +1053,7 @@ struct Renderer::Impl {
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx);
+                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);
@@ -990,8 +1062,14 @@ struct Renderer::Impl {
             case DisplayNode::Kind::Sprite:
             case DisplayNode::Kind::Button:
             case DisplayNode::Kind::Bitmap:
+            {
+                const IntRect saved_clip = clip;
+                const MaskBuffer* saved_mask = mask;
+                const size_t mark = pool_used;
+                const bool shows = !node.scroll_rect || cut_to_scroll_rect(*node.scroll_rect, t);
+                t = content_transform(node, t);
                 // Drawn shapes change from frame to frame: compiled afresh, never cached.
-                if (node.drawing && !(&node.children == part_of && part_begin > 0)) {
+                if (shows && node.drawing && !(&node.children == part_of && part_begin > 0)) {
                     scratch = compile_shape(*node.drawing);
                     // Its edges and styles live only as long as `scratch`:
                     // nothing of them may stay in the frame's caches.
@@ -999,9 +1077,35 @@ struct Renderer::Impl {
                     draw_shape(scratch, t, cx, nullptr);
                     cache_paths = true;
                 }
-                draw_children(node.children, t, cx);
+                if (shows) draw_children(node.children, t, cx);
+                clip = saved_clip;
+                mask = saved_mask;
+                pool_used = mark;
                 break;
+            }
         }
+    }
+
+    // opaqueBackground: the colour over the node's bounds, the pixels whose
+    // centres they hold (turned, the bounds' outline).
+    void draw_opaque_background(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
+        const Rect d = extent(node, parent, 0).declared;
+        if (d.empty() || !(std::fabs(d.x0) < 1e8 && std::fabs(d.y0) < 1e8 && std::fabs(d.x1) < 1e8 && std::fabs(d.y1) < 1e8))
+            return;
+        const Transform t = parent * to_transform(node.matrix);
+        ras.reset(geom, clip, aa, FillRule::NonZero);
+        if (t.b == 0 && t.c == 0) {
+            auto edge = pixel_edge;
+            const Point p[4] = {{edge(d.x0), edge(d.y0)}, {edge(d.x1), edge(d.y0)}, {edge(d.x1), edge(d.y1)},
+                                {edge(d.x0), edge(d.y1)}};
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        } else {
+            const Point p[4] = {{d.x0, d.y0}, {d.x1, d.y0}, {d.x1, d.y1}, {d.x0, d.y1}};
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        }
+        const uint32_t c = uint32_t(node.opaque_background);
+        const RGBA colour{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+        sweep([&](Painter& p) { p.set_solid(colour, cx); });
     }
 
     void draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t, const ColorTransform& cx);
@@ -1081,6 +1185,40 @@ struct Renderer::Impl {
     std::vector<IntRect> tile_rects(const std::vector<IntRect>& areas) const;
     std::vector<IntRect> join_areas(const std::vector<IntRect>& areas) const;
 
+    // Cuts the clip (and, turned, the mask) to a scrollRect under t; false
+    // when nothing of it is left. The caller restores clip, mask and pool.
+    // Upright, the rectangle holds the pixels whose centres it holds.
+    bool cut_to_scroll_rect(const display::ScrollRect& r, const Transform& t) {
+        if (!finite(t) || !(r.width > 0) || !(r.height > 0)) return false;
+        Point p[4];
+        scroll_rect_corners(r, t, p);
+        const Rect d = device_rect({0, 0, r.width, r.height}, t);
+        if (t.b == 0 && t.c == 0) {
+            auto edge = [](double v) { return int(std::clamp(pixel_edge(v), -1e8, 1e8)); };
+            clip = intersect(clip, IntRect{edge(d.x0), edge(d.y0), edge(d.x1), edge(d.y1)});
+            return !clip.empty();
+        }
+        if (mask_target) {
+            clip = intersect(clip, device_bounds({0, 0, r.width, r.height}, t, 1.0));
+            return !clip.empty();  // inside a mask being drawn: its box only
+        }
+        const IntRect area = intersect(clip, IntRect{0, 0, target_w, target_h});
+        MaskBuffer* m = take_mask();
+        for (int y = area.y0; y < area.y1; ++y)
+            std::memset(m->data.data() + size_t(y) * target_w + area.x0, 0, size_t(area.width()));
+        MaskBuffer* saved_target = mask_target;
+        const MaskBuffer* saved_mask = mask;
+        mask_target = m;
+        ras.reset(geom, area, aa, FillRule::NonZero);
+        for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        sweep([](Painter&) {});
+        mask_target = saved_target;
+        finish_mask(*m, saved_mask, area);
+        mask = m;
+        clip = intersect(clip, m->bounds);
+        return !clip.empty();
+    }
+
     // Draws a clip layer into a fresh mask, intersected with the mask in force.
     MaskBuffer* build_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
         MaskBuffer* m = take_mask();
@@ -1096,7 +1234,13 @@ struct Renderer::Impl {
         draw_node(node, parent, cx);  // its own clip_depth only matters to its siblings
         mask_target = saved_target;
         mask = saved_mask;
-        // Bounds of what was drawn, then intersect with the outer mask.
+        finish_mask(*m, saved_mask, area);
+        return m;
+    }
+
+    // A mask drawn over `area`: intersected with the mask in force, its bounds found.
+    void finish_mask(MaskBuffer& mb, const MaskBuffer* saved_mask, const IntRect& area) {
+        MaskBuffer* m = &mb;
         IntRect b{area.x1, area.y1, area.x0, area.y0};
         for (int y = area.y0; y < area.y1; ++y) {
             uint8_t* r = m->data.data() + size_t(y) * target_w;
@@ -1110,7 +1254,6 @@ struct Renderer::Impl {
             }
         }
         m->bounds = b.empty() ? IntRect{0, 0, 0, 0} : b;
-        return m;
     }
 
     void draw_children(const std::vector<DisplayNode>& children, const Transform& t, const ColorTransform& cx) {
@@ -1332,6 +1475,9 @@ struct Renderer::Impl::Seen {
     std::shared_ptr<const format::Shape> drawing;  // held, so that an edited drawing is a new one
     std::vector<format::TextRun> runs;
     display::FieldFrame frame;
+    std::optional<display::ScrollRect> scroll_rect;
+    bool cache_as_bitmap = false;
+    int32_t opaque_background = -1;
     IntRect own;   // what the node itself draws (not its children), device pixels
     IntRect area;  // what the node and its children can touch, filters included
     uint64_t changed_at = 0;  // frame number of its last change
@@ -1356,9 +1502,10 @@ bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transf
            s.clip_depth == n.clip_depth && s.instance == n.instance && s.mask == n.mask &&
            s.mask_found == mask_found && s.visible == n.visible && s.is_mask == n.is_mask &&
            s.blend_mode == n.blend_mode && s.character == character_of(n) && s.t == t && s.cx == cx &&
-           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame.background == n.field_frame.background &&
-           s.frame.border == n.field_frame.border && s.frame.background_color == n.field_frame.background_color &&
-           s.frame.border_color == n.field_frame.border_color && same_runs(n.runs, s.runs);
+           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame == n.field_frame &&
+           s.scroll_rect == n.scroll_rect && s.cache_as_bitmap == n.cache_as_bitmap &&
+           s.opaque_background == n.opaque_background &&
+           same_runs(n.runs, s.runs);
 }
 
 IntRect Renderer::Impl::shape_footprint(const CompiledShape& shape, const Transform& t) const {
@@ -1414,7 +1561,7 @@ IntRect Renderer::Impl::own_footprint(const DisplayNode& node, const Transform& 
             break;
         default: break;
     }
-    if (node.drawing) r = unite(r, shape_footprint(compile_shape(*node.drawing), t));
+    if (node.drawing) r = unite(r, shape_footprint(compile_shape(*node.drawing), content_transform(node, t)));
     return r;
 }
 
@@ -1447,12 +1594,16 @@ void Renderer::Impl::record(Seen& s, const DisplayNode& n, const Transform& pare
     s.drawing = n.drawing;
     s.runs = n.runs;
     s.frame = n.field_frame;
+    s.scroll_rect = n.scroll_rect;
+    s.cache_as_bitmap = n.cache_as_bitmap;
+    s.opaque_background = n.opaque_background;
     s.own = own_footprint(n, s.t);
     s.changed_at = frame_number;
     s.children.clear();
     if (nesting < 64) {
         s.children.resize(n.children.size());
-        for (size_t i = 0; i < n.children.size(); ++i) record(s.children[i], n.children[i], s.t, s.cx, nesting + 1);
+        const Transform inner = content_transform(n, s.t);
+        for (size_t i = 0; i < n.children.size(); ++i) record(s.children[i], n.children[i], inner, s.cx, nesting + 1);
     }
     settle_area(s);
 }
@@ -1470,7 +1621,7 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
     }
     // Filters and blend modes mix a node's children with one another: any
     // change inside it redraws all of it.
-    const bool whole = !s.filters.empty() || s.blend_mode != format::BlendMode::Normal;
+    const bool whole = !s.filters.empty() || s.cache_as_bitmap || s.blend_mode != format::BlendMode::Normal;
     std::vector<IntRect> inner;
     std::vector<IntRect>& into = whole ? inner : out;
     const IntRect before = s.area;
@@ -1478,6 +1629,7 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
     s.children.clear();
     s.children.reserve(n.children.size());
     bool masks_moved = false;  // a mask came, went or changed its reach: its siblings show differently
+    const Transform content_t = content_transform(n, t);
     size_t i = 0;
     for (const DisplayNode& c : n.children) {
         while (i < old.size() && old[i].depth < c.depth) {
@@ -1491,10 +1643,10 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
             masks_moved |= old[i].clip_depth != c.clip_depth;
             cs = std::move(old[i++]);
             const size_t before_child = into.size();
-            compare(cs, c, t, cx, nesting + 1, into);
+            compare(cs, c, content_t, cx, nesting + 1, into);
             if (into.size() > before_child) cs.changed_at = frame_number;
         } else {
-            record(cs, c, t, cx, nesting + 1);
+            record(cs, c, content_t, cx, nesting + 1);
             into.push_back(cs.area);
             masks_moved |= c.clip_depth > 0;
         }
