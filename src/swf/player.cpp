@@ -232,8 +232,11 @@ public:
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
+        // Released over the pressed object, by what is under the mouse now: a
+        // focus change may have rolled it out meanwhile.
         if (Clip* b = stage_.find(was)) {
-            if (input().rolled_over() == was) mouse_event_on(*b, kOverDownToOverUp, "onRelease");
+            Clip* under = pick_any(false);
+            if (under == b) mouse_event_on(*b, kOverDownToOverUp, "onRelease");
             else mouse_event_on(*b, kOutDownToIdle, "onReleaseOutside");
         }
         // What is under the mouse now is rolled over (the pressed one stays over).
@@ -310,14 +313,21 @@ private:
     }
 
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
-    bool content_hit(const Clip& c, const format::Matrix& m) {
-        if (!c.place.visible) return false;
+    bool content_hit(const Clip& c, const format::Matrix& m, bool visible_only = true) {
+        if (visible_only && !c.place.visible) return false;
         bool ok;
         format::Matrix inv = m.inverse(ok);
         if (!ok) return false;
         double lx = inv.a * mouse_x_ + inv.c * mouse_y_ + inv.tx;
         double ly = inv.b * mouse_x_ + inv.d * mouse_y_ + inv.ty;
-        return player::clip_covers(c, lx, ly, movie_.get(), true);
+        return player::clip_covers(c, lx, ly, movie_.get(), visible_only);
+    }
+
+    // A clip acting as a button is hit on its hitArea clip, where it has one
+    // (shown or not), else on its own content.
+    bool button_hit(Clip& c, const format::Matrix& m) {
+        if (Clip* area = input().hit_area(c)) return content_hit(*area, player::global_matrix(*area), false);
+        return content_hit(c, m);
     }
 
     // The topmost object under the mouse that takes mouse events: a button or
@@ -341,7 +351,7 @@ private:
                 break;
             case DisplayNode::Kind::Sprite:
                 if (input().acts_as_button(k)) {
-                    if (takes_mouse(k) && content_hit(k, m)) return &k;
+                    if (takes_mouse(k) && button_hit(k, m)) return &k;
                 } else if (Clip* r = pick(k, m, with_text, depth + 1)) {
                     return r;
                 }

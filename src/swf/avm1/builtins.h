@@ -93,6 +93,8 @@ struct Builtins {
     static Object* filter_proto(Interp& I, size_t cls);
     void input_objects();
     void external_interface();
+    // Records the built-ins ASnative numbers (after all the others are installed).
+    void number_natives();
     // Sound: attachSound and the volume, pan and transform of its target.
     void sound();
     void connections();

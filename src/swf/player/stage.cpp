@@ -280,7 +280,8 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             if (fs->init) {
                 // Run once, whether the frame plays or is passed by a seek.
                 // Their target is the root of the movie they came in.
-                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index])) {
+                if (fs->index < frame.init_actions.size() &&
+                    scripts_->first_run(movie_of(c), frame.init_actions[fs->index])) {
                     Clip* home = &c;
                     while (home->parent && home->movie == home->parent->movie) home = home->parent;
                     queue_actions(*home, frame.init_actions[fs->index].actions, kInitLevel);
@@ -311,7 +312,7 @@ void Stage::queue_library_init(Clip& home, const format::Movie& library, int nes
     for (const format::Frame& frame : library.timeline.frames) {
         for (const auto& tag : frame.tags) {
             if (auto fs = std::get_if<format::FrameScript>(&tag); fs && fs->init) {
-                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index]))
+                if (fs->index < frame.init_actions.size() && scripts_->first_run(library, frame.init_actions[fs->index]))
                     queue_actions(home, frame.init_actions[fs->index].actions, kInitLevel);
             } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
                 if (ip->index < library.imports.size() && library.imports[ip->index].library)

@@ -94,6 +94,8 @@ public:
     // (input or not: a field that cannot be selected takes no click).
     bool mouse_enabled(player::Clip& c);
     bool acts_as_button(player::Clip& c);
+    // The clip c's hitArea property names, if it names one that is there.
+    player::Clip* hit_area(player::Clip& c);
     bool selectable(player::Clip& c);
     // A text field with a link in its text takes the mouse, selectable or not.
     bool has_links(player::Clip& c);
@@ -138,7 +140,7 @@ private:
     bool rolled_by_focus_ = false;
     Caret caret_;
     bool selecting_ = false;  // focus events running: no selection to report
-    std::vector<std::pair<uint64_t, bool>> rolls_;  // serial, over
+    std::vector<uint64_t> rolls_;  // what the focus moved to, in turn (0 nothing)
     std::unordered_map<uint64_t, Value> tab_index_;   // text fields' tabIndex by serial
     std::string clipboard_;
 };

@@ -80,7 +80,8 @@ size_t StageScripts::memory_bytes() {
 }
 
 void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
-    interp_->run(std::make_shared<const std::vector<uint8_t>>(block.bytes), object_of(clip), block.entry);
+    interp_->run(std::make_shared<const std::vector<uint8_t>>(block.bytes), object_of(clip), block.entry,
+                 stage_.movie_of(clip).header.version);
 }
 
 void StageScripts::trace(const std::string& line) {
@@ -241,10 +242,12 @@ bool StageScripts::exported_bitmap(const std::string& linkage, int& width, int& 
     return false;
 }
 
-double StageScripts::timer_ms() {
+double StageScripts::frame_ms() const {
     double rate = stage_.movie().header.frame_rate;
-    return static_cast<double>(stage_.tick_count()) * 1000.0 / (rate > 0 ? rate : 12);
+    return 1000.0 / (rate > 0 ? rate : 12);
 }
+
+double StageScripts::timer_ms() { return static_cast<double>(stage_.tick_count()) * frame_ms(); }
 
 Object* StageScripts::root() { return object_of(stage_.root()); }
 
@@ -309,8 +312,9 @@ std::string StageScripts::target_path(Object* clip, bool slashes) {
 }
 
 Clip* StageScripts::resolve_path(Clip& base, const std::string& path) {
-    // Slash or dot paths: a leading slash (or _root / _levelN) starts at the
-    // root, ".." and _parent go up, other parts name children.
+    // Slash or dot paths (a colon parts them as a slash does): a leading
+    // slash (or _root / _levelN) starts at the root, ".." and _parent go up,
+    // other parts name children.
     Clip* c = &base;
     size_t i = 0;
     if (!path.empty() && path[0] == '/') {
@@ -319,7 +323,7 @@ Clip* StageScripts::resolve_path(Clip& base, const std::string& path) {
     }
     bool fold = stage_.movie().header.version <= 6;
     while (c && i < path.size()) {
-        size_t end = path.find_first_of("/.", i);
+        size_t end = path.find_first_of("/.:", i);
         if (path.compare(i, 2, "..") == 0) end = i + 2;
         if (end == std::string::npos) end = path.size();
         std::string part = path.substr(i, end - i);

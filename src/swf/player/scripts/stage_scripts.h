@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -51,8 +52,11 @@ public:
 
     // A queued action block on clip (frame script, button action).
     void run(player::Clip& clip, const format::ActionBlock& block);
-    // True the first time an init action block is seen (it runs once).
-    bool first_run(const format::Frame::InitAction& ia) { return init_done_.insert(&ia).second; }
+    // True the first time init actions for their sprite are seen in the
+    // movie: a sprite's init actions run once, later tags for it are passed by.
+    bool first_run(const format::Movie& movie, const format::Frame::InitAction& ia) {
+        return init_done_.insert({&movie, ia.sprite_id}).second;
+    }
     // A clip the timeline placed (place may be null: rebuilt by a seek).
     void placed(player::Clip& clip, const format::PlaceObject* place);
     // A clip leaving the display list (before its memory goes).
@@ -184,6 +188,8 @@ public:
     Object* root_of(Object* clip) override;
     Object* level(int n) override;
     double timer_ms() override;
+    // How long a frame lasts on the movie's clock.
+    double frame_ms() const;
     double sound_duration_ms(const std::string& linkage, Object* owner) override;
     void stop_all_sounds() override;
     const format::Movie& sound_movie(Object* owner);
@@ -214,6 +220,8 @@ public:
     void start_drag(Object* clip, std::vector<Value>& args) override;
     void stop_drag() override;
     Value static_text(Object* clip) override;
+    bool clip_transform(Object* clip, bool concatenated, ClipTransform& out) override;
+    void set_clip_transform(Object* clip, const double* matrix, const double* color) override;
     bool clip_alive(Object* clip) override;
     Object* rebind(Object* clip) override;
     size_t memory_bytes() override;
@@ -237,6 +245,8 @@ private:
     void queue_load_event(player::Clip& clip);
     // The movie whose dictionary holds the clip's character (its parent's).
     const format::Movie& placing_movie(const player::Clip& c) const;
+    // The linkage name of c's character that has a registered class, or "".
+    std::string registered_symbol(const player::Clip& c);
     // Child movies (stage_loads.cpp): a MovieClipLoader hears of each step.
     void tell_loader(Object* loader, const char* event, std::vector<Value> args);
     std::shared_ptr<const format::Movie> read_movie(const std::string& url, bool& found);
@@ -308,14 +318,19 @@ private:
     void view_changed(const player::StageSize& before);
     void put_screen_size();
     bool focus_rect_ = true;  // the movie-wide _focusrect
+    // A getBounds ran under SWF 8 rules: an empty clip's box in another clip's space moved (get_bounds).
+    bool bounds_of_nothing_moved_ = false;
     int quality_ = 2;         // the movie-wide _quality: LOW, MEDIUM, HIGH or BEST
     int sound_buf_time_ = 5;  // the movie-wide _soundbuftime, seconds
     int instance_counter_ = 1;
     size_t last_heap_ = 0;
     std::unordered_map<uint64_t, player::TextFieldState> fields_;  // by clip serial
     std::unordered_map<uint64_t, Object*> style_sheets_;  // text fields' style sheets, by clip serial
-    std::unordered_set<const void*> init_done_;
+    std::set<std::pair<const format::Movie*, uint16_t>> init_done_;  // movie, sprite
     std::vector<uint64_t> deferred_loads_;
+    // Clips a timeline placed without clip actions, until their load event:
+    // it calls their onLoad only when they have a registered class by then.
+    std::unordered_set<uint64_t> plain_placed_;
     struct MovieLoad {
         std::string url;     // empty: unload
         uint64_t clip = 0;   // the target clip, or 0 for a level
