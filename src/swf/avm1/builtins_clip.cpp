@@ -49,6 +49,9 @@ void Builtins::clips_and_host_objects() {
 
     // Stage: listeners and host state (Key and Mouse are with the input objects).
     Object* stage = broadcaster("Stage");
+    // SWF 5 movies see the Stage's properties but not its listener methods.
+    for (const char* name : {"addListener", "removeListener"})
+        if (Property* p = stage->find_own(name)) p->flags |= version_flags(6);
     host_natives(stage, HostClass::Stage);
 
     // Color(clip): the clip's colour transform through the host.
@@ -152,6 +155,14 @@ void Builtins::clips_and_host_objects() {
         def(m.on, m.name, [result](Interp&, const Value&, Args&) -> Value { return result; },
             static_cast<uint16_t>(m.flags | version_flags(m.since)));
     }
+    // What a socket receives goes to onXML as a parsed document by default.
+    def(proto("XMLSocket"), "onData", [](Interp& I, const Value& self, Args& a) -> Value {
+        Value xml = I.get_member(Value(I.global()), "XML");
+        Args text{arg(a, 0)};
+        Args doc{xml.is_object() ? I.construct(xml.o, text) : Value()};
+        I.call_method(self, "onXML", doc);
+        return {};
+    }, kDevice);
     if (Property* fn = global->find_own("Function")) fn->flags |= 0x80;  // not in SWF 5
 
     Object* sys = I.new_object();
@@ -162,6 +173,8 @@ void Builtins::clips_and_host_objects() {
     sys->put("capabilities", Value(caps), DontEnum);
     caps->put("version", Value("WIN 8,0,0,0"));
     caps->put("os", Value("Windows XP"));
+    caps->put("pixelAspectRatio", Value(1));
+    caps->put("screenDPI", Value(72));
     I.pinned_.push_back(sys);
 }
 
