@@ -49,6 +49,9 @@ void Builtins::clips_and_host_objects() {
 
     // Stage: listeners and host state (Key and Mouse are with the input objects).
     Object* stage = broadcaster("Stage");
+    // SWF 5 movies see the Stage's properties but not its listener methods.
+    for (const char* name : {"addListener", "removeListener"})
+        if (Property* p = stage->find_own(name)) p->flags |= version_flags(6);
     host_natives(stage, HostClass::Stage);
 
     // Color(clip): the clip's colour transform through the host.
@@ -162,6 +165,8 @@ void Builtins::clips_and_host_objects() {
     sys->put("capabilities", Value(caps), DontEnum);
     caps->put("version", Value("WIN 8,0,0,0"));
     caps->put("os", Value("Windows XP"));
+    caps->put("pixelAspectRatio", Value(1));
+    caps->put("screenDPI", Value(72));
     I.pinned_.push_back(sys);
 }
 

@@ -163,7 +163,7 @@ void Builtins::globals() {
         return {};
     });
     // ASnative(class, index): the player's built-ins by number. Class 200 is
-    // Math, 103 the Date methods; an unknown Math index converts two
+    // Math, 103 the Date methods, 101 Object.prototype's (in every version); an unknown Math index converts two
     // arguments and gives NaN.
     auto native_fn = [](Interp& I, double cls, double idx) -> Value {
         static const char* const kMath[] = {"abs", "min",   "max",    "sin",   "cos",  "atan2", "tan",  "exp",  "log",
@@ -173,7 +173,14 @@ void Builtins::globals() {
                                             "setFullYear", "setMonth",        "setDate",    "setHours",   "setMinutes",
                                             "setSeconds",  "setMilliseconds", "getTime",    "setTime",
                                             "getTimezoneOffset", "toString"};
+        static const char* const kObject[] = {"watch",    "unwatch",       "addProperty",  "valueOf",
+                                              "toString", "hasOwnProperty", "isPrototypeOf", "isPropertyEnumerable"};
         bool whole = idx >= 0 && idx == std::floor(idx) && idx < 1e9;
+        if (cls == 101) {
+            if (whole && idx < static_cast<double>(std::size(kObject)))
+                if (Property* p = I.object_proto_->find_own(kObject[static_cast<size_t>(idx)])) return p->value;
+            return {};
+        }
         if (cls == 103) {
             if (whole && idx < static_cast<double>(std::size(kDate))) {
                 Value proto = I.get_member(I.get_member(Value(I.global()), "Date"), "prototype");

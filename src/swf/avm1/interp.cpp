@@ -1,5 +1,7 @@
 #include "swf/avm1/interp.h"
 
+#include "swf/avm1/builtins.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -811,11 +813,6 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
     }
     for (Object* o : pinned_) roots.push_back(o);
     for (auto& [voice, o] : playing_sounds_) roots.push_back(o);
-    for (auto& e : sound_events_) {
-        roots.push_back(e.sound);
-        for (const auto& a : e.args)
-            if (a.o) roots.push_back(a.o);
-    }
     if (registered_) roots.push_back(registered_);
     heap_.collect(roots);
 }
@@ -830,19 +827,11 @@ void Interp::sounds_finished(const std::vector<uint32_t>& voices) {
         if (it == playing_sounds_.end()) continue;
         Object* sound = it->second;
         playing_sounds_.erase(it);
+        sound_voice_moved(*this, sound, v, true);
         call_method_if_present(sound, "onSoundComplete");
     }
-    // A handler may load again: what it queues comes in this round too, as
-    // a file beside the movie is there at once (bounded, should it loop).
-    for (int round = 0; round < 64 && !sound_events_.empty(); ++round) {
-        std::vector<SoundEvent> events;
-        events.swap(sound_events_);
-        for (auto& e : events) call_method_if_present(e.sound, e.method, std::move(e.args));
-    }
-}
-
-void Interp::queue_sound_event(Object* sound, const char* method, std::vector<Value> args) {
-    if (sound) sound_events_.push_back({sound, method, std::move(args)});
+    // A stopped voice never ends: its Sound is let go.
+    std::erase_if(playing_sounds_, [&](const auto& v) { return !sound_voice_moved(*this, v.second, v.first, false); });
 }
 
 // ---- variables and paths ----------------------------------------------------------

@@ -173,11 +173,9 @@ public:
     void frame_starts() { budget_.new_frame(); }
     // A Sound object's voice plays: the object stays alive until it ends.
     void sound_started(uint32_t voice, Object* sound);
-    // Voices that came to their end: their Sound objects hear
-    // onSoundComplete; then the Sound events queued since the last tick.
+    // Voices whose end was heard: their Sound objects stand at the end and
+    // hear onSoundComplete. The positions of the others move on.
     void sounds_finished(const std::vector<uint32_t>& voices);
-    // A Sound event (onLoad, onID3) for the next tick.
-    void queue_sound_event(Object* sound, const char* method, std::vector<Value> args = {});
 
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
@@ -209,6 +207,8 @@ public:
     // when its own prototype chain has lost it; null when there is none.
     Function* clip_native(const std::string& name) const;
     Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
+    // The host's TextFormat methods, which every TextFormat has as its own (null before the built-ins).
+    Object* text_format_methods() const { return text_format_methods_; }
     // Throws the script-visible exception v (unwinds to the nearest try).
     [[noreturn]] void throw_value(const Value& v);
     // Logs an exception that reached the outside of a script.
@@ -289,14 +289,9 @@ private:
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
-    struct SoundEvent {
-        Object* sound;
-        const char* method;
-        std::vector<Value> args;
-    };
-    std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
+    Object* text_format_methods_ = nullptr;  // the host's TextFormat methods: each instance's own
     int next_interval_ = 1;
     uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 };

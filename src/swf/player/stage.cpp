@@ -26,6 +26,7 @@ void merge_place(PlaceState& s, const format::PlaceObject& p) {
     if (p.has_blend_mode) s.blend_mode = p.blend_mode;
     if (p.has_visible) s.visible = p.visible;
     if (p.has_filters) s.filters = p.filters;
+    if (p.has_cache_as_bitmap) s.cache_as_bitmap = p.cache_as_bitmap;
 }
 
 }  // namespace
@@ -679,6 +680,9 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.blend_mode = c.place.blend_mode;
     n.visible = c.place.visible;
     n.filters = c.place.filters.empty() ? nullptr : &c.place.filters;
+    n.scroll_rect = c.scroll_rect;
+    n.cache_as_bitmap = c.place.cache_as_bitmap;
+    n.opaque_background = c.opaque_background;
     if (c.drawing) n.drawing = c.drawing->shape();
     switch (c.kind) {
         case Kind::Shape: n.shape = std::get<std::shared_ptr<const format::Shape>>(c.character).get(); break;
@@ -688,6 +692,7 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
             n.edit_text = std::get<std::shared_ptr<const format::EditText>>(c.character).get();
             n.runs = c.runs;
             n.field_frame = c.field_frame;
+            scripts().field_caret(c, n.field_frame);
             break;
         case Kind::Bitmap:
             if (auto picture = c.bitmap ? c.bitmap->picture() : nullptr) {

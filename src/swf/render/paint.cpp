@@ -129,9 +129,17 @@ void Painter::set_gradient(const format::FillStyle& fill, const GradientLut& lut
 
 // Bitmap coordinates are 16.16 fixed point, stepped per pixel; positions
 // are clamped to a billion pixels so the sums stay far inside 64 bits.
+// llround(d * 65536), computed as whole and fraction of |d| in 32-bit
+// integers (exact for d >= 0; llround is symmetric): llround and 64-bit
+// conversions are library calls in 32-bit code.
 static int64_t bitmap_fixed(double d) {
-    if (!std::isfinite(d)) return 0;
-    return int64_t(std::llround(std::clamp(d, -1e9, 1e9) * 65536.0));
+    if (!(d - d == 0)) return 0;  // not finite
+    const double a = std::min(std::fabs(d), 1e9);
+    const int whole = int(a);
+    const double frac = (a - double(whole)) * 65536.0;
+    const int steps = int(frac);
+    const int64_t r = int64_t(whole) * 65536 + steps + (frac - double(steps) >= 0.5);
+    return d < 0 ? -r : r;
 }
 
 void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,
@@ -143,8 +151,8 @@ void Painter::set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth,
     opaque_ = bitmap.opaque && cx.mul[3] >= 1.0 && cx.add[3] >= 0.0;
     repeat_ = repeat;
     smooth_ = smooth;
-    cx_ = cx;
     cx_identity_ = cx.is_identity();
+    if (!cx_identity_) pixel_cx_ = PixelTransform(cx);
     inv_ = device_to_paint;
     if (bitmap.width <= 0 || bitmap.height <= 0 ||
         bitmap.pixels.size() < size_t(bitmap.width) * size_t(bitmap.height)) {
@@ -345,6 +353,27 @@ void Painter::shade_from(int y, int anchor, int skip, int len, uint32_t* out) co
 
 namespace {
 
+// 16.16 positions along a repeated bitmap's row of tiles, kept inside one
+// tile n texels wide: the texel is a shift, with no division per pixel (a
+// tile is a whole number of texels, so the fraction bits are unchanged).
+struct TileSteps {
+    int64_t pos, step, size;
+    TileSteps(int64_t start, int64_t delta, int n) : size(int64_t(n) << 16) {
+        pos = wrap(start);
+        step = wrap(delta);
+    }
+    int64_t wrap(int64_t a) const {
+        const int64_t m = a % size;
+        return m < 0 ? m + size : m;
+    }
+    int64_t next() {
+        const int64_t p = pos;
+        pos += step;
+        if (pos >= size) pos -= size;
+        return p;
+    }
+};
+
 inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
     uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8;
     uint32_t ag = ((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w;
@@ -353,17 +382,46 @@ inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
 
 }  // namespace
 
-uint32_t transform_pixel(uint32_t p, const format::ColorTransform& cx) {
-    uint32_t a = p >> 24;
-    if (a == 0 && cx.add[3] <= 0) return 0;
-    format::RGBA c;
-    c.a = uint8_t(a);
-    if (a) {
-        c.r = uint8_t(std::min(255u, (((p >> 16) & 255) * 255 + a / 2) / a));
-        c.g = uint8_t(std::min(255u, (((p >> 8) & 255) * 255 + a / 2) / a));
-        c.b = uint8_t(std::min(255u, ((p & 255) * 255 + a / 2) / a));
+namespace {
+
+// The straight value of a premultiplied channel c under alpha a,
+// (c * 255 + a / 2) / a capped at 255, looked up instead of divided.
+struct Unpremultiply {
+    uint8_t straight[256][256];
+    Unpremultiply() {
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c)
+                straight[a][c] = a ? uint8_t(std::min(255u, (c * 255 + a / 2) / a)) : 0;
     }
-    return premultiply(cx.apply(c));
+};
+
+const Unpremultiply& unpremultiply() {
+    static const Unpremultiply table;
+    return table;
+}
+
+}  // namespace
+
+PixelTransform::PixelTransform(const format::ColorTransform& cx) : clears_transparent(cx.add[3] <= 0) {
+    for (int v = 0; v < 256; ++v) {
+        const format::RGBA c = cx.apply(format::RGBA{uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v)});
+        channel[0][v] = c.r;
+        channel[1][v] = c.g;
+        channel[2][v] = c.b;
+        channel[3][v] = c.a;
+    }
+}
+
+uint32_t PixelTransform::operator()(uint32_t p) const {
+    const uint32_t a = p >> 24;
+    if (a == 0 && clears_transparent) return 0;
+    const uint8_t* straight = unpremultiply().straight[a];
+    format::RGBA c;
+    c.a = channel[3][a];
+    c.r = channel[0][straight[(p >> 16) & 255]];
+    c.g = channel[1][straight[(p >> 8) & 255]];
+    c.b = channel[2][straight[p & 255]];
+    return premultiply(c);
 }
 
 void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) const {
@@ -376,10 +434,6 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
     const int64_t du = bitmap_du_, dv = bitmap_dv_;
     u += du * skip;
     v += dv * skip;
-    auto wrap64 = [](int64_t a, int n) {
-        int64_t m = a % n;
-        return int(m < 0 ? m + n : m);
-    };
     auto clamp64 = [](int64_t a, int n) { return int(a < 0 ? 0 : a >= n ? n - 1 : a); };
     // Positions that stay within 2^14 texels of the origin along the run fit
     // 32 bits: the same steps in narrower (in 32-bit code far cheaper) integers.
@@ -399,37 +453,41 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
             const uint32_t* r1 = pix + size_t(clamp32(iv + 1, h)) * size_t(w);
             out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
         }
+    } else if (smooth_ && repeat_) {
+        // Sample positions relative to texel centres, kept inside one tile.
+        TileSteps tu(u - 32768, du, w), tv(v - 32768, dv, h);
+        for (int i = 0; i < len; ++i) {
+            const int64_t pu = tu.next(), pv = tv.next();
+            const int x0 = int(pu >> 16), y0 = int(pv >> 16);
+            const uint32_t wx = uint32_t(pu >> 8) & 255u, wy = uint32_t(pv >> 8) & 255u;
+            const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
+            const uint32_t* r0 = pix + size_t(y0) * size_t(w);
+            const uint32_t* r1 = pix + size_t(y1) * size_t(w);
+            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+        }
     } else if (smooth_) {
         u -= 32768;  // sample positions relative to texel centres
         v -= 32768;
         for (int i = 0; i < len; ++i, u += du, v += dv) {
             const int64_t iu = u >> 16, iv = v >> 16;
             const uint32_t wx = uint32_t(u >> 8) & 255u, wy = uint32_t(v >> 8) & 255u;
-            int x0, x1, y0, y1;
-            if (repeat_) {
-                x0 = wrap64(iu, w), y0 = wrap64(iv, h);
-                x1 = x0 + 1 == w ? 0 : x0 + 1;
-                y1 = y0 + 1 == h ? 0 : y0 + 1;
-            } else {
-                x0 = clamp64(iu, w), x1 = clamp64(iu + 1, w);
-                y0 = clamp64(iv, h), y1 = clamp64(iv + 1, h);
-            }
-            const uint32_t* r0 = pix + size_t(y0) * size_t(w);
-            const uint32_t* r1 = pix + size_t(y1) * size_t(w);
-            const uint32_t top = lerp_pixel(r0[x0], r0[x1], wx);
-            const uint32_t bot = lerp_pixel(r1[x0], r1[x1], wx);
-            out[i] = lerp_pixel(top, bot, wy);
+            const int x0 = clamp64(iu, w), x1 = clamp64(iu + 1, w);
+            const uint32_t* r0 = pix + size_t(clamp64(iv, h)) * size_t(w);
+            const uint32_t* r1 = pix + size_t(clamp64(iv + 1, h)) * size_t(w);
+            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
         }
-    } else {
-        for (int i = 0; i < len; ++i, u += du, v += dv) {
-            const int64_t iu = u >> 16, iv = v >> 16;
-            const int ix = repeat_ ? wrap64(iu, w) : clamp64(iu, w);
-            const int iy = repeat_ ? wrap64(iv, h) : clamp64(iv, h);
+    } else if (repeat_) {
+        TileSteps tu(u, du, w), tv(v, dv, h);
+        for (int i = 0; i < len; ++i) {
+            const int ix = int(tu.next() >> 16), iy = int(tv.next() >> 16);
             out[i] = pix[size_t(iy) * size_t(w) + size_t(ix)];
         }
+    } else {
+        for (int i = 0; i < len; ++i, u += du, v += dv)
+            out[i] = pix[size_t(clamp64(v >> 16, h)) * size_t(w) + size_t(clamp64(u >> 16, w))];
     }
     if (!cx_identity_)
-        for (int i = 0; i < len; ++i) out[i] = transform_pixel(out[i], cx_);
+        for (int i = 0; i < len; ++i) out[i] = pixel_cx_(out[i]);
 }
 
 void Painter::row(int y, const Span* spans, int count) {

@@ -16,8 +16,15 @@ namespace swf::render {
 // Premultiplied BGRA word (0xAARRGGBB) of a straight colour.
 uint32_t premultiply(format::RGBA c);
 
-// A premultiplied pixel through a colour transform (on its straight colour).
-uint32_t transform_pixel(uint32_t premultiplied, const format::ColorTransform& cx);
+// Premultiplied pixels through a colour transform (on their straight
+// colour), by tables of the transform's channels built once.
+struct PixelTransform {
+    PixelTransform() = default;
+    explicit PixelTransform(const format::ColorTransform& cx);
+    uint32_t operator()(uint32_t premultiplied) const;
+    uint8_t channel[4][256] = {};
+    bool clears_transparent = true;  // alpha 0 stays clear (no alpha added)
+};
 
 // 256 premultiplied colours along the gradient, with the colour transform
 // applied, built the way Flash spreads records (records sharing a ratio each
@@ -91,7 +98,7 @@ private:
     bool cx_identity_ = true;
     bool opaque_ = false;  // every shaded pixel has alpha 255
     bool additive_ = false;
-    format::ColorTransform cx_;
+    PixelTransform pixel_cx_;
     uint32_t scratch_[1024];
     uint8_t cov_[1024];
 };

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace swf::render {
@@ -156,10 +157,98 @@ void Rasterizer::add_line(Point a, Point b) {
                  clamp_huge(b.y) * kOne);
 }
 
+namespace {
+
+// Rows an edge can add cells to, with a row to spare each way for the
+// rounding of its ends to the sub-pixel grid; rows past 2^28 either way
+// count as that row (no window reaches them). In 32-bit integers and
+// without std::floor, which are library calls in the 32-bit Windows build.
+constexpr double kIndexedRows = double(1 << 28);
+inline int floor_row(double y) {
+    y = std::clamp(y, -kIndexedRows, kIndexedRows);
+    const int i = int(y);
+    return i - (double(i) > y);
+}
+inline void edge_rows(Point a, Point b, int& lo, int& hi) {
+    lo = floor_row(std::min(a.y, b.y)) - 1;
+    hi = floor_row(std::max(a.y, b.y)) + 1;
+}
+
+inline bool finite_edge(Point a, Point b) { return finite(a.x) && finite(a.y) && finite(b.x) && finite(b.y); }
+
+// Lists shorter than this are walked whole: the index would cost more.
+constexpr size_t kIndexedEdges = 32;
+
+void build_row_index(const EdgeList& edges) {
+    EdgeList::RowIndex& ix = edges.rows;
+    ix.state = EdgeList::RowIndex::Unindexed;
+    const size_t n = edges.size();
+    if (n >= (size_t(1) << 30)) return;
+    const Point* p = edges.points.data();
+    // First and last rows of each edge (lo > hi: not finite, never added).
+    ix.first.resize(n);
+    ix.last.resize(n);
+    int lo = INT32_MAX, hi = INT32_MIN;
+    for (size_t e = 0; e < n; ++e) {
+        int a = 1, b = 0;
+        if (finite_edge(p[2 * e], p[2 * e + 1])) edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        ix.first[e] = a;
+        ix.last[e] = b;
+        if (a > b) continue;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (lo > hi) return;
+    ix.base = lo;
+    ix.group_rows = std::max(16, (hi - lo) / 4096 + 1);
+    const int groups = (hi - lo) / ix.group_rows + 1;
+    // Each edge is listed in every group it meets; lists of long edges
+    // over few rows each stay unindexed (every band meets them anyway).
+    size_t entries = 0;
+    for (size_t e = 0; e < n; ++e) {
+        if (ix.first[e] > ix.last[e]) continue;
+        ix.first[e] = (ix.first[e] - ix.base) / ix.group_rows;  // rows to groups from here on
+        ix.last[e] = (ix.last[e] - ix.base) / ix.group_rows;
+        entries += size_t(ix.last[e] - ix.first[e] + 1);
+    }
+    if (entries > 4 * n + 4096) return;
+    ix.group_start.assign(size_t(groups) + 1, 0);
+    for (size_t e = 0; e < n; ++e)
+        for (int g = ix.first[e]; g <= ix.last[e]; ++g) ++ix.group_start[size_t(g) + 1];
+    for (size_t g = 0; g < size_t(groups); ++g) ix.group_start[g + 1] += ix.group_start[g];
+    ix.edges.resize(entries);
+    ix.cursor.assign(ix.group_start.begin(), ix.group_start.end() - 1);
+    for (size_t e = 0; e < n; ++e)
+        for (int g = ix.first[e]; g <= ix.last[e]; ++g) ix.edges[ix.cursor[size_t(g)]++] = uint32_t(e);
+    ix.state = EdgeList::RowIndex::Built;
+}
+
+}  // namespace
+
 void Rasterizer::add_lines(const EdgeList& edges) {
     if (clip_.empty() || !(edges.y1 >= window_.y0 - 1.0 && edges.y0 <= window_.y1 + 1.0)) return;
     const Point* p = edges.points.data();
-    for (size_t i = 0, n = edges.size(); i < n; ++i, p += 2) add_line(p[0], p[1]);
+    const size_t n = edges.size();
+    if (n >= kIndexedEdges && edges.rows.state == EdgeList::RowIndex::Stale) build_row_index(edges);
+    const EdgeList::RowIndex& ix = edges.rows;
+    if (n < kIndexedEdges || ix.state != EdgeList::RowIndex::Built) {
+        for (size_t i = 0; i < n; ++i, p += 2) add_line(p[0], p[1]);
+        return;
+    }
+    // The groups that hold the window's rows; an edge listed in several of
+    // them is added from the first of those only. The order edges come in
+    // does not change the cells' sums.
+    const int last_group = int(ix.group_start.size()) - 2;
+    auto group_of = [&](int row) {
+        row = std::clamp(row, ix.base, ix.base + last_group * ix.group_rows);
+        return (row - ix.base) / ix.group_rows;
+    };
+    const int g0 = group_of(window_.y0), g1 = group_of(window_.y1 - 1);
+    for (int g = g0; g <= g1; ++g)
+        for (uint32_t k = ix.group_start[size_t(g)], end = ix.group_start[size_t(g) + 1]; k < end; ++k) {
+            const uint32_t e = ix.edges[k];
+            if (g == g0 || ix.first[e] == g) add_line(p[2 * size_t(e)], p[2 * size_t(e) + 1]);
+        }
 }
 
 void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
@@ -331,11 +420,9 @@ void Rasterizer::sweep(SpanSink& sink) {
         if (c.y >= y0 && c.y < y1) ++row_start_[size_t(c.y - y0) + 1];
     for (int r = 0; r < rows; ++r) row_start_[size_t(r) + 1] += row_start_[size_t(r)];
     sorted_.resize(size_t(row_start_[size_t(rows)]));
-    {
-        std::vector<int> fill(row_start_.begin(), row_start_.end() - 1);
-        for (const Cell& c : cells_)
-            if (c.y >= y0 && c.y < y1) sorted_[size_t(fill[size_t(c.y - y0)]++)] = c;
-    }
+    row_fill_.assign(row_start_.begin(), row_start_.end() - 1);
+    for (const Cell& c : cells_)
+        if (c.y >= y0 && c.y < y1) sorted_[size_t(row_fill_[size_t(c.y - y0)]++)] = c;
     const int left = window_.x0, right = window_.x1;
     const bool even_odd = rule_ == FillRule::EvenOdd;
     auto alpha = [even_odd](int v) {

@@ -228,5 +228,38 @@ TEST(Rasterizer, WindowedSweepMatchesTheWholeOneInsideTheWindow) {
             }
 }
 
+// A long edge list is swept through its row index: every window gets from
+// it exactly what the edges added one by one give, also for edges far out
+// of the picture, non-finite ones and windows past the list's rows.
+TEST(Rasterizer, IndexedEdgeListsGiveWhatTheirEdgesGiveOneByOne) {
+    std::vector<Point> ring;
+    for (int i = 0; i < 300; ++i) {
+        const double a = i * 2.0 * M_PI / 300, r = (i % 2) ? 14.0 : 9.5;
+        ring.push_back({20 + r * std::cos(a), 15 + r * std::sin(a)});
+    }
+    EdgeList ring_edges, spiky_edges;
+    for (size_t i = 0; i < ring.size(); ++i) ring_edges.add_line(ring[i], ring[(i + 1) % ring.size()]);
+    spiky_edges = ring_edges;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    spiky_edges.add_line({3, -1e9}, {5, 1e9});
+    spiky_edges.add_line({5, 1e9}, {3, -1e9});
+    spiky_edges.add_line({nan, 4}, {7, 8});
+    spiky_edges.add_line({12, 2.5}, {30, 2.5});
+    const std::vector<IntRect> windows = {{0, 0, 40, 30}, {0, 0, 40, 1}, {0, 16, 40, 17}, {6, 3, 33, 29},
+                                          {0, 29, 40, 30}, {10, 14, 11, 40}};
+    for (bool aa : {true, false})
+        for (const EdgeList* list : {&ring_edges, &spiky_edges})
+            for (const IntRect& w : windows) {
+                Rasterizer one_by_one, indexed;
+                one_by_one.reset({0, 0, 40, 30}, w, aa, FillRule::EvenOdd);
+                indexed.reset({0, 0, 40, 30}, w, aa, FillRule::EvenOdd);
+                for (size_t i = 0; i < list->size(); ++i) one_by_one.add_line(list->points[2 * i], list->points[2 * i + 1]);
+                indexed.add_lines(*list);
+                const Coverage want = sweep(one_by_one, 40, 30), got = sweep(indexed, 40, 30);
+                ASSERT_EQ(got.cov, want.cov) << "aa " << aa << " window " << w.x0 << "," << w.y0 << "-" << w.x1
+                                             << "," << w.y1 << " edges " << list->size();
+            }
+}
+
 }  // namespace
 }  // namespace swf::render

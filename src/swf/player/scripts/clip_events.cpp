@@ -211,9 +211,6 @@ void StageScripts::tick_done() {
     drag_.follow(mouse_x_ * 20, mouse_y_ * 20);
     // Intervals due before the next frame starts run as this one ends.
     interp_->run_intervals(timer_ms() + frame_ms());
-    std::vector<uint32_t> ended;
-    for (const auto& f : stage_.sounds().mixer().take_finished()) ended.push_back(f.id);
-    interp_->sounds_finished(ended);
     for (Clip* level : stage_.levels()) sync_texts(*level);
     if (interp_->heap().size() > std::max<size_t>(20000, last_heap_ * 2)) {
         std::vector<Object*> roots;
@@ -226,8 +223,6 @@ void StageScripts::tick_done() {
         last_heap_ = interp_->heap().size();
     }
 }
-
-void StageScripts::set_view(const format::Matrix& stage_to_device) { view_ = stage_to_device; }
 
 void StageScripts::pointer_moved(double x_px, double y_px) {
     mouse_x_ = x_px;

@@ -262,6 +262,7 @@ void StageScripts::set_property(Object* clip, int index, const Value& v) {
     // the lowest 32-bit number, as x86's conversion gives.
     case PropSoundBufTime:
         if (!std::isnan(n)) sound_buf_time_ = std::fabs(n) < 2147483648.0 ? static_cast<int>(n) : INT32_MIN;
+        stage_.sounds().set_buffer_seconds(sound_buf_time_);
         break;
     // 0 is low, 2 (and more) best, anything else but NaN high.
     case PropHighQuality:
@@ -534,19 +535,98 @@ Value StageScripts::color_set_transform(Clip& c, Args& a) {
     return {};
 }
 
-// align keeps the letters L, T, R, B it was given (in any case, in that order).
-void StageScripts::set_stage_align(const std::string& v) {
-    stage_align_.clear();
-    for (char letter : {'L', 'T', 'R', 'B'})
-        if (std::any_of(v.begin(), v.end(), [&](char c) { return std::toupper(static_cast<unsigned char>(c)) == letter; }))
-            stage_align_ += letter;
+Value StageScripts::get_scroll_rect(Clip& c, Args&) {
+    if (!c.scroll_rect) return {};
+    Value geom = interp_->get_member(interp_->get_variable("flash"), "geom");
+    Value ctor = geom.is_object() ? interp_->get_member(geom, "Rectangle") : Value();
+    if (!ctor.is_object()) return {};
+    const display::ScrollRect& r = *c.scroll_rect;
+    std::vector<Value> args{Value(r.x / 20), Value(r.y / 20), Value(r.width / 20), Value(r.height / 20)};
+    return interp_->construct(ctor.o, args);
 }
 
-// scaleMode is one of its four names (in any case), else showAll.
+// Any object stands for its x, y, width and height (in pixels); anything
+// else takes the scroll rectangle away.
+Value StageScripts::set_scroll_rect(Clip& c, Args& a) {
+    if (a.empty() || !a[0].is_object()) {
+        c.scroll_rect.reset();
+        return {};
+    }
+    auto twips = [&](const char* name) {
+        const double v = interp_->to_number(interp_->get_member(a[0], name)) * 20;
+        return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0;
+    };
+    c.scroll_rect = display::ScrollRect{twips("x"), twips("y"), twips("width"), twips("height")};
+    return {};
+}
+
+Value StageScripts::get_cache_as_bitmap(Clip& c, Args&) { return Value(c.place.cache_as_bitmap); }
+
+Value StageScripts::set_cache_as_bitmap(Clip& c, Args& a) {
+    c.place.cache_as_bitmap = !a.empty() && interp_->to_boolean(a[0]);
+    return {};
+}
+
+Value StageScripts::get_opaque_background(Clip& c, Args&) {
+    return c.opaque_background < 0 ? Value() : Value(c.opaque_background);
+}
+
+Value StageScripts::set_opaque_background(Clip& c, Args& a) {
+    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.opaque_background = -1;
+    else c.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
+    return {};
+}
+
+void StageScripts::set_stage_align(const std::string& v) {
+    const player::StageSize before = stage_size();
+    stage_view_.align = player::parse_align(v);
+    view_changed(before);
+}
+
 void StageScripts::set_stage_scale_mode(const std::string& v) {
-    stage_scale_mode_ = "showAll";
-    for (const char* mode : {"showAll", "exactFit", "noBorder", "noScale"})
-        if (same_name(v, mode, true)) stage_scale_mode_ = mode;
+    const player::StageSize before = stage_size();
+    stage_view_.mode = player::parse_scale_mode(v);
+    view_changed(before);
+}
+
+void StageScripts::set_stage_display_state(const std::string& state) {
+    if (same_name(state, "fullScreen", true)) full_screen_ = true;
+    else if (same_name(state, "normal", true)) full_screen_ = false;
+}
+
+void StageScripts::set_view_size(int width, int height, double pixel_scale) {
+    const player::StageSize before = stage_size();
+    stage_view_.width = std::max(width, 0);
+    stage_view_.height = std::max(height, 0);
+    stage_view_.pixel_scale = pixel_scale > 0 ? pixel_scale : 1;
+    view_changed(before);
+}
+
+// System.capabilities.screenResolutionX and Y: the control fills the
+// screen, so the screen is the view (in stage pixels, as noScale has them).
+void StageScripts::put_screen_size() {
+    player::StageView whole = stage_view_;
+    whole.mode = player::ScaleMode::NoScale;
+    const player::StageSize screen = player::stage_size(whole, stage_.movie().header.frame_size);
+    Value system = interp_->get_member(Value(interp_->global()), "System");
+    Value caps = system.is_object() ? interp_->get_member(system, "capabilities") : Value();
+    if (!caps.is_object()) return;
+    caps.o->put("screenResolutionX", Value(screen.width));
+    caps.o->put("screenResolutionY", Value(screen.height));
+}
+
+player::StageSize StageScripts::stage_size() const {
+    return player::stage_size(stage_view_, stage_.movie().header.frame_size);
+}
+
+// Flash tells the Stage's listeners at once, from inside the setter that
+// changed the size.
+void StageScripts::view_changed(const player::StageSize& before) {
+    view_ = player::stage_to_pixels(stage_view_, stage_.movie().header.frame_size);
+    put_screen_size();
+    if (stage_size() == before) return;
+    Value st = interp_->get_variable("Stage");
+    if (st.is_object()) interp_->call_method_if_present(st.o, "broadcastMessage", {Value("onResize")});
 }
 
 }  // namespace swf::scripts

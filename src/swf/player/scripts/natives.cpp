@@ -112,6 +112,9 @@ const std::vector<Native>& movie_clip_rows() {
         // blendMode reads as a name and is set by name or number.
         Native::property("blendMode", on_clip<&S::get_blend_mode>, on_clip<&S::set_blend_mode>, DontEnum, 8),
         clip_property<&S::get_lock_root, &S::set_lock_root>("_lockroot"),
+        clip_property<&S::get_scroll_rect, &S::set_scroll_rect>("scrollRect", 8),
+        clip_property<&S::get_cache_as_bitmap, &S::set_cache_as_bitmap>("cacheAsBitmap", 8),
+        clip_property<&S::get_opaque_background, &S::set_opaque_background>("opaqueBackground", 8),
         // The version of the movie the clip shows (a loaded one has its own).
         Native::method("getSWFVersion",
                        [](Interp& I, const Value& self, Args&) -> Value {
@@ -158,10 +161,16 @@ const std::vector<Native>& stage_rows() {
                 return Value();
             }),
         Native::property(
-            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.width() / 20.0); },
+            "displayState", [](Interp& I, const Value&, Args&) { return scripts_of(I).stage_display_state(); },
+            [](Interp& I, const Value&, Args& a) {
+                scripts_of(I).set_stage_display_state(string_arg(I, a));
+                return Value();
+            }),
+        Native::property(
+            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage_size().width); },
             nullptr),
         Native::property(
-            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.height() / 20.0); },
+            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage_size().height); },
             nullptr),
     };
     return rows;

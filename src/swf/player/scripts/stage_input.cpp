@@ -288,12 +288,20 @@ void StageInput::pressed(Clip* c) {
     // A left press takes the focus rectangle away in every version.
     highlight_ = false;
     if (target || (f && f->kind == Kind::EditText)) set_focus(target, false);
-    // The click places the caret (at the end of the text: positions within
-    // the lines are not looked up).
-    if (target) {
-        size_t n = text_of(*target).size();
-        caret_ = {n, n};
+    // The click places the caret between the characters under the mouse;
+    // dragging with the button held selects from there.
+    drag_field_ = 0;
+    if (target && focus_ == target->serial) {
+        const size_t at = std::min(scripts_.caret_at_mouse(*target), text_of(*target).size());
+        caret_ = {at, at};
+        drag_field_ = target->serial;
     }
+}
+
+void StageInput::pointer_dragged() {
+    Clip* f = focused();
+    if (!drag_field_ || !f || f->serial != drag_field_) return;
+    caret_.end = std::min(scripts_.caret_at_mouse(*f), text_of(*f).size());
 }
 
 void StageInput::removed(Clip& c) {
@@ -301,7 +309,7 @@ void StageInput::removed(Clip& c) {
     tab_index_.erase(c.serial);
 }
 
-bool StageInput::selection_of(Clip& c, size_t& begin, size_t& end) const {
+bool StageInput::selection_of(const Clip& c, size_t& begin, size_t& end) const {
     if (c.serial != focus_) return false;
     begin = std::min(caret_.begin, caret_.end), end = std::max(caret_.begin, caret_.end);
     return true;

@@ -126,6 +126,9 @@ std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string&
 
 void StageScripts::tick_starts() {
     interp_->frame_starts();
+    // The sound played on since the last frame: Sounds move, and those heard
+    // to their end say so before the frame's scripts run.
+    interp_->sounds_finished(stage_.sounds().take_heard_ends());
     // The clip's variables and methods belonged to what it showed before.
     auto forget_variables = [this](Clip& c) {
         Object* o = object_of(c);

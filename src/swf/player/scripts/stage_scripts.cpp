@@ -27,6 +27,7 @@ StageScripts::StageScripts(player::Stage& stage) : stage_(stage), drag_(stage) {
     if (stage.movie().max_recursion) limits.max_call_depth = stage.movie().max_recursion;
     interp_ = std::make_unique<Interp>(*this, stage.movie().header.version, limits);
     input_ = std::make_unique<StageInput>(*this, stage);
+    put_screen_size();
 }
 
 StageScripts::~StageScripts() = default;
@@ -215,8 +216,9 @@ uint32_t StageScripts::sound_start_loaded(uint32_t id, Object* owner, double off
 }
 
 double StageScripts::sound_position_ms(uint32_t voice) {
-    int64_t played = stage_.sounds().mixer().played(voice);
-    return played < 0 ? -1 : double(played) * 1000.0 / sound::kOutputRate;
+    const auto& sounds = stage_.sounds();
+    const double at = sounds.mixer().position_seconds(voice, sounds.latency());
+    return at < 0 ? -1 : at * 1000.0;
 }
 
 void StageScripts::sound_transform(Object* owner, double ll, double lr, double rr, double rl) {

@@ -25,6 +25,7 @@
 
 #include "swf/avm1/interp.h"
 #include "swf/player/scripts/stage_input.h"
+#include "swf/player/stage_view.h"
 #include "swf/format/movie.h"
 #include "swf/player/drag.h"
 #include "swf/player/stage.h"
@@ -75,10 +76,19 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The caret frame shows for field c: the focused input field's, while nothing is selected.
+    void field_caret(const player::Clip& c, player::FieldFrame& frame) const;
+    // Where a click at the mouse puts the caret in text field c (npos: not a field).
+    size_t caret_at_mouse(player::Clip& c);
     // The mouse wheel over a field scrolls it by whole lines (positive: up).
     void wheel_text(player::Clip& c, int lines);
-    // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
-    void set_view(const format::Matrix& stage_to_device);
+    // The host's view in device pixels (0: the stage's own size) and its
+    // pixels per stage pixel under noScale. Stage listeners hear onResize
+    // when Stage.width or Stage.height changes with it.
+    void set_view_size(int width, int height, double pixel_scale = 1);
+    // The matrix from stage twips to the view's pixels, by the scale mode and
+    // alignment in force (_xmouse rounds in those pixels).
+    const format::Matrix& stage_to_pixels() const { return view_; }
     // The mouse moved (before anything hears of it): a dragged clip follows.
     void pointer_moved(double x_px, double y_px);
     // A movie loaded into the clip is about to enter its first frame.
@@ -119,16 +129,29 @@ public:
     Value get_blend_mode(player::Clip& c, Args& a);
     Value set_blend_mode(player::Clip& c, Args& a);
     Value get_lock_root(player::Clip& c, Args& a);
+    // scrollRect: a new flash.geom.Rectangle, or undefined when none is set.
+    Value get_scroll_rect(player::Clip& c, Args& a);
+    Value set_scroll_rect(player::Clip& c, Args& a);
+    Value get_cache_as_bitmap(player::Clip& c, Args& a);
+    Value set_cache_as_bitmap(player::Clip& c, Args& a);
+    // opaqueBackground: 0xRRGGBB, or undefined when none (set by undefined or null).
+    Value get_opaque_background(player::Clip& c, Args& a);
+    Value set_opaque_background(player::Clip& c, Args& a);
     Value set_lock_root(player::Clip& c, Args& a);
     Value color_set_rgb(player::Clip& c, Args& a);
     Value color_get_rgb(player::Clip& c, Args& a);
     Value color_set_transform(player::Clip& c, Args& a);
     Value color_get_transform(player::Clip& c, Args& a);
-    // Stage.align and Stage.scaleMode as scripts set them.
-    Value stage_align() const { return Value(stage_align_); }
+    // Stage.align, Stage.scaleMode, Stage.width and Stage.height.
+    Value stage_align() const { return Value(stage_view_.align); }
     void set_stage_align(const std::string& letters);
-    Value stage_scale_mode() const { return Value(stage_scale_mode_); }
+    Value stage_scale_mode() const { return Value(player::scale_mode_name(stage_view_.mode)); }
     void set_stage_scale_mode(const std::string& mode);
+    player::StageSize stage_size() const;
+    // Stage.displayState: "normal" or "fullScreen" (either name in any case;
+    // anything else leaves it). The show is full screen whatever it says.
+    Value stage_display_state() const { return Value(full_screen_ ? "fullScreen" : "normal"); }
+    void set_stage_display_state(const std::string& state);
     // Drawing (clip_drawing.cpp).
     Value begin_fill(player::Clip& c, Args& a);
     Value begin_gradient_fill(player::Clip& c, Args& a);
@@ -227,6 +250,8 @@ private:
     void init_text_object(player::Clip& c, Object* o);
     void text_placed(player::Clip& c);
     player::TextFieldState* field_of(player::Clip& c);
+    // The mouse in field c's text twips, scrolling undone; false when c is no field.
+    bool mouse_in_text(player::Clip& c, double& x, double& y);
     void relayout(player::Clip& c, player::TextFieldState& f);
     void set_field_text(player::Clip& c, player::TextFieldState& f, const std::string& text, bool from_variable);
     void set_field_html(player::Clip& c, player::TextFieldState& f, const std::string& html);
@@ -240,7 +265,7 @@ private:
     Value text_format_of(player::TextFieldState& f, size_t begin, size_t end);
     void apply_text_format(player::TextFieldState& f, const Value& tf, size_t begin, size_t end);
     void resize_text_field(player::Clip& c, bool width, double px);
-    double text_origin(player::Clip& c, bool x);  // a field's box corner in its own space, twips
+    double text_origin(player::Clip& c, bool x);  // a field's box corner as its matrix places it, less the translation (twips)
     player::Clip* new_text_field(player::Clip& parent, const std::string& name, int depth, double x, double y,
                                  double w, double h);
     Value mouse_in(player::Clip& c, bool x);
@@ -282,8 +307,12 @@ private:
     std::unordered_map<uint64_t, const std::vector<format::PlaceObject::ClipAction>*> events_;  // in the movie
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> pending_;  // keeps blocks alive while they run
     double mouse_x_ = 0, mouse_y_ = 0;  // stage pixels
-    format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to device pixels
-    std::string stage_align_, stage_scale_mode_ = "showAll";
+    player::StageView stage_view_;
+    bool full_screen_ = false;
+    format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to view pixels
+    // view_ from stage_view_ anew; onResize when the stage size changed.
+    void view_changed(const player::StageSize& before);
+    void put_screen_size();
     bool focus_rect_ = true;  // the movie-wide _focusrect
     // A getBounds ran under SWF 8 rules: an empty clip's box in another clip's space moved (get_bounds).
     bool bounds_of_nothing_moved_ = false;
