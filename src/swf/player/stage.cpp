@@ -466,6 +466,8 @@ void Stage::advance(Clip& c) {
     }
     if (c.frame + 1 < count) {
         enter_frame(c, c.frame + 1, false);
+    } else if (waits_for_frames(c)) {
+        // It stays on its last frame.
     } else if (c.kind == Kind::Root && !loop) {
         c.playing = false;
     } else if (c.kind != Kind::Root && (c.timeline->last_unterminated || !c.timeline->ended)) {
@@ -474,6 +476,16 @@ void Stage::advance(Clip& c) {
     } else if (count > 1) {
         rebuild_to(c, 0);
     }
+}
+
+bool Stage::waits_for_frames(const Clip& c) const {
+    // A whole file whose header promises more frames than it holds waits on
+    // its last one for the rest, which never come: it does not loop. A file
+    // cut short, or longer than its header says, is over when its bytes
+    // are: it plays what it has.
+    const format::Movie& movie = movie_of(c);
+    return c.timeline == &movie.timeline && movie.header.frame_count > c.frame_count() &&
+           movie.tags_end() >= movie.header.file_length && !movie.header.longer_than_stated;
 }
 
 void Stage::start_loaded(Clip& c) {
@@ -573,6 +585,8 @@ void Stage::tick() {
     // Every clip steps once, newest first; clips made during the pass wait
     // for the next tick.
     std::vector<uint64_t> order(exec_order_.rbegin(), exec_order_.rend());
+    // While the main movie waits on its last frame for more, no timeline moves.
+    if (root_->playing && root_->frame + 1 >= root_->frame_count() && waits_for_frames(*root_)) order.clear();
     for (uint64_t s : order) {
         Clip* c = find(s);
         if (!c || c->unloading || (c->kind != Kind::Sprite && c->kind != Kind::Root)) continue;

@@ -219,6 +219,8 @@ private:
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
+    // c is a movie's main timeline on its last frame waiting for frames its file lacks.
+    bool waits_for_frames(const Clip& c) const;
     void start_loaded(Clip& c);
     // Lets go of loaded movies no clip shows any more.
     void sweep_movies();

@@ -126,6 +126,40 @@ TEST(ClipEvents, ASpritesInitActionsRunOnceLaterTagsForItArePassedBy) {
     }
 }
 
+TEST(ClipEvents, AWholeFileWithFewerFramesThanItsHeaderSaysWaitsOnItsLast) {
+    // Root: 2 frames holding a looping 2-frame sprite that traces its frame;
+    // the header says 2 frames, or 5 (plain or compressed, then the wait
+    // stops every timeline once the root stands on its last frame).
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::doAction(say_frame("s")), w::showFrame(), w::doAction(say_frame("s")), w::showFrame()};
+    struct Case {
+        std::optional<uint16_t> header_frames;
+        bool compressed;
+        Lines want;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, {"s1", "s2", "s1", "s2", "s1"}},
+        {5, false, {"s1", "s2"}},
+        {5, true, {"s1", "s2"}},
+    };
+    for (uint8_t version : {6, 8})
+        for (const Case& c : cases) {
+            w::Movie m;
+            m.version = version;
+            m.frameRate = 10;
+            m.frameCount = c.header_frames;
+            m.compressed = c.compressed;
+            m.tags = {w::defineSprite(sprite), place_named(1, 10, "mc"), w::showFrame(), w::showFrame()};
+            std::string error;
+            auto p = swf::Player::load(w::encodeMovie(m), error);
+            ASSERT_TRUE(p) << error;
+            for (int i = 0; i < 4; ++i) p->advance();
+            EXPECT_EQ(p->take_trace_output(), c.want) << (c.header_frames ? "5 frames said" : "2 frames said")
+                                                      << (c.compressed ? ", compressed" : "") << " in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;
