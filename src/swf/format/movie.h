@@ -185,6 +185,9 @@ struct Movie {
     // arrived yet.
     std::map<std::string, uint16_t> exports;
     std::map<std::string, int> export_frames;
+    // The frame (0-based, of the main timeline) each character's definition
+    // comes in: placing it before that frame arrived places nothing.
+    std::map<uint16_t, int> defined_frames;
     uint16_t max_recursion = 0;  // ScriptLimits: call depth that stops a script; 0 = the player's own
     std::map<uint16_t, SoundInfo> sounds;     // DefineSound by id
     // The first tag, FileAttributes, declares ActionScript 3: Flash then runs

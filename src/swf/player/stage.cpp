@@ -166,6 +166,9 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
     const format::Movie& movie = movie_of(parent);
     auto it = movie.dictionary.find(place.character_id);
     if (it == movie.dictionary.end()) return nullptr;
+    // A character defined in a frame that has not come yet is not there.
+    if (auto d = movie.defined_frames.find(place.character_id); d != movie.defined_frames.end() && !arrived(movie, d->second))
+        return nullptr;
     if (parent.nesting + 1 > limits_.max_nesting || registry_.size() >= limits_.max_clips) return nullptr;
     auto c = std::make_unique<Clip>();
     const Character& ch = it->second;
@@ -265,6 +268,7 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
         return;
     }
     c.frame = frame0;
+    if (&c == root_.get()) root_frames_reached_ = std::max(root_frames_reached_, frame0);
     const format::Frame& frame = c.timeline->frames[frame0];
     // Tags in file order: placements build children (whose first frames
     // queue their actions) between this frame's DoAction blocks.
@@ -356,6 +360,7 @@ void Stage::drop_parked() {
 }
 
 void Stage::rebuild_to(Clip& c, int target) {
+    if (&c == root_.get()) root_frames_reached_ = std::max(root_frames_reached_, target);
     // The display list as the timeline alone would have it at the target frame.
     std::map<int, PlaceState> want;
     for (int f = 0; f <= target && f < static_cast<int>(c.timeline->frames.size()); ++f) {

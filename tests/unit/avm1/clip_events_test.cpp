@@ -160,6 +160,30 @@ TEST(ClipEvents, AWholeFileWithFewerFramesThanItsHeaderSaysWaitsOnItsLast) {
         }
 }
 
+TEST(ClipEvents, ACharacterIsThereOnceTheFrameOfItsDefinitionCame) {
+    // Sprite 10 is defined in frame 2. Frame 1 places it as "early"; frame 2
+    // as "late"; frame 3 as "jumped", which frame 1 may jump straight to.
+    auto type_of = [](const char* name) { return w::Actions().push(S(name)).op("GetVariable").op("TypeOf").op("Trace"); };
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    for (uint8_t version : {6, 8})
+        for (bool jump : {false, true}) {
+            w::Actions first = type_of("early");
+            if (jump) first.gotoFrame(2).op("Stop");
+            auto p = load({place_named(1, 10, "early"), w::doAction(first), w::showFrame(), w::defineSprite(sprite),
+                           place_named(2, 10, "late"), w::doAction(type_of("late")), w::showFrame(),
+                           place_named(3, 10, "jumped"), w::doAction(type_of("jumped")), w::doAction(type_of("early").op("Stop")),
+                           w::showFrame()},
+                          version);
+            p->advance();
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(),
+                      jump ? (Lines{"undefined", "movieclip", "undefined"}) : (Lines{"undefined", "movieclip", "movieclip", "undefined"}))
+                << (jump ? "jumping" : "playing") << " in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;
