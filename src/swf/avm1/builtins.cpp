@@ -228,6 +228,13 @@ void Builtins::install() {
     filters();
     input_objects();
     external_interface();
+    number_natives();
+    // Functions are objects made by Function: each class's constructor has
+    // its own constructor property naming it.
+    Value function_ctor = I.get_member(Value(I.function_proto_), "constructor");
+    for (Object* o : I.pinned_)
+        if (o->kind == Object::Kind::Function && o->find_own("prototype") && !o->find_own("constructor"))
+            o->put("constructor", function_ctor, DontEnum);
     // The packages came with SWF 8: older movies do not see them. Nor do
     // SWF 5 movies see the prototype of TextField (its class came with SWF 6).
     if (Property* p = global->find_own("flash")) p->flags |= 0x1000;

@@ -89,8 +89,12 @@ struct Builtins {
     void style_sheet(Object* text_field);
     void bitmap_and_geom();
     void filters();
+    // The prototype of flash.filters class `cls` (builtins_filters.cpp's order).
+    static Object* filter_proto(Interp& I, size_t cls);
     void input_objects();
     void external_interface();
+    // Records the built-ins ASnative numbers (after all the others are installed).
+    void number_natives();
     // Sound: attachSound and the volume, pan and transform of its target.
     void sound();
     void connections();

@@ -200,6 +200,8 @@ void blit(Surface& dst, const Surface& src, PixelBox box, int dx, int dy, bool b
 
 }  // namespace
 
+bool is_bitmap_data(const Value& v) { return bitmap_of(v) != nullptr; }
+
 std::shared_ptr<const display::BitmapSource> bitmap_source(const Value& v) {
     BitmapObject* b = live_bitmap(v);
     if (!b) return nullptr;
@@ -209,6 +211,21 @@ std::shared_ptr<const display::BitmapSource> bitmap_source(const Value& v) {
     }
     return b->link;
 }
+
+namespace {
+// The clip a flash.geom.Transform stands for.
+struct TransformData : NativeData {
+    explicit TransformData(Object* clip) : clip(clip) {}
+    Object* clip;
+    void trace(std::vector<Object*>& out) const override { out.push_back(clip); }
+};
+
+Object* transform_clip(const Value& transform) {
+    if (!transform.is_object()) return nullptr;
+    auto* d = dynamic_cast<TransformData*>(transform.o->native_data.get());
+    return d ? d->clip : nullptr;
+}
+}  // namespace
 
 void Builtins::bitmap_and_geom() {
     Object* geom = package("flash.geom");
@@ -605,6 +622,86 @@ void Builtins::bitmap_and_geom() {
         }
         return {};
     });
+
+    // ---- Transform ----
+    // new Transform(clip) stands for that clip's transforms, read and set
+    // through the host; each read makes a new Matrix, ColorTransform or
+    // Rectangle. Without a clip there is no object at all.
+    Object* trp = make_proto(I.object_proto_);
+    Function* tr_ctor = ctor("Transform", trp, [](Interp&, const Value&, Args&) -> Value { return {}; }, nullptr, geom);
+    tr_ctor->construct = [tr_ctor](Interp& I, const Value&, Args& a) -> Value {
+        const Value& clip = arg(a, 0);
+        if (!clip.is_object() || clip.o->kind != Object::Kind::Clip) return {};
+        Object* t = I.new_object();
+        Value proto = I.get_member(Value(tr_ctor), "prototype");
+        t->proto = proto.is_object() ? proto.o : nullptr;
+        t->native_data = std::make_shared<TransformData>(clip.o);
+        return Value(t);
+    };
+    auto read_transform = [](Interp& I, const Value& self, bool concatenated, Host::ClipTransform& out) {
+        Object* clip = transform_clip(self);
+        return clip && I.host().clip_transform(clip, concatenated, out);
+    };
+    auto matrix_of = [matrix_ctor, read_transform](bool concatenated) {
+        return [=](Interp& I, const Value& self, Args&) -> Value {
+            Host::ClipTransform t;
+            if (!read_transform(I, self, concatenated, t)) return {};
+            Args a(t.matrix, t.matrix + 6);
+            return I.construct(matrix_ctor, a);
+        };
+    };
+    auto color_of = [ct_ctor, read_transform](bool concatenated) {
+        return [=](Interp& I, const Value& self, Args&) -> Value {
+            Host::ClipTransform t;
+            if (!read_transform(I, self, concatenated, t)) return {};
+            Args a(t.color, t.color + 8);
+            return I.construct(ct_ctor, a);
+        };
+    };
+    // Only a Matrix or a ColorTransform is taken; other values leave the clip.
+    accessor(I, trp, "matrix", matrix_of(false), [matrix_ctor, read_m](Interp& I, const Value& self, Args& a) -> Value {
+        Object* clip = transform_clip(self);
+        if (!clip || !I.instance_of(arg(a, 0), matrix_ctor)) return {};
+        const M m = read_m(I, a[0]);
+        const double f[] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+        I.host().set_clip_transform(clip, f, nullptr);
+        return {};
+    });
+    accessor(I, trp, "colorTransform", color_of(false), [ct_ctor](Interp& I, const Value& self, Args& a) -> Value {
+        Object* clip = transform_clip(self);
+        if (!clip || !I.instance_of(arg(a, 0), ct_ctor)) return {};
+        double c[8];
+        for (size_t i = 0; i < 8; ++i) c[i] = num(I, a[0], ct_fields[i]);
+        I.host().set_clip_transform(clip, nullptr, c);
+        return {};
+    });
+    accessor(I, trp, "concatenatedMatrix", matrix_of(true), nullptr);
+    accessor(I, trp, "concatenatedColorTransform", color_of(true), nullptr);
+    accessor(I, trp, "pixelBounds",
+             [new_rect, read_transform](Interp& I, const Value& self, Args&) -> Value {
+                 Host::ClipTransform t;
+                 if (!read_transform(I, self, true, t)) return {};
+                 const double* b = t.pixel_bounds;
+                 return new_rect(I, Value(b[0]), Value(b[1]), Value(b[2]), Value(b[3]));
+             },
+             nullptr);
+    // MovieClip.transform (SWF 8): a new Transform of the clip; set to a
+    // Transform, the clip takes that one's clip's matrix and colours.
+    const Native clip_transform[] = {Native::property(
+        "transform",
+        [tr_ctor](Interp& I, const Value& self, Args&) -> Value {
+            Args a{self};
+            return I.construct(tr_ctor, a);
+        },
+        [](Interp& I, const Value& self, Args& a) -> Value {
+            Object* from = transform_clip(arg(a, 0));
+            Host::ClipTransform t;
+            if (!from || !self.is_object() || !I.host().clip_transform(from, false, t)) return {};
+            I.host().set_clip_transform(self.o, t.matrix, t.color);
+            return {};
+        },
+        DontEnum, 8)};
+    declare(I, I.clip_proto_, clip_transform);
 
     // ---- BitmapData ----
     Object* display = package("flash.display");

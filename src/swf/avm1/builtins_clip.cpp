@@ -155,6 +155,14 @@ void Builtins::clips_and_host_objects() {
         def(m.on, m.name, [result](Interp&, const Value&, Args&) -> Value { return result; },
             static_cast<uint16_t>(m.flags | version_flags(m.since)));
     }
+    // What a socket receives goes to onXML as a parsed document by default.
+    def(proto("XMLSocket"), "onData", [](Interp& I, const Value& self, Args& a) -> Value {
+        Value xml = I.get_member(Value(I.global()), "XML");
+        Args text{arg(a, 0)};
+        Args doc{xml.is_object() ? I.construct(xml.o, text) : Value()};
+        I.call_method(self, "onXML", doc);
+        return {};
+    }, kDevice);
     if (Property* fn = global->find_own("Function")) fn->flags |= 0x80;  // not in SWF 5
 
     Object* sys = I.new_object();

@@ -162,35 +162,15 @@ void Builtins::globals() {
         }
         return {};
     });
-    // ASnative(class, index): the player's built-ins by number. Class 200 is
-    // Math, 103 the Date methods, 101 Object.prototype's (in every version); an unknown Math index converts two
-    // arguments and gives NaN.
+    // ASnative(class, index): the player's built-ins by number; an unknown
+    // Math index converts two arguments and gives NaN.
     auto native_fn = [](Interp& I, double cls, double idx) -> Value {
-        static const char* const kMath[] = {"abs", "min",   "max",    "sin",   "cos",  "atan2", "tan",  "exp",  "log",
-                                            "sqrt", "round", "random", "floor", "ceil", "atan",  "asin", "acos", "pow"};
-        static const char* const kDate[] = {"getFullYear", "getYear",         "getMonth",   "getDate",    "getDay",
-                                            "getHours",    "getMinutes",      "getSeconds", "getMilliseconds",
-                                            "setFullYear", "setMonth",        "setDate",    "setHours",   "setMinutes",
-                                            "setSeconds",  "setMilliseconds", "getTime",    "setTime",
-                                            "getTimezoneOffset", "toString"};
-        static const char* const kObject[] = {"watch",    "unwatch",       "addProperty",  "valueOf",
-                                              "toString", "hasOwnProperty", "isPrototypeOf", "isPropertyEnumerable"};
-        bool whole = idx >= 0 && idx == std::floor(idx) && idx < 1e9;
-        if (cls == 101) {
-            if (whole && idx < static_cast<double>(std::size(kObject)))
-                if (Property* p = I.object_proto_->find_own(kObject[static_cast<size_t>(idx)])) return p->value;
-            return {};
-        }
-        if (cls == 103) {
-            if (whole && idx < static_cast<double>(std::size(kDate))) {
-                Value proto = I.get_member(I.get_member(Value(I.global()), "Date"), "prototype");
-                return I.get_member(proto, kDate[static_cast<size_t>(idx)]);
-            }
-            return {};
+        bool whole = idx >= 0 && idx == std::floor(idx) && idx < 65536 && cls >= 0 && cls == std::floor(cls) && cls < 65536;
+        if (whole) {
+            auto it = I.numbered_.find(static_cast<uint32_t>(cls) << 16 | static_cast<uint32_t>(idx));
+            if (it != I.numbered_.end()) return Value(it->second);
         }
         if (cls != 200) return {};
-        if (whole && idx < static_cast<double>(std::size(kMath)))
-            return I.get_member(I.get_member(Value(I.global()), "Math"), kMath[static_cast<size_t>(idx)]);
         return Value(I.new_native("", [](Interp& I, const Value&, Args& a) -> Value {
             for (size_t i = 0; i < a.size() && i < 2; ++i) I.to_number(a[i]);
             return Value(NAN);
@@ -268,6 +248,32 @@ void Builtins::globals() {
         if (a.empty()) return Value(I.new_native("", [](Interp&, const Value&, Args&) -> Value { return {}; }));
         return set_native(I, a, true);
     });
+    // ASconstructor(class, index): a constructor of its own with a fresh
+    // prototype; `new` on it makes what the numbered built-in makes, or a
+    // plain object, with that prototype.
+    def(global, "ASconstructor", [native_fn](Interp& I, const Value&, Args& a) -> Value {
+        if (a.size() < 2) return {};
+        // Only a numbered built-in (held for the movie's life) is kept here.
+        Value native = native_fn(I, I.to_number(a[0]), I.to_number(a[1]));
+        if (!native.is_object() || std::none_of(I.numbered_.begin(), I.numbered_.end(),
+                                                [&](const auto& e) { return e.second == native.o; }))
+            native = Value();
+        Function* made = I.new_native("", [native](Interp& I, const Value& self, Args& args) -> Value {
+            return I.call(native, self, args);
+        });
+        Object* proto = I.new_object();
+        proto->put("constructor", Value(made), DontEnum);
+        made->put("prototype", Value(proto), DontEnum | DontDelete);
+        Function* inner = as_function(native);
+        if (inner && inner->construct)
+            made->construct = [inner, made](Interp& I, const Value& self, Args& args) -> Value {
+                Value obj = inner->construct(I, self, args);
+                Value p = I.get_member(Value(made), "prototype");
+                if (obj.is_object()) obj.o->proto = p.is_object() ? p.o : nullptr;
+                return obj;
+            };
+        return Value(made);
+    });
     // AsBroadcaster: listeners for Key, Mouse, Stage and the movie's own objects.
     Function* bc = I.new_native("AsBroadcaster", [](Interp&, const Value&, Args&) -> Value { return {}; });
     bc->construct = [](Interp& I, const Value&, Args&) -> Value { return Value(I.new_object()); };
@@ -318,6 +324,40 @@ void Builtins::globals() {
         return {};
     });
     I.pinned_.push_back(bc);
+}
+
+void Builtins::number_natives() {
+    // A holder's members are taken as installed, whatever version flags hide them.
+    auto own = [](Object* o, const std::string& name) -> Property* { return o ? o->find_own(name) : nullptr; };
+    for (const NumberedNatives& row : numbered_natives()) {
+        Object* holder = global;
+        for (size_t pos = 0, end; holder && *row.holder && pos <= std::strlen(row.holder); pos = end + 1) {
+            const std::string path = row.holder;
+            end = path.find('.', pos);
+            if (end == std::string::npos) end = path.size();
+            Property* p = own(holder, path.substr(pos, end - pos));
+            holder = p && p->value.is_object() ? p->value.o : nullptr;
+        }
+        if (!holder) continue;
+        uint32_t index = static_cast<uint32_t>(row.first);
+        const std::string names = row.names;
+        for (size_t pos = 0; pos <= names.size();) {
+            size_t end = names.find(',', pos);
+            if (end == std::string::npos) end = names.size();
+            Property* p = own(holder, names.substr(pos, end - pos));
+            const uint32_t key = static_cast<uint32_t>(row.cls) << 16 | index;
+            if (row.accessors) {
+                if (p && p->getter) I.numbered_[key] = p->getter;
+                if (p && p->setter) I.numbered_[key + 1] = p->setter;
+                index += 2;
+            } else {
+                if (p && p->value.is_object()) I.numbered_[key] = p->value.o;
+                index += 1;
+            }
+            pos = end + 1;
+        }
+    }
+    for (auto& [key, fn] : I.numbered_) I.pinned_.push_back(fn);
 }
 
 }  // namespace swf::avm1

@@ -269,7 +269,9 @@ void Builtins::loading_methods(Object* proto,
     auto start = [deliver](Interp& I, const Value& url, const Value& target) -> bool {
         if (!target.is_object()) return false;
         I.set_member(target, "loaded", Value(false));
+        // The byte counts are the object's own from the start, the total not yet known.
         I.set_member(target, "_bytesLoaded", Value(0));
+        I.set_member(target, "_bytesTotal", Value());
         later(I, deliver, {target, Value(I.to_string(url))});
         return true;
     };
@@ -430,9 +432,11 @@ void Builtins::connections() {
         if (!self.is_object() || a.size() < 2 || !a[0].is_string() || a[0].s.empty() || !a[1].is_string() ||
             a[1].s.empty())
             return Value(false);
-        static const char* reserved[] = {"send", "connect", "close", "allowDomain", "allowInsecureDomain", "domain"};
+        // The object's own method names (and onStatus) are refused, in any case.
+        static const char* reserved[] = {"send",   "connect",     "close", "allowDomain", "allowInsecureDomain",
+                                         "domain", "onStatus"};
         for (const char* r : reserved)
-            if (a[1].s == r) return Value(false);
+            if (iequals(a[1].s, r)) return Value(false);
         std::string key = connection_key(a[0].s);
         Array* list = I.new_array();
         for (size_t i = 2; i < a.size(); ++i) list->items.push_back(amf_copy(I, a[i]));
@@ -523,8 +527,9 @@ void Builtins::connections() {
     // video is decoded here: a found stream starts and fills its buffer at
     // the end of the frame and its time stays 0; a missing one is not found.
     Object* nsp = make_proto(I.object_proto_);
-    // The stream properties join the prototype with the first stream made on
-    // a connection; a stream without one answers undefined.
+    // The stream properties join the prototype a stream is made with (the
+    // constructor's at the time) once a stream is made on a connected
+    // NetConnection; a stream without one answers undefined.
     auto stream_props = std::make_shared<std::vector<std::pair<std::string, Function*>>>();
     for (auto [name, value] : {std::pair{"time", 0.0}, std::pair{"bufferLength", 0.0}, std::pair{"bufferTime", 0.1},
                                std::pair{"bytesLoaded", 0.0}, std::pair{"bytesTotal", 0.0},
@@ -538,13 +543,15 @@ void Builtins::connections() {
         I.pinned_.push_back(g);
         stream_props->emplace_back(name, g);
     }
-    ctor("NetStream", nsp, [nsp, stream_props](Interp& I, const Value& self, Args& a) -> Value {
+    ctor("NetStream", nsp, [stream_props](Interp& I, const Value& self, Args& a) -> Value {
         if (!self.is_object() || !arg(a, 0).is_object()) return {};
         if (!I.instance_of(a[0], I.get_member(Value(I.global()), "NetConnection").o)) return {};
         self.o->put("__connection", a[0], DontEnum);
+        Object* proto = self.o->proto;
+        if (!proto || !I.to_boolean(I.get_member(a[0], "isConnected"))) return {};
         for (auto& [name, getter] : *stream_props) {
-            if (nsp->find_own(name)) continue;
-            Property& p = nsp->put(name, Value(), DontEnum);
+            if (proto->find_own(name)) continue;
+            Property& p = proto->put(name, Value(), DontEnum);
             p.getter = getter;
         }
         return {};
@@ -706,17 +713,24 @@ void Builtins::loaders() {
         for (auto& [name, value] : decode_variables(text)) I.set_member(self, name, Value(value));
     };
     def(lvp, "decode", [decode](Interp& I, const Value& self, Args& a) -> Value {
-        if (!self.is_object() || a.empty()) return {};
+        if (a.empty()) return Value(false);
+        if (!self.is_object()) return {};
         decode(I, self, I.to_string(a[0]));
         return {};
     });
     def(lvp, "toString", [](Interp& I, const Value& self, Args&) -> Value {
         if (!self.is_object()) return {};
-        // The variables as a for-in loop visits them: newest first.
+        // The variables as a for-in loop visits them (newest first), each
+        // name and value through _global.escape as the movie has it.
+        Value escape = I.get_member(Value(I.global()), "escape");
+        auto escaped = [&](const Value& v) {
+            Args a{v};
+            return I.to_string(as_function(escape) ? I.call(escape, Value(I.global()), a) : Value(url_escape(I.to_string(v))));
+        };
         std::string out;
         for (const std::string& n : enumerable_names(I, self.o)) {
             if (!out.empty()) out += '&';
-            out += url_escape(n) + "=" + url_escape(I.to_string(I.get_member(self, n)));
+            out += escaped(Value(n)) + "=" + escaped(I.get_member(self, n));
         }
         return Value(out);
     });

@@ -99,8 +99,16 @@ void Builtins::object_and_function() {
         if (!a.empty()) return a[0];
         return Value(I.heap().make<Object>(Object::Kind::Plain, nullptr));
     };
-    Function* fctor = ctor("Function", fp, fn_call, fn_call);
-    (void)fctor;
+    // new Function() is a plain object of Function's: its prototype, its __constructor__.
+    Function* fctor = ctor("Function", fp, fn_call, nullptr);
+    fctor->construct = [fctor](Interp& I, const Value&, Args&) -> Value {
+        Object* o = I.new_object();
+        Value proto = I.get_member(Value(fctor), "prototype");
+        o->proto = proto.is_object() ? proto.o : nullptr;
+        o->put("__constructor__", Value(fctor), DontEnum);
+        if (I.version() < 7) o->put("constructor", Value(fctor), DontEnum);
+        return Value(o);
+    };
     def(fp, "call", [](Interp& I, const Value& self, Args& a) -> Value {
         Value thisv = arg(a, 0);
         Args rest(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
@@ -115,7 +123,6 @@ void Builtins::object_and_function() {
         if (thisv.is_nullish()) thisv = Value(I.global());
         return I.call(self, thisv, rest);
     });
-    def(fp, "toString", [](Interp&, const Value&, Args&) -> Value { return Value("[type Function]"); });
 }
 
 }  // namespace swf::avm1

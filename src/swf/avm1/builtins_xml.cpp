@@ -464,6 +464,15 @@ void Builtins::xml() {
     });
     xp->put("contentType", Value("application/x-www-form-urlencoded"), DontEnum);
     xp->put("ignoreWhite", Value(false), DontEnum);
+    // loaded is the prototype's accessor: a document keeps it as no property of its own.
+    Property& loaded = xp->put("loaded", Value(), DontEnum);
+    loaded.getter = I.new_native("loaded", [](Interp& I, const Value& self, Args&) -> Value {
+        return self.is_object() ? I.get_member(self, "__loaded") : Value();
+    });
+    loaded.setter = I.new_native("loaded", [](Interp&, const Value& self, Args& a) -> Value {
+        if (self.is_object()) self.o->put("__loaded", arg(a, 0), DontEnum);
+        return {};
+    });
     loading_methods(xp, [X](Interp& I, const Value& self, const Value& data) {
         // The default onData: the text becomes the document.
         XmlNode* n = xml_node(self);

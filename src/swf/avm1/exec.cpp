@@ -89,6 +89,8 @@ void Interp::define_function(Frame& f, size_t& pc, size_t end, const uint8_t* p,
     fn->name = name;
     fn->v2 = v2;
     fn->version = version_;
+    // A function is an object Function made: its constructor is Function.
+    if (Property* c = function_proto_->find_own("constructor")) fn->put("constructor", c->value, DontEnum);
     if (v2) {
         if (i + 3 > payload_end) return fail();
         fn->register_count = p[i];
@@ -921,7 +923,8 @@ Flow ActionRun::target_path() {
 Flow ActionRun::define_local() {
     Value v = pop();
     std::string name = I.to_string(pop());
-    if (f.locals) f.locals->put(name, v);
+    // A function's declared locals cannot be deleted.
+    if (f.locals) f.locals->put(name, v, DontDelete);
     else if (f.target) I.set_member(Value(f.target), name, v);
     else I.global_->put(name, v);
     return Flow::Go;
@@ -931,7 +934,7 @@ Flow ActionRun::define_local2() {
     std::string name = I.to_string(pop());
     Object* where = f.locals ? f.locals : f.target;
     // One seen through the prototypes counts as defined too.
-    if (where && !I.has_property(where, name)) where->put(name, Value());
+    if (where && !I.has_property(where, name)) where->put(name, Value(), where == f.locals ? DontDelete : 0);
     return Flow::Go;
 }
 
@@ -951,9 +954,9 @@ Flow ActionRun::delete_member() {
             }
         }
         if (!ok) ok = obj.o->remove(name);
-    } else if (I.version_ <= 6) {
+    } else if (I.version_ <= 6 && obj.is_undefined()) {
         // Without an object, older movies delete the variable the name
-        // leads to, as Delete2 does.
+        // leads to, as Delete2 does; a primitive in its place deletes nothing.
         ok = I.delete_variable(f, name);
     }
     push(Value(ok));

@@ -338,6 +338,8 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         break;
     default: return {};
     }
+    // A primitive's __proto__ is its wrapper class's prototype.
+    if (!o && name == "__proto__") return Value(start);
     if (o) {
         if (name == "__proto__") {
             // super stands for its prototype: its __proto__ is that prototype's.
@@ -475,7 +477,11 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         }
     }
     Object* holder = nullptr;
-    Property* p = lookup(o, name, &holder);
+    // An own property the version hides is still the one a set lands on:
+    // it takes the value and shows again (below), whatever the prototypes hold.
+    Property* hidden_own = o->find_own(name);
+    if (hidden_own && !(hidden_own->flags > 7 && hidden_in_version(hidden_own->flags, version_))) hidden_own = nullptr;
+    Property* p = hidden_own ? nullptr : lookup(o, name, &holder);
     if (p && (p->getter || p->setter)) {
         Watch& w = *holder->watch_entry(name, true);
         if (p->setter && virtual_allowed(w)) {
@@ -493,9 +499,13 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         p->value = v;
         return;
     }
-    // Setting a property hidden from this version brings it back.
+    // Setting a property hidden from this version brings it back as a
+    // plain value.
     Property& np = o->put(name, v);
-    if (np.flags > 7 && hidden_in_version(np.flags, version_)) np.flags &= DontEnum | DontDelete | ReadOnly;
+    if (np.flags > 7 && hidden_in_version(np.flags, version_)) {
+        np.flags &= DontEnum | DontDelete | ReadOnly;
+        np.getter = np.setter = nullptr;
+    }
 }
 
 bool Interp::instance_of(const Value& v, Object* ctor) {
@@ -580,14 +590,16 @@ size_t Interp::memory_held() {
     return bytes;
 }
 
-void Interp::run(std::span<const uint8_t> code, Object* clip) {
-    run(std::make_shared<const std::vector<uint8_t>>(code.begin(), code.end()), clip);
+void Interp::run(std::span<const uint8_t> code, Object* clip, int version) {
+    run(std::make_shared<const std::vector<uint8_t>>(code.begin(), code.end()), clip, 0, version);
 }
 
-void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry) {
+void Interp::run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry, int version) {
     if (!code || entry > code->size()) return;
     bool outer = depth_ == 0;
     if (!enter_run()) return;
+    Restore<int> rv(version_);
+    if (version) version_ = version;
     Frame f;
     f.code = std::move(code);
     f.scope = {global_};
@@ -670,6 +682,9 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
 
     Array* arguments = new_array(args);
     arguments->put("callee", Value(fn), DontEnum);
+    // The function whose code made the call; null from a timeline's code.
+    Function* calling = frame_ ? frame_->callee : nullptr;
+    arguments->put("caller", calling ? Value(static_cast<Object*>(calling)) : Value::null(), DontEnum);
     Object* super_obj = nullptr;
     auto make_super = [&]() -> Object* {
         if (!super_obj) {

@@ -115,6 +115,19 @@ public:
     virtual void remove_clip(Object* clip) {}
     virtual void start_drag(Object* clip, std::vector<Value>& args) {}
     virtual void stop_drag() {}
+    // flash.geom.Transform's view of a clip: its matrix (a, b, c, d, then tx,
+    // ty in pixels) and colour transform (the four multipliers as fractions,
+    // then the four offsets), its own or concatenated with its parents' up
+    // to the stage; pixel_bounds its box on the stage (x, y, width, height).
+    // False when clip is no live clip.
+    struct ClipTransform {
+        double matrix[6] = {1, 0, 0, 1, 0, 0};
+        double color[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+        double pixel_bounds[4] = {0, 0, 0, 0};
+    };
+    virtual bool clip_transform(Object* clip, bool concatenated, ClipTransform& out) { return false; }
+    // Sets the clip's own matrix or colour transform (null: leaves it).
+    virtual void set_clip_transform(Object* clip, const double* matrix, const double* color) {}
     // The text of the static texts placed in clip, a line end between lines (TextSnapshot).
     virtual Value static_text(Object* clip) { return {}; }
     // Key state for Key.isDown / Key.getCode (Flash key codes).
@@ -146,8 +159,10 @@ public:
     // and button actions). Damaged bytes end the block; nothing throws out.
     // The block starts at `entry`: the bytes before it are earlier blocks'
     // that a jump back can land in, to run on to the end of that block.
-    void run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry = 0);
-    void run(std::span<const uint8_t> code, Object* clip);
+    // version: the SWF version of the movie the bytes come from (a loaded
+    // movie's code runs by its own rules); 0 is the interpreter's.
+    void run(std::shared_ptr<const std::vector<uint8_t>> code, Object* clip, size_t entry = 0, int version = 0);
+    void run(std::span<const uint8_t> code, Object* clip, int version = 0);
 
     // A host clip object (MovieClip prototype), handle is the host's.
     Object* make_clip(void* handle);
@@ -288,10 +303,13 @@ private:
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    std::vector<Object*> filter_protos_;  // the flash.filters classes' prototypes
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
     Object* registered_ = nullptr;  // symbol name -> constructor
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     Object* text_format_methods_ = nullptr;  // the host's TextFormat methods: each instance's own
+    // ASnative(class, index) -> the built-in, as installed (class << 16 | index).
+    std::unordered_map<uint32_t, Object*> numbered_;
     int next_interval_ = 1;
     uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 };

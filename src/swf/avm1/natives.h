@@ -43,6 +43,19 @@ struct Native {
 // The ASSetPropFlags bits that hide a property from movies older than `since`.
 uint16_t version_flags(int since);
 
+// The player's built-ins by number, as ASnative(class, index) names them:
+// each row gives the functions of one class from index `first` on, found by
+// name on the object at `holder` (a dotted path from _global; empty: _global
+// itself). Accessor rows take two indices per name, the getter and the setter.
+struct NumberedNatives {
+    int cls;
+    int first;
+    const char* holder;
+    const char* names;  // comma-separated
+    bool accessors = false;
+};
+std::span<const NumberedNatives> numbered_natives();
+
 // Puts the rows on `on` (a prototype or a class object) as native functions.
 void declare(Interp& I, Object* on, std::span<const Native> rows);
 

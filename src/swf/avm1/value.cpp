@@ -40,17 +40,32 @@ std::string number_to_string(double d) {
         std::snprintf(buf, sizeof buf, "%.0f", d);
         return buf;
     }
+    // 15 significant digits; plain decimals from 1e-5 up to 1e15, the
+    // exponent form outside ("1.5e-6", "1e+21").
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
+    std::snprintf(buf, sizeof buf, "%.14e", d);
     std::string s = buf;
+    const bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
     size_t e = s.find('e');
-    if (e == std::string::npos) return s;
-    // "1e-07" -> "1e-7", "1.5e+21" stays.
-    std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-    char sign = exp[0];
-    std::string digits = exp.substr(1);
-    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
-    return mant + "e" + sign + digits;
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    const int exp = std::atoi(s.c_str() + e + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    if (exp >= -5 && exp < 15) {
+        if (exp < 0) {
+            out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+        } else {
+            const size_t whole = static_cast<size_t>(exp) + 1;
+            if (digits.size() <= whole) out = digits + std::string(whole - digits.size(), '0');
+            else out = digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += std::string("e") + (exp < 0 ? "-" : "+") + std::to_string(std::abs(exp));
+    }
+    return negative ? "-" + out : out;
 }
 
 std::string number_to_radix(double d, int radix) {
@@ -91,6 +106,8 @@ size_t scan_decimal(const std::string& s, size_t i, double& out) {
         if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
             while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
             i = j;
+        } else if (j == s.size()) {
+            i = j;  // an exponent mark at the very end without digits counts for nothing: "2e", "-5e+"
         }
     }
     out = std::strtod(s.substr(start, i - start).c_str(), nullptr);
@@ -112,8 +129,9 @@ double string_to_number(const std::string& s, int version) {
     size_t e = n;
     if (i == e) return NAN;
     std::string t = s.substr(i, e - i);
-    if (version >= 6 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        // A sign may follow the prefix: "0x-10" is -16.
+    if (version >= 6 && i == 0 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        // A sign may follow the prefix: "0x-10" is -16. White space before
+        // the prefix makes it no hex number (NaN).
         const bool negative = t[2] == '-';
         const size_t digits = (t[2] == '-' || t[2] == '+') ? 3 : 2;
         if (digits == t.size()) return NAN;

@@ -1,32 +1,31 @@
 // The scanline rasterizer.
 //
-// How it works. Every pixel is a cell; coordinates are fixed point with 8
-// fraction bits (256 steps a pixel). An edge is cut into pieces that each lie
-// inside one cell. For a piece that enters the cell at (fx0, fy0) and leaves at
-// (fx1, fy1), both measured from the cell's top-left corner in 1/256 pixel,
-// the cell records
-//   cover += fy1 - fy0                  (the winding the edge adds to every
-//                                        pixel to the right of this cell)
-//   area  += (fy1 - fy0) * (fx0 + fx1)  (twice the part of that winding the
-//                                        cell itself does not get, because
-//                                        the edge lies inside it)
-// Both are exact integers. Sweeping a row from the left with `acc`, the sum of
-// the covers of the cells passed so far, a cell's signed winding times its
-// covered area is (acc + cover) * 512 - area in units of 1/131072 pixel, and
-// every pixel between two cells has acc * 512. The non-zero rule takes the
-// absolute value, clamped to one full pixel; overlapping windings therefore
-// stay fully covered and opposite windings cancel to a hole. The even-odd
-// rule folds the value modulo two full windings instead. Cells are kept
-// unordered while edges come in, then sorted by row and column; rows come out
-// as runs (spans) of equal coverage, so long interiors cost one span.
+// How it works. Every pixel is a cell; coordinates are in 1/256 pixel. A
+// cell records
+//   cover: the winding its edges add to it and to every pixel on its right,
+//          in 1/256 of a full winding,
+//   area:  twice the part of that winding the cell itself does not get,
+//          times 256 (kept for edges that lie inside a cell; the sampling
+//          modes below add none).
+// Sweeping a row from the left with `acc`, the sum of the covers of the
+// cells passed so far, a cell's signed winding times its covered part is
+// (acc + cover) * 512 - area in units of 1/131072 pixel, and every pixel
+// between two cells has acc * 512. The non-zero rule takes the absolute
+// value, clamped to one full pixel; overlapping windings therefore stay
+// fully covered and opposite windings cancel to a hole. The even-odd rule
+// folds the value modulo two full windings instead. Cells are kept unordered
+// while edges come in, then sorted by row and column; rows come out as runs
+// (spans) of equal coverage, so long interiors cost one span.
 //
-// Without anti-aliasing the same cells are used differently: an edge adds a
-// full cover of +-256 and no area at the first pixel of each row whose centre
-// lies on or to the right of the edge's crossing of that row's centre line,
-// so each pixel ends up fully in or out by its centre.
+// Anti-aliased, a pixel is four samples in the standard 4x multisample
+// pattern, one on each quarter row (docs/rendering.md): an edge adds a
+// quarter cover at the first pixel of each quarter row whose sample lies on
+// or to the right of the edge's crossing of that row. Without anti-aliasing
+// an edge adds a full cover at the first pixel of each row whose centre lies
+// on or to the right of the edge's crossing of the row's centre line, so each
+// pixel ends up fully in or out by its centre.
 //
-// Robustness: edges are clipped in double precision against the clip box
-// before they become fixed point. Parts above or below are dropped (they add
+// Robustness: edges are clipped in double precision against the clip box. Parts above or below are dropped (they add
 // no cover to visible rows), parts to the left become vertical edges on the
 // left border (same cover, full area) and parts to the right become vertical
 // edges on the right border (outside every visible cell). Non-finite
@@ -56,37 +55,14 @@ inline int64_t floor_div(int64_t a, int64_t b) {
 
 inline double clamp_huge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
-// std::isfinite and std::lround without the library calls they become in
-// the 32-bit Windows build (the same results; lround32 for |v| < 2^31).
+// std::isfinite without the library call it becomes in the 32-bit Windows
+// build (the same results).
 inline bool finite(double v) { return v - v == 0; }
-inline int lround32(double v) {
+// floor(v) for |v| < 2^31, without the library call.
+inline int floor32(double v) {
     const int t = int(v);
-    const double f = v - double(t);
-    return t + (f >= 0.5) - (f <= -0.5);
+    return t - (double(t) > v);
 }
-
-// floor((n0 + k * step) / d) for k = 0, 1, 2, ... (d > 0), one division to
-// start and none per step: the crossings of an edge with successive row or
-// column boundaries (64-bit divisions are slow, in 32-bit code above all).
-struct FloorSteps {
-    int64_t q, r, dq, dr, d;
-    FloorSteps(int64_t n0, int64_t step, int64_t d_) : d(d_) {
-        q = floor_div(n0, d);
-        r = n0 - q * d;
-        dq = floor_div(step, d);
-        dr = step - dq * d;
-    }
-    int next() {
-        const int v = int(q);
-        q += dq;
-        r += dr;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
-        return v;
-    }
-};
 
 }  // namespace
 
@@ -277,113 +253,16 @@ void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
         if (tr > 0.0 && tr < 1.0) ts[n++] = tr;
     }
     ts[n++] = 1.0;
-    auto fix = [](double v) { return lround32(v); };
     double px = std::clamp(ax, left, right), py = ay;
     for (int i = 1; i < n; ++i) {
         double t = ts[i];
         double x = (t == 1.0) ? bx : ax + (bx - ax) * t;
         double y = (t == 1.0) ? by : ay + (by - ay) * t;
         double qx = std::clamp(x, left, right), qy = std::clamp(y, top, bottom);
-        if (antialias_) fixed_line(fix(px), fix(py), fix(qx), fix(qy));
+        if (antialias_) pattern_samples(px, py, qx, qy);
         else centre_samples(px, py, qx, qy);
         px = qx;
         py = qy;
-    }
-}
-
-// Pieces of one edge between row boundaries. The crossing of each row
-// boundary is a closed form of the end points, so rows outside the window
-// are passed over without changing those inside.
-void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
-    if (y0 == y1) return;
-    int ey0 = y0 >> kShift, ey1 = y1 >> kShift;
-    if (ey0 == ey1) {
-        scanline(ey0, x0, y0 - (ey0 << kShift), x1, y1 - (ey0 << kShift));
-        return;
-    }
-    const int64_t dx = x1 - x0, dy = y1 - y0;
-    int x = x0, y = y0;
-    if (dy > 0) {
-        auto x_at = [&](int yb) { return x0 + int(floor_div(dx * (yb - y0) + dy / 2, dy)); };
-        int ey = ey0;
-        if (window_.y0 > ey0) {
-            ey = std::min(window_.y0, ey1);
-            y = ey << kShift;
-            x = x_at(y);
-        }
-        const int last = std::min(ey1, window_.y1);
-        FloorSteps xs(dx * (int64_t((ey + 1) << kShift) - y0) + dy / 2, dx * kOne, dy);
-        for (; ey < last && ey < ey1; ++ey) {
-            int yb = (ey + 1) << kShift;
-            int xb = x0 + xs.next();
-            scanline(ey, x, y - (ey << kShift), xb, kOne);
-            x = xb;
-            y = yb;
-        }
-        if (ey == ey1) scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
-    } else {
-        auto x_at = [&](int yb) { return x0 + int(floor_div(dx * (int64_t(y0) - yb) + (-dy) / 2, -dy)); };
-        int ey = ey0;
-        if (window_.y1 - 1 < ey0) {
-            ey = std::max(window_.y1 - 1, ey1);
-            y = (ey + 1) << kShift;
-            x = x_at(y);
-        }
-        const int first = std::max(ey1, window_.y0 - 1);
-        FloorSteps xs(dx * (int64_t(y0) - (ey << kShift)) + (-dy) / 2, dx * kOne, -dy);
-        for (; ey > first; --ey) {
-            int yb = ey << kShift;
-            int xb = x0 + xs.next();
-            scanline(ey, x, y - (ey << kShift), xb, 0);
-            x = xb;
-            y = yb;
-        }
-        if (ey == ey1) scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
-    }
-}
-
-// Pieces of one edge inside row `ey`; fy0 and fy1 are in [0, 256].
-void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
-    if (fy0 == fy1) return;
-    if (ey < window_.y0 || ey >= window_.y1) return;
-    int ex0 = x0 >> kShift, ex1 = x1 >> kShift;
-    int fx0 = x0 - (ex0 << kShift), fx1 = x1 - (ex1 << kShift);
-    if (ex0 == ex1) {
-        add_cell(ex0, ey, fy1 - fy0, (fx0 + fx1) * (fy1 - fy0));
-        return;
-    }
-    const int64_t dx = x1 - x0, dy = fy1 - fy0;
-    // The row position where the edge crosses column boundary xb is
-    // fy0 + floor((2 dy (xb - x0) + |dx|) / (2 |dx|)) (with the sign of dx
-    // folded in); successive boundaries step it by 2 dy kOne.
-    const int64_t sign = dx < 0 ? -1 : 1;
-    auto ys_from = [&](int64_t xb) { return FloorSteps(2 * sign * dy * (xb - x0) + sign * dx, 2 * dy * kOne, 2 * sign * dx); };
-    if (dx > 0) {
-        int xb = (ex0 + 1) << kShift;
-        FloorSteps ys = ys_from(xb);
-        int yb = fy0 + ys.next();
-        add_cell(ex0, ey, yb - fy0, (fx0 + kOne) * (yb - fy0));
-        int y = yb;
-        for (int ex = ex0 + 1; ex < ex1; ++ex) {
-            xb += kOne;
-            yb = fy0 + ys.next();
-            add_cell(ex, ey, yb - y, kOne * (yb - y));
-            y = yb;
-        }
-        add_cell(ex1, ey, fy1 - y, fx1 * (fy1 - y));
-    } else {
-        int xb = ex0 << kShift;
-        FloorSteps ys = ys_from(xb);
-        int yb = fy0 + ys.next();
-        add_cell(ex0, ey, yb - fy0, fx0 * (yb - fy0));
-        int y = yb;
-        for (int ex = ex0 - 1; ex > ex1; --ex) {
-            xb -= kOne;
-            yb = fy0 + ys.next();
-            add_cell(ex, ey, yb - y, kOne * (yb - y));
-            y = yb;
-        }
-        add_cell(ex1, ey, fy1 - y, (fx1 + kOne) * (fy1 - y));
     }
 }
 
@@ -407,6 +286,33 @@ void Rasterizer::centre_samples(double x0, double y0, double x1, double y1) {
         if (col >= window_.x1) continue;
         col = std::max(col, window_.x0);
         add_cell(col, row, dir * kOne, 0);
+    }
+}
+
+// Anti-aliased mode: four samples a pixel in the standard 4x multisample
+// pattern, at (3/8, 1/8), (7/8, 3/8), (1/8, 5/8) and (5/8, 7/8) of the
+// pixel: each on a row of its own (sample row j of pixel row j / 4). An
+// edge adds a quarter cover, no area, at the first pixel whose sample on
+// that row lies on or right of the edge's crossing of it; the crossings are
+// closed forms of the end points, as in the aliased mode.
+void Rasterizer::pattern_samples(double x0, double y0, double x1, double y1) {
+    constexpr int n = 4;
+    constexpr double step = double(kOne) / n;
+    static const double sample_x[n] = {0.375 * kOne, 0.875 * kOne, 0.125 * kOne, 0.625 * kOne};
+    if (y0 == y1) return;
+    const int dir = y1 > y0 ? 1 : -1;
+    const double ya = std::min(y0, y1), yb = std::max(y0, y1);
+    int first = int(std::ceil((ya - step / 2) / step));
+    int last = int(std::ceil((yb - step / 2) / step)) - 1;
+    first = std::max(first, window_.y0 * n);
+    last = std::min(last, window_.y1 * n - 1);
+    const double slope = (x1 - x0) / (y1 - y0);
+    for (int j = first; j <= last; ++j) {
+        const int row = int(floor_div(j, n));
+        const double xc = x0 + slope * (double(j) * step + step / 2 - y0);
+        const int col = -floor32((sample_x[j - row * n] - xc) * (1.0 / kOne));  // ceil
+        if (col >= window_.x1) continue;
+        add_cell(col, row, dir * (kOne / n), 0);
     }
 }
 

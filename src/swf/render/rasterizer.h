@@ -103,9 +103,8 @@ private:
         int area;   // sum of dy * (fx_start + fx_end)
     };
     void clipped_line(double x0, double y0, double x1, double y1);
-    void fixed_line(int x0, int y0, int x1, int y1);
-    void scanline(int ey, int x0, int fy0, int x1, int fy1);
     void centre_samples(double x0, double y0, double x1, double y1);
+    void pattern_samples(double x0, double y0, double x1, double y1);
     void add_cell(int x, int y, int cover, int area);
 
     IntRect clip_;    // edges are cut here in double precision

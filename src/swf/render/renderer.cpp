@@ -466,11 +466,11 @@ struct Renderer::Impl {
         if (f.type == Type::Solid) {
             p.set_solid(f.color, cx);
         } else if (f.is_gradient() && !cache_paths) {
-            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse());
+            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse(), !aa);
         } else if (f.is_gradient()) {
             auto [it, fresh] = luts.try_emplace(LutKey{&f, cx});
             if (fresh) build_gradient_lut(f.gradient, cx, it->second);
-            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse());
+            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse(), !aa);
         } else if (f.is_bitmap() && f.bitmap) {
             bool smooth = quality == Quality::Best || (aa && f.bitmap_smooth);
             p.set_bitmap(*f.bitmap, f.bitmap_repeat, smooth, cx, (t * to_transform(f.matrix)).inverse());

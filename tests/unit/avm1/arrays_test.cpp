@@ -166,13 +166,13 @@ TEST(Globals, AsNativeMathAndTheBareGlobal) {
 
 // ASnative(101, n): Object.prototype's methods by number, SWF 5 too (where
 // the prototype hides hasOwnProperty): o = {a: 1}; f = ASnative(101, n);
-// f.call(o, "a").
+// f.call(o, "a"). (101, 8 is Object.registerClass; 50 is no built-in.)
 TEST(Globals, AsNativeObjectMethodsInEveryVersion) {
     struct Case {
         int index;
         const char* want;
     };
-    const Case cases[] = {{5, "true"}, {7, "true"}, {6, "false"}, {8, "undefined"}};
+    const Case cases[] = {{5, "true"}, {7, "true"}, {6, "false"}, {50, "undefined"}};
     for (int version : {5, 6, 8}) {
         for (const Case& c : cases) {
             w::Actions a;

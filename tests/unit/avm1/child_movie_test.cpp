@@ -86,11 +86,12 @@ TEST(ChildMovies, LoadedChildPlaysInTheTargetClipUntilUnloaded) {
     // Nothing is loaded during the call: the load is done before the next
     // frame, whose pass runs the child's first frame in the clip that keeps
     // its name and place but not its variables or children (whose unload
-    // handlers run); _root is still the parent's.
+    // handlers run); _root is still the parent's. The child's code runs by
+    // its own SWF 6 rules: the missing variable joins as "".
     EXPECT_EQ(p->take_trace_output(), (Lines{"asked old"}));
     p->advance();
     EXPECT_EQ(p->take_trace_output(),
-              (Lines{"old unloaded", "child sprite", "child 1 holder 30 undefined _level0 1"}));
+              (Lines{"old unloaded", "child sprite", "child 1 holder 30  _level0 1"}));
     p->advance();
     EXPECT_EQ(p->take_trace_output(), (Lines{"child 2 2"}));
     p->advance();
@@ -181,7 +182,7 @@ TEST(ChildMovies, MovieClipLoaderHearsEachStepInFlashOrder) {
     EXPECT_EQ(p->take_trace_output(),
               (Lines{"onLoadStart _level0.holder", "onLoadProgress _level0.holder " + bytes + " " + bytes,
                      "onLoadComplete _level0.holder 0 undefined", "child sprite",
-                     "child 1 holder 0 undefined _level0 1", "onLoadInit _level0.holder 1"}));
+                     "child 1 holder 0  _level0 1", "onLoadInit _level0.holder 1"}));
     p->advance();
     EXPECT_EQ(p->take_trace_output(), (Lines{"child 2 2"}));
 }

@@ -297,6 +297,19 @@ TEST(Drawing, GradientMatrixObjectsAndOddRatios) {
     // NaN passes as ratio 0; fractions are cut.
     EXPECT_EQ(plain->gradient.records[0].ratio, 0);
     EXPECT_EQ(plain->gradient.records[1].ratio, 12);
+    // Scale and skew are kept in 16.16 fixed point, cut toward zero: a 200 px
+    // box turned by 45 degrees has terms of +-0.0863167 = +-5656.85 / 65536.
+    auto turned_shape = drawn_with([](w::Actions& a) {
+        call_with(a, "beginGradientFill", {str("radial"), nums({0, 0xFFFFFF}), nums({100, 100}), nums({0, 255}),
+                                           box(100, 100, 200, 200, M_PI / 4)});
+    });
+    auto turned = first_fill(turned_shape);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->matrix.a, 5656 / 65536.0);
+    EXPECT_EQ(turned->matrix.b, 5656 / 65536.0);
+    EXPECT_EQ(turned->matrix.c, -5656 / 65536.0);
+    EXPECT_EQ(turned->matrix.d, 5656 / 65536.0);
+    EXPECT_DOUBLE_EQ(turned->matrix.tx, 200 * 20);
 }
 
 TEST(Drawing, LineGradientStyleGivesTheStrokeInForceAFill) {

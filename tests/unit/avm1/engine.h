@@ -76,6 +76,19 @@ inline w::Actions traced(w::Actions a) {
     return a;
 }
 
+// Pushes the value of a dotted path ("a.b.c"): a variable, then its members.
+inline w::Actions& path(w::Actions& a, const std::string& dotted) {
+    bool first = true;
+    for (size_t pos = 0; pos <= dotted.size();) {
+        size_t end = dotted.find('.', pos);
+        if (end == std::string::npos) end = dotted.size();
+        a.push(S(dotted.substr(pos, end - pos))).op(first ? "GetVariable" : "GetMember");
+        first = false;
+        pos = end + 1;
+    }
+    return a;
+}
+
 // A sprite of these tags, closed by a ShowFrame.
 inline w::Tag sprite_of(uint16_t id, std::vector<w::Tag> tags) {
     w::Sprite s;

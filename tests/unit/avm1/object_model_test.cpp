@@ -197,6 +197,8 @@ TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
          {"true", "5", "undefined"}, {"true", "5", "undefined"}},
         {"Delete2 of a name", [](w::Actions& a) { a.push(S("v")).op("Delete2"); }, {"true", "undefined", "5"},
          {"true", "undefined", "5"}},
+        {"a primitive and a path", [](w::Actions& a) { a.push({S("string"), S("p.b")}).op("Delete"); },
+         {"false", "5", "5"}, {"false", "5", "5"}},
     };
     for (const Case& c : cases) {
         for (int version : {5, 6, 7, 8}) {
@@ -208,6 +210,95 @@ TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
             script.push(S("p")).op("GetVariable").push(S("b")).op("GetMember").op("Trace");
             auto p = one_frame_player(script, version);
             EXPECT_EQ(p->take_trace_output(), version < 7 ? c.before_7 : c.from_7) << c.what << ", SWF " << version;
+        }
+    }
+}
+
+TEST(ObjectModel, AFunctionsDeclaredLocalsCannotBeDeleted) {
+    // e = "outer"; function f(p) { var e = "inner"; var u; trace(delete e); trace(delete u);
+    // trace(delete e); trace(e) }  f(1); trace(e)
+    w::Actions body;
+    body.push({S("e"), S("inner")}).op("DefineLocal").push(S("u")).op("DefineLocal2");
+    body.push(S("e")).op("Delete2").op("Trace").push(S("u")).op("Delete2").op("Trace");
+    body.push(S("e")).op("Delete2").op("Trace").push(S("e")).op("GetVariable").op("Trace");
+    w::Actions a;
+    a.push({S("e"), S("outer")}).op("SetVariable");
+    a.defineFunction("f", {"p"}, body);
+    a.push({I(1), I(1), S("f")}).op("CallFunction").op("Pop");
+    a.push(S("e")).op("GetVariable").op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"false", "false", "false", "inner", "outer"})) << "SWF " << version;
+    }
+}
+
+TEST(ObjectModel, ASetLandsOnAHiddenOwnPropertyAndShowsIt) {
+    // proto has an accessor m (its setter traces "setter"); o = {m: 1} over it;
+    // ASSetPropFlags(o, "m", flag) hides o.m from this version; o.m reads the
+    // accessor; o.m = 2 sets o's own again, which shows.
+    struct Case {
+        int version;
+        int flag;
+    } cases[] = {{6, 0x100}, {6, 0x400}, {7, 0x1000}, {8, 0x4000}};
+    for (const Case& c : cases) {
+        w::Actions setter, getter;
+        setter.push(S("setter")).op("Trace");
+        getter.push(S("got")).op("Return");
+        w::Actions a;
+        a.push(S("proto")).push(I(0)).op("InitObject").op("SetVariable");
+        a.defineFunction("s", {"v"}, setter);
+        a.defineFunction("g", {}, getter);
+        // proto.addProperty("m", g, s)
+        path(path(a, "s"), "g").push({S("m"), I(3)});
+        path(a, "proto").push(S("addProperty")).op("CallMethod").op("Pop");
+        a.push({S("o"), S("m"), I(1), I(1)}).op("InitObject").op("SetVariable");
+        path(a, "o").push({S("__proto__")});
+        path(a, "proto").op("SetMember");
+        a.push({I(c.flag), S("m")});
+        path(a, "o").push({I(3), S("ASSetPropFlags")}).op("CallFunction").op("Pop");
+        path(a, "o.m").op("Trace");
+        path(a, "o").push({S("m"), I(2)}).op("SetMember");
+        path(a, "o.m").op("Trace");
+        Engine e(c.version);
+        EXPECT_EQ(e.run(a), (Lines{"got", "2"})) << "SWF " << c.version << " flag " << c.flag;
+    }
+}
+
+TEST(ObjectModel, FunctionsAreObjectsOfFunction) {
+    // Each line: an expression's value; SWF 6 to 8 alike.
+    struct Case {
+        const char* what;
+        void (*expr)(w::Actions&);
+        const char* want;
+    } cases[] = {
+        {"a script function's own constructor",
+         [](w::Actions& a) { path(a.push({S("constructor"), I(1)}), "f").push(S("hasOwnProperty")).op("CallMethod"); }, "true"},
+        {"is Function", [](w::Actions& a) { path(path(a, "f.constructor"), "Function").op("StrictEquals"); }, "true"},
+        {"a class's own constructor",
+         [](w::Actions& a) { path(a.push({S("constructor"), I(1)}), "Number").push(S("hasOwnProperty")).op("CallMethod"); }, "true"},
+        {"no own toString on Function.prototype",
+         [](w::Actions& a) { path(a.push({S("toString"), I(1)}), "Function.prototype").push(S("hasOwnProperty")).op("CallMethod"); },
+         "false"},
+        {"a function still prints as one", [](w::Actions& a) { path(a.push(S("")), "f").op("Add2"); }, "[type Function]"},
+        {"new Function() is an object", [](w::Actions& a) { a.push({I(0), S("Function")}).op("NewObject").op("TypeOf"); }, "object"},
+        {"with Function.prototype",
+         [](w::Actions& a) {
+             a.push({I(0), S("Function")}).op("NewObject").push(S("__proto__")).op("GetMember");
+             path(a, "Function.prototype").op("StrictEquals");
+         }, "true"},
+        {"a number's __proto__ is Number.prototype",
+         [](w::Actions& a) { path(a.push(I(1)).push(S("__proto__")).op("GetMember"), "Number.prototype").op("StrictEquals"); }, "true"},
+        {"a string's", [](w::Actions& a) { path(a.push(S("s")).push(S("__proto__")).op("GetMember"), "String.prototype").op("StrictEquals"); },
+         "true"},
+    };
+    for (int version : {6, 7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions a;
+            a.defineFunction("f", {}, w::Actions());
+            c.expr(a);
+            a.op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{c.want}) << c.what << ", SWF " << version;
         }
     }
 }

@@ -350,6 +350,36 @@ TEST(Load, LoadVarsDecodesAndPrints) {
     EXPECT_FALSE(s.interp->aborted());
 }
 
+TEST(Load, WhatALoadSetsOnItsTargetAndHowLoadVarsPrints) {
+    Scripts s;
+    auto own = [&](const Value& o, const char* name) { return s.str(s.call(o, "hasOwnProperty", {Value(name)})); };
+    // load puts the byte counts on the object at once; sendAndLoad's target
+    // gets loaded = false as its own, but a document keeps loaded in its
+    // prototype's accessor.
+    Value lv = s.make("LoadVars");
+    s.call(lv, "load", {Value("missing.txt")});
+    EXPECT_EQ(own(lv, "_bytesLoaded") + own(lv, "_bytesTotal"), "truetrue");
+    struct Case {
+        const char* target;
+        const char* own_loaded;
+    } cases[] = {{"Object", "true"}, {"LoadVars", "true"}, {"XML", "false"}};
+    for (const Case& c : cases) {
+        Value target = s.make(c.target);
+        EXPECT_EQ(s.str(s.call(lv, "sendAndLoad", {Value("server"), target})), "true");
+        EXPECT_EQ(own(target, "loaded"), c.own_loaded) << c.target;
+        EXPECT_EQ(s.str(s.get(target, "loaded")), "false") << c.target;
+    }
+    // decode without text answers false.
+    EXPECT_EQ(s.str(s.call(lv, "decode")), "false");
+    // toString escapes through the movie's _global.escape.
+    Value out = s.make("LoadVars");
+    out.o->put("a", Value("&"));
+    s.interp->global()->put("escape", Value(s.interp->new_native("escape", [](Interp&, const Value&, Args&) -> Value {
+        return Value("E");
+    })));
+    EXPECT_EQ(s.str(s.call(out, "toString")), "E=E");
+}
+
 TEST(Load, ByteCountsOutliveDeleteInOnData) {
     Scripts s;
     s.host.files["doc.xml"] = "<r>hi</r>";
@@ -641,6 +671,8 @@ TEST(LocalConnection, NamesAndDeliveryAtTheEndOfTheFrame) {
     } sends[] = {
         {"chan", "hello", true},   {"LOCALHOST:chan", "hello", true}, {"nobody", "hello", true},
         {"chan", "send", false},   {"chan", "", false},               {"", "hello", false},
+        {"chan", "Send", false},   {"chan", "DOMAIn", false},         {"chan", "onStatus", false},
+        {"chan", "ALLOWDOMAIN", false},
     };
     for (const auto& c : sends)
         EXPECT_EQ(s.str(s.call(tx, "send", {Value(c.channel), Value(c.method), Value(7)})), c.accepted ? "true" : "false")

@@ -59,13 +59,14 @@ TEST(PaintPieces, EveryPaintGivesTheSamePixelsWhereverItsSpansAreCut) {
         std::function<void(Painter&)> setup;
     };
     const format::ColorTransform none;
+    for (const bool filtered : {false, true}) {
     const std::vector<Case> cases = {
-        {"linear pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Pad), none, turn); }},
-        {"linear repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Repeat), none, turn); }},
-        {"linear reflect", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Reflect), none, turn); }},
-        {"radial pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Pad), none, turn); }},
-        {"radial repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Repeat), none, turn); }},
-        {"focal", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::FocalGradient, Gradient::Spread::Pad, 0.6), none, turn); }},
+        {"linear pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Pad), none, turn, filtered); }},
+        {"linear repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Repeat), none, turn, filtered); }},
+        {"linear reflect", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Reflect), none, turn, filtered); }},
+        {"radial pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Pad), none, turn, filtered); }},
+        {"radial repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Repeat), none, turn, filtered); }},
+        {"focal", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::FocalGradient, Gradient::Spread::Pad, 0.6), none, turn, filtered); }},
         {"bitmap", [&](Painter& p) { p.set_bitmap(*bm, true, false, none, bitmap_turn); }},
         {"bitmap smoothed", [&](Painter& p) { p.set_bitmap(*bm, true, true, none, bitmap_turn); }},
         {"bitmap clamped", [&](Painter& p) { p.set_bitmap(*bm, false, true, none, bitmap_turn); }},
@@ -80,8 +81,10 @@ TEST(PaintPieces, EveryPaintGivesTheSamePixelsWhereverItsSpansAreCut) {
         for (size_t k = 0; k < cuts.size(); ++k) {
             const Row pieces = paint(c.setup, cuts[k]);
             for (int x = 0; x < 300; ++x)
-                ASSERT_EQ(pieces.px[size_t(x)], whole.px[size_t(x)]) << c.what << ", cut " << k << ", x " << x;
+                ASSERT_EQ(pieces.px[size_t(x)], whole.px[size_t(x)])
+                    << c.what << (filtered ? " (filtered)" : "") << ", cut " << k << ", x " << x;
         }
+    }
     }
 }
 

@@ -57,23 +57,39 @@ TEST(Rasterizer, PixelAlignedSquareIsExactlyFullOrEmpty) {
     }
 }
 
-TEST(Rasterizer, PartialCoverageIsTheCoveredArea) {
+// Whether point (x, y) lies inside the polygon (crossings to its left).
+bool inside(const std::vector<Point>& poly, double x, double y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point a = poly[i], b = poly[j];
+        if ((a.y > y) != (b.y > y) && x > a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y)) in = !in;
+    }
+    return in;
+}
+
+TEST(Rasterizer, PartialCoverageCountsFourSamples) {
+    // Anti-aliased pixels count the samples of the standard 4x multisample
+    // pattern inside the shape: a quarter each.
+    const Point samples[4] = {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
     struct Case {
         const char* name;
         std::vector<Point> polygon;
         int x, y;
-        double area;  // covered fraction of pixel (x, y)
     };
     const Case cases[] = {
-        {"left half", {{2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}}, 2, 1, 0.5},
-        {"top half", {{0, 0}, {4, 0}, {4, 0.5}, {0, 0.5}}, 1, 0, 0.5},
-        {"diagonal half", {{1, 1}, {2, 1}, {2, 2}}, 1, 1, 0.5},
-        {"quarter", {{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}, 0, 0, 0.25},
-        {"thin sliver", {{3, 0}, {3.1, 0}, {3.1, 4}, {3, 4}}, 3, 2, 0.1},
-        {"long shallow edge",
-         {{0, 1}, {4, 1.5}, {4, 2}, {0, 2}}, 2, 1, 1.0 - 0.5 * (0.25 + 0.375)},
+        {"left half", {{2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}}, 2, 1},
+        {"top half", {{0, 0}, {4, 0}, {4, 0.5}, {0, 0.5}}, 1, 0},
+        {"diagonal half", {{1, 1}, {2, 1}, {2, 2}}, 1, 1},
+        {"quarter", {{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}, 0, 0},
+        {"thin sliver between samples", {{3, 0}, {3.1, 0}, {3.1, 4}, {3, 4}}, 3, 2},
+        {"sliver over one sample", {{3.1, 0}, {3.2, 0}, {3.2, 4}, {3.1, 4}}, 3, 2},
+        {"edge just short of the right", {{0, 1}, {0.95, 1}, {0.95, 2}, {0, 2}}, 0, 1},
+        {"long shallow edge", {{0, 1}, {4, 1.5}, {4, 2}, {0, 2}}, 2, 1},
+        {"steep edge", {{1.2, 0}, {1.9, 4}, {0, 4}, {0, 0}}, 1, 2},
     };
     for (const Case& k : cases) {
+        int in = 0;
+        for (Point s : samples) in += inside(k.polygon, k.x + s.x, k.y + s.y);
         for (bool reversed : {false, true}) {
             Rasterizer r;
             r.reset({0, 0, 4, 4}, true);
@@ -81,7 +97,7 @@ TEST(Rasterizer, PartialCoverageIsTheCoveredArea) {
             if (reversed) std::reverse(p.begin(), p.end());
             add_polygon(r, p);
             Coverage c = sweep(r, 4, 4);
-            EXPECT_NEAR(c.at(k.x, k.y), k.area * 255, 1.0) << k.name << (reversed ? " reversed" : "");
+            EXPECT_NEAR(c.at(k.x, k.y), in * 255 / 4.0, 1.0) << k.name << (reversed ? " reversed" : "");
         }
     }
 }

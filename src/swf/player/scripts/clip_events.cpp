@@ -114,7 +114,7 @@ void StageScripts::run_static(uint64_t serial, uint32_t flag) {
         if (!(e.events & flag)) continue;
         Clip* k = stage_.find(serial);
         if (!k) return;
-        interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(*k));
+        interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(*k), stage_.movie_of(*k).header.version);
     }
 }
 
@@ -197,7 +197,7 @@ void StageScripts::fire(Clip& c, uint32_t flag, const char* method) {
             if (e.events & flag) {
                 // Unload runs now, while the clip is still there; the rest queue
                 // behind the running script like frame actions.
-                if (flag == clip_event::Unload) interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c));
+                if (flag == clip_event::Unload) interp_->run(std::span<const uint8_t>(e.actions.bytes), object_of(c), stage_.movie_of(c).header.version);
                 else stage_.queue_actions(c, e.actions);
             }
     }

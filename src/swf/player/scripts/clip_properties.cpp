@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "swf/avm1/internal.h"
+#include "swf/avm1/script_filter.h"
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/player/shape_hit.h"
@@ -482,6 +483,13 @@ Value StageScripts::set_blend_mode(Clip& c, Args& a) {
     return {};
 }
 
+Value StageScripts::get_filters(Clip& c, Args&) { return avm1::filter_objects(*interp_, c.place.filters); }
+
+Value StageScripts::set_filters(Clip& c, Args& a) {
+    c.place.filters = avm1::filter_records(*interp_, a.empty() ? Value() : a[0]);
+    return {};
+}
+
 Value StageScripts::get_lock_root(Clip& c, Args&) { return Value(c.lock_root); }
 
 Value StageScripts::set_lock_root(Clip& c, Args& a) {
@@ -575,6 +583,64 @@ Value StageScripts::set_opaque_background(Clip& c, Args& a) {
     if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.opaque_background = -1;
     else c.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
     return {};
+}
+
+// flash.geom.Transform: matrices in pixels, colours as fractions and offsets.
+bool StageScripts::clip_transform(Object* o, bool concatenated, ClipTransform& out) {
+    Clip* c = clip_of(o);
+    if (!c) return false;
+    format::Matrix m = concatenated ? global_matrix(*c) : c->place.matrix;
+    format::ColorTransform cx = c->place.cxform;
+    // Each step of the concatenation is kept as Flash keeps a colour
+    // transform: 8.8 multipliers and 16-bit offsets, rounded down.
+    if (concatenated)
+        for (const Clip* p = c->parent; p; p = p->parent) {
+            cx = p->place.cxform * cx;
+            for (int i = 0; i < 4; ++i) {
+                cx.mul[i] = static_cast<int16_t>(to_int32(std::floor(cx.mul[i] * 256))) / 256.0;
+                cx.add[i] = static_cast<int16_t>(to_int32(std::floor(cx.add[i])));
+            }
+        }
+    // Flash holds scales and skews in 16.16 fixed point: one a script
+    // computed (a rotation's sine) reads back as that holds it.
+    auto fixed = [](double v) { return std::isfinite(v) ? std::round(v * 65536) / 65536 : v; };
+    const double matrix[6] = {fixed(m.a), fixed(m.b), fixed(m.c), fixed(m.d), m.tx / 20, m.ty / 20};
+    std::copy(matrix, matrix + 6, out.matrix);
+    for (int i = 0; i < 4; ++i) {
+        out.color[i] = cx.mul[i];
+        out.color[i + 4] = cx.add[i];
+    }
+    player::Box b;
+    clip_bounds(*c, global_matrix(*c), b);
+    const double bounds[4] = {b.x0 / 20, b.y0 / 20, (b.x1 - b.x0) / 20, (b.y1 - b.y0) / 20};
+    if (!b.empty()) std::copy(bounds, bounds + 4, out.pixel_bounds);
+    return true;
+}
+
+// Flash keeps a set matrix as its file does (scales and skews in 16.16
+// fixed point, the offsets in whole twips) and a colour transform's
+// multipliers in 8.8 fixed point, its offsets as 16-bit integers; what is
+// not a finite number is 0. A matrix set this way is the clip's own from
+// now on: the timeline no longer moves it.
+void StageScripts::set_clip_transform(Object* o, const double* matrix, const double* color) {
+    Clip* c = clip_of(o);
+    if (!c) return;
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    if (matrix) {
+        auto fixed = [&](double v) { return to_int32(std::round(finite(v) * 65536)) / 65536.0; };
+        auto twips = [&](double v) { return static_cast<double>(to_int32(std::round(finite(v) * 20))); };
+        format::Matrix& m = c->place.matrix;
+        m.a = fixed(matrix[0]), m.b = fixed(matrix[1]), m.c = fixed(matrix[2]), m.d = fixed(matrix[3]);
+        m.tx = twips(matrix[4]), m.ty = twips(matrix[5]);
+        c->script_transform = true;
+    }
+    if (color) {
+        format::ColorTransform& cx = c->place.cxform;
+        for (int i = 0; i < 4; ++i) {
+            cx.mul[i] = static_cast<int16_t>(to_int32(finite(color[i]) * 256)) / 256.0;
+            cx.add[i] = static_cast<int16_t>(to_int32(finite(color[i + 4])));
+        }
+    }
 }
 
 void StageScripts::set_stage_align(const std::string& v) {

@@ -123,6 +123,8 @@ const std::vector<Native>& movie_clip_rows() {
                            return c ? scripts_of(I).swf_version(*c) : Value();
                        }),
         tab_index(DontEnum),
+        // filters reads as copies and is set as copies.
+        clip_property<&S::get_filters, &S::set_filters>("filters", 8),
     };
     return rows;
 }
@@ -131,6 +133,7 @@ const std::vector<Native>& button_rows() {
     static const std::vector<Native> rows = {
         clip_method<&StageScripts::get_depth>("getDepth"),
         tab_index(0),  // enumerated, unlike a clip's
+        clip_property<&StageScripts::get_filters, &StageScripts::set_filters>("filters", 8),
     };
     return rows;
 }

@@ -80,7 +80,8 @@ size_t StageScripts::memory_bytes() {
 }
 
 void StageScripts::run(Clip& clip, const format::ActionBlock& block) {
-    interp_->run(std::make_shared<const std::vector<uint8_t>>(block.bytes), object_of(clip), block.entry);
+    interp_->run(std::make_shared<const std::vector<uint8_t>>(block.bytes), object_of(clip), block.entry,
+                 stage_.movie_of(clip).header.version);
 }
 
 void StageScripts::trace(const std::string& line) {

@@ -128,6 +128,8 @@ public:
     Value set_mask(player::Clip& c, Args& a);
     Value get_blend_mode(player::Clip& c, Args& a);
     Value set_blend_mode(player::Clip& c, Args& a);
+    Value get_filters(player::Clip& c, Args& a);
+    Value set_filters(player::Clip& c, Args& a);
     Value get_lock_root(player::Clip& c, Args& a);
     // scrollRect: a new flash.geom.Rectangle, or undefined when none is set.
     Value get_scroll_rect(player::Clip& c, Args& a);
@@ -218,6 +220,8 @@ public:
     void start_drag(Object* clip, std::vector<Value>& args) override;
     void stop_drag() override;
     Value static_text(Object* clip) override;
+    bool clip_transform(Object* clip, bool concatenated, ClipTransform& out) override;
+    void set_clip_transform(Object* clip, const double* matrix, const double* color) override;
     bool clip_alive(Object* clip) override;
     Object* rebind(Object* clip) override;
     size_t memory_bytes() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "swf/player/scripts/stage_scripts.h"
+#include "swf/avm1/script_filter.h"
 #include "swf/avm1/text_objects.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
@@ -741,7 +742,8 @@ std::span<const Native> StageScripts::text_field_natives() {
                     [](F& x, const Value& v) {
                         if (double t = x.I.to_number(v); std::isfinite(t)) x.f.sharpness = t;
                     }, 8),
-        F::property("filters", [](F& x) { return Value(x.I.new_array()); }, nullptr, 8),
+        F::property("filters", [](F& x) { return avm1::filter_objects(x.I, x.c.place.filters); },
+                    [](F& x, const Value& v) { x.c.place.filters = avm1::filter_records(x.I, v); }, 8),
         F::property("scroll", [](F& x) { return Value(x.f.scroll); },
                     [](F& x, const Value& v) {
                         // NaN, negative and huge values scroll to the top (the limit is
