@@ -229,6 +229,10 @@ void Builtins::install() {
     input_objects();
     external_interface();
     number_natives();
+    // The classes a primitive's object comes from unless a movie replaces them.
+    I.builtin_wrappers_ = make_proto(nullptr);
+    for (const char* cls : {"String", "Number", "Boolean"})
+        if (Property* p = global->find_own(cls)) I.builtin_wrappers_->put(cls, p->value);
     // Functions are objects made by Function: each class's constructor has
     // its own constructor property naming it.
     Value function_ctor = I.get_member(Value(I.function_proto_), "constructor");

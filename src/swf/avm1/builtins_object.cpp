@@ -123,6 +123,9 @@ void Builtins::object_and_function() {
         if (thisv.is_nullish()) thisv = Value(I.global());
         return I.call(self, thisv, rest);
     });
+    // Object.prototype's methods cannot be deleted (until ASSetPropFlags clears that).
+    for (Property* p : op->own_properties())
+        if (p->name != "constructor") p->flags |= DontDelete;
 }
 
 }  // namespace swf::avm1

@@ -146,12 +146,47 @@ std::string Interp::to_string(const Value& v) {
     return "";
 }
 
+const char* Interp::wrapper_class(const Value& v) {
+    switch (v.type) {
+    case Value::Type::String: return "String";
+    case Value::Type::Number: return "Number";
+    case Value::Type::Boolean: return "Boolean";
+    default: return nullptr;
+    }
+}
+
+bool Interp::wrapper_replaced(const char* cls, Value& ctor) {
+    ctor = get_member(Value(global_), cls);
+    Property* original = builtin_wrappers_ ? builtin_wrappers_->find_own(cls) : nullptr;
+    return !original || !strict_equals(original->value, ctor);
+}
+
 Object* Interp::to_object(const Value& v) {
+    if (v.is_object()) return v.o;
+    const char* cls = wrapper_class(v);
+    if (!cls) return nullptr;
+    // A primitive becomes an object through the class _global has under
+    // that name now: a movie's own constructor (or a getter's) makes it,
+    // and nothing does when there is no function there.
+    Value ctor;
+    return wrapper_replaced(cls, ctor) ? made_by(ctor, v) : wrap_primitive(v);
+}
+
+Object* Interp::made_by(const Value& ctor, const Value& v) {
+    if (!ctor.is_object() || ctor.o->kind != Object::Kind::Function) return nullptr;
+    std::vector<Value> args{v};
+    Value made = construct(ctor.o, args);
+    return made.is_object() ? made.o : nullptr;
+}
+
+Object* Interp::wrap_primitive(const Value& v) {
     switch (v.type) {
     case Value::Type::Object: return v.o;
     case Value::Type::String: {
         Object* o = heap_.make<Object>(Object::Kind::String, prototype_of("String"));
         o->primitive = v;
+        // Its length is a property of its own, which a script may set.
+        o->put("length", Value(static_cast<double>(utf8_length(v.s))), DontEnum | DontDelete);
         return o;
     }
     case Value::Type::Number: {
@@ -307,13 +342,21 @@ bool Interp::clip_member(Object* o, const std::string& name, const Value& self, 
 Value Interp::get_member(const Value& obj, const std::string& name) {
     Object* o = nullptr;
     Object* start = nullptr;
+    Value ctor;
     switch (obj.type) {
     case Value::Type::String:
-        if (name == "length") return Value(static_cast<double>(utf8_length(obj.s)));
-        start = prototype_of("String");
+    case Value::Type::Number:
+    case Value::Type::Boolean:
+        // Through the player's own class the wrapper need not be made.
+        if (wrapper_replaced(wrapper_class(obj), ctor)) {
+            o = made_by(ctor, obj);
+            if (!o) return {};
+            start = o;
+            break;
+        }
+        if (obj.is_string() && name == "length") return Value(static_cast<double>(utf8_length(obj.s)));
+        start = prototype_of(wrapper_class(obj));
         break;
-    case Value::Type::Number: start = prototype_of("Number"); break;
-    case Value::Type::Boolean: start = prototype_of("Boolean"); break;
     case Value::Type::Object:
         o = obj.o;
         if (o->kind == Object::Kind::Clip) {
@@ -341,8 +384,6 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
             if (name == "length") return Value(static_cast<double>(a->length()));
             // A hole or an index past the vector reads through the properties and prototypes.
             if (array_index(name, idx) && idx < a->items.size() && !is_hole(a->items[idx])) return a->items[idx];
-        } else if (o->kind == Object::Kind::String && name == "length") {
-            return Value(static_cast<double>(utf8_length(to_string(o->primitive))));
         } else if (o->kind == Object::Kind::Clip) {
             Value v;
             if (clip_member(o, name, obj, v)) return v;
@@ -651,8 +692,13 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
     f.code = fn->code;
     f.pool = fn->pool;
     f.scope = fn->scope;
-    // Script functions see a primitive receiver as its wrapper object.
-    Value self_obj = self.is_string() || self.is_number() || self.is_bool() ? Value(to_object(self)) : self;
+    // Script functions see a primitive receiver as its object; one that
+    // makes none (its class replaced by no function) leaves _global as this.
+    Value self_obj = self;
+    if (self.is_string() || self.is_number() || self.is_bool()) {
+        Object* wrapped = to_object(self);
+        self_obj = Value(wrapped ? wrapped : global_);
+    }
     Object* act = heap_.make<Object>(Object::Kind::Activation, nullptr);
     f.scope.push_back(act);
     f.locals = act;

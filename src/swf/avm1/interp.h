@@ -201,7 +201,10 @@ public:
     std::string to_string(const Value& v);
     bool to_boolean(const Value& v) const;
     Value to_primitive(const Value& v, bool hint_string = false);
+    // A primitive's object (through _global's class of that name; null when it makes none).
     Object* to_object(const Value& v);
+    // The wrapper the player's own String, Number or Boolean makes of a primitive.
+    Object* wrap_primitive(const Value& v);
     bool loose_equals(const Value& a, const Value& b);
     bool strict_equals(const Value& a, const Value& b) const;
     std::string type_of(const Value& v);
@@ -307,6 +310,13 @@ private:
     };
     std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
+    // The player's String, Number and Boolean, by name; and whether _global
+    // holds another function (ctor: what it holds) under cls now.
+    Object* builtin_wrappers_ = nullptr;
+    static const char* wrapper_class(const Value& v);
+    bool wrapper_replaced(const char* cls, Value& ctor);
+    // new ctor(v) when ctor is a function and makes an object; else null.
+    Object* made_by(const Value& ctor, const Value& v);
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     // ASnative(class, index) -> the built-in, as installed (class << 16 | index).
     std::unordered_map<uint32_t, Object*> numbered_;

@@ -264,6 +264,34 @@ TEST(ObjectModel, ASetLandsOnAHiddenOwnPropertyAndShowsIt) {
     }
 }
 
+TEST(ObjectModel, APrimitivesObjectComesFromTheClassGlobalHoldsNow) {
+    // _global[cls] = function (v) { this.id = "mine " + v }; trace(value.id);
+    // then _global[cls] = {} (no function): trace(value.id) and, in a method
+    // called on the value, whether this is _global.
+    struct Case {
+        const char* cls;
+        w::PushValue value;
+        const char* printed;
+    } cases[] = {{"String", S("s"), "s"}, {"Number", I(42), "42"}, {"Boolean", B(true), "true"}};
+    for (int version : {6, 7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions ctor;
+            ctor.push(S("this")).op("GetVariable").push({S("id"), S("mine "), S("v")}).op("GetVariable").op("Add2").op("SetMember");
+            w::Actions is_global;
+            is_global.push(S("this")).op("GetVariable").push(S("_global")).op("GetVariable").op("StrictEquals").op("Trace");
+            w::Actions a;
+            path(a, "_global").push(S(c.cls)).defineFunction("", {"v"}, ctor).op("SetMember");
+            a.push(c.value).push(S("id")).op("GetMember").op("Trace");
+            path(a, "_global").push(S(c.cls)).push(I(0)).op("InitObject").op("SetMember");
+            a.push(c.value).push(S("id")).op("GetMember").op("Trace");
+            // Function.prototype.call(value) on a function tracing this === _global
+            a.push(c.value).push(I(1)).defineFunction("", {}, is_global).push(S("call")).op("CallMethod").op("Pop");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), (Lines{std::string("mine ") + c.printed, "undefined", "true"})) << c.cls << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, FunctionsAreObjectsOfFunction) {
     // Each line: an expression's value; SWF 6 to 8 alike.
     struct Case {
