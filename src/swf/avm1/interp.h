@@ -145,6 +145,9 @@ public:
     virtual size_t memory_bytes() { return 0; }
 };
 
+// The player this engine answers as (System.capabilities.version, $version).
+inline constexpr const char* kPlayerVersion = "WIN 8,0,0,0";
+
 class Interp {
 public:
     Interp(Host& host, int swf_version, Limits limits = {});

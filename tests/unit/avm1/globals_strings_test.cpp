@@ -189,6 +189,33 @@ TEST(Broadcaster, ListenersMatchLooselyAndMoveToTheEnd) {
 }
 
 
+TEST(SystemObject, CapabilitiesAndSettingsAsTheirTypesSay) {
+    struct Case {
+        const char* expr;  // a dotted path
+        const char* type;
+    } cases[] = {
+        {"System.capabilities.version", "string"},   {"System.capabilities.serverString", "string"},
+        {"System.capabilities.screenDPI", "number"}, {"System.capabilities.pixelAspectRatio", "number"},
+        {"System.capabilities.hasAudio", "boolean"}, {"System.capabilities.windowlessDisable", "boolean"},
+        {"System.exactSettings", "boolean"},         {"System.useCodepage", "boolean"},
+        {"System.setClipboard", "function"},         {"System.security.allowDomain", "function"},
+        {"System.Product.prototype.launch", "function"},
+    };
+    for (int version : {6, 7, 8}) {
+        w::Actions a;
+        for (const Case& c : cases) path(a, c.expr).op("TypeOf").op("Trace");
+        path(a.push({S("hasMP3"), I(1)}), "System.capabilities").push(S("hasOwnProperty")).op("CallMethod").op("Trace");
+        path(a, "System.exactSettings").op("Trace");
+        path(a.push({S("a.com"), I(1)}), "System.security").push(S("allowDomain")).op("CallMethod").op("Trace");
+        path(a.push(I(0)), "System.security").push(S("allowDomain")).op("CallMethod").op("Trace");
+        Engine e(version);
+        Lines want;
+        for (const Case& c : cases) want.push_back(c.type);
+        for (const char* more : {"true", version >= 7 ? "true" : "false", "true", "false"}) want.push_back(more);
+        EXPECT_EQ(e.run(a), want) << "SWF " << version;
+    }
+}
+
 TEST(Broadcaster, WorksThroughTheObjectsOwnMethodsAndIsAClass) {
     // o = {}: addListener with no list is still true and goes through the
     // object's own removeListener; a list's own push and splice are used;
