@@ -2,6 +2,7 @@
 // 128 kbit/s, encoded by lame here) and 8 ADPCM voices, decoded and mixed
 // as they play: CPU seconds per second of sound, in percent of one core.
 // Writes the MP3 it used to build/bench-stream.mp3 for the Wine bench.
+// Then one Nellymoser voice at 22.05 kHz, decoded and mixed the same way.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <iterator>
 
 #include "sound_load.h"
+#include "swf/sound/mixer.h"
+#include "swf/sound/nellymoser.h"
 
 namespace {
 
@@ -64,5 +67,34 @@ void BM_SoundMp3StreamAnd8Adpcm(benchmark::State& state) {
     state.counters["cpu_share_pct"] = 100.0 * cpu / sound_seconds;
 }
 BENCHMARK(BM_SoundMp3StreamAnd8Adpcm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SoundNellymoser22k(benchmark::State& state) {
+    // Any 64 bytes are a block: 30 s of them, made up, fed a frame at a time.
+    constexpr unsigned kRate = 22050;
+    constexpr double kSeconds = 30;
+    std::vector<uint8_t> blocks(size_t(kSeconds * kRate / 256) * 64);
+    uint32_t x = 1;
+    for (auto& b : blocks) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+    const size_t per_frame = size_t(kRate / soundbench::kFps / 256 + 1) * 64, out_frames = size_t(44100 / soundbench::kFps);
+    std::vector<int16_t> pcm, out(out_frames * 2);
+    double sound_seconds = 0;
+    const std::clock_t cpu0 = std::clock();
+    for (auto _ : state) {
+        swf::sound::NellymoserDecoder decoder;
+        swf::sound::Mixer mixer;
+        const uint32_t voice = mixer.start_stream(kRate, 1, 0, 0);
+        for (size_t at = 0; at < blocks.size(); at += per_frame) {
+            pcm.clear();
+            decoder.decode(std::span(blocks).subspan(at, std::min(per_frame, blocks.size() - at)), pcm);
+            mixer.feed(voice, pcm.data(), pcm.size());
+            mixer.mix(out.data(), out_frames);
+        }
+        sound_seconds += kSeconds;
+    }
+    const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    state.counters["sound_s"] = sound_seconds;
+    state.counters["cpu_share_pct"] = 100.0 * cpu / sound_seconds;
+}
+BENCHMARK(BM_SoundNellymoser22k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -67,6 +67,10 @@ public:
     // Called by the control's timer; public for the frame benchmark.
     void Tick();
 
+    // The sound stops with the application's message loop, not when the
+    // forms go some time later.
+    void ApplicationEnding() override;
+
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
     void Paint(HDC dc, const RECT& client) override;
@@ -75,6 +79,7 @@ private:
     void SetQuality(MovieQuality quality) override;
     void LoadMovie();
     void LoadMovieNow();
+    void StartSound();
     bool InputWaiting();
     void Schedule();
     void ResizeSurface();

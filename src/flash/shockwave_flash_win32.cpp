@@ -122,7 +122,19 @@ void TShockwaveFlash::SetPlaying(bool playing) {
     } else {
         player_->stop();
         player_->stop_sounds();
+        // What the device still holds goes too: the sound ends now.
+        StartSound();
     }
+}
+
+void TShockwaveFlash::ApplicationEnding() {
+    audio_.Stop();
+    TWinControl::ApplicationEnding();
+}
+
+// Without a device the movie's sound runs on the frames' clock, unheard.
+void TShockwaveFlash::StartSound() {
+    player_->play_sound_by_frames(!audio_.Start(player_.get()));
 }
 
 void TShockwaveFlash::SetQuality2(const std::string& name) {
@@ -176,6 +188,9 @@ void TShockwaveFlash::LoadMovieNow() {
     switch (state_.Movie.empty() ? FileRead::Missing : ReadWholeFile(state_.Movie, bytes)) {
         case FileRead::Read: {
             swf::PlayerLimits limits;
+            // The first frame's scripts may read the stage's size under noScale.
+            RECT client{};
+            if (hwnd_ && GetClientRect(hwnd_, &client)) limits.view = {client.right, client.bottom, 1};
             if (end_scripts_on_input_) {
                 GetCursorPos(&cursor_at_tick_);
                 limits.interrupted = [this] { return InputWaiting(); };
@@ -192,7 +207,7 @@ void TShockwaveFlash::LoadMovieNow() {
         if (background_ >= 0) player_->set_background(background_);
         if (!state_.Playing) player_->stop();
         pacer_.Start(player_->frame_rate(), NowMs());
-        audio_.Start(player_.get());
+        StartSound();
     }
     RenderFrame();
     Schedule();
@@ -233,6 +248,7 @@ void TShockwaveFlash::Tick() {
     // one the clock alone paces the movie).
     const int64_t latency = std::min(audio_.LatencyFrames(), kMaxAudioLatencyFrames);
     const auto sound_frame = audio_.Running() ? player_->sound_frame(latency) : std::nullopt;
+    player_->set_audio_latency(latency);
     int due = sound_sync_.FramesDue(pacer_.FramesDue(now), sound_frame, player_->current_frame(), now);
     if (end_scripts_on_input_) GetCursorPos(&cursor_at_tick_);
     for (int i = 0; i < due && !(end_scripts_on_input_ && i > 0 && InputWaiting()); ++i) player_->advance();

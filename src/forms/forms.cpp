@@ -146,6 +146,7 @@ void TApplication::Terminate() {
     if (terminated_) return;
     terminated_ = true;
     PostQuitMessage(0);
+    for (auto& form : forms_) form->ApplicationEnding();
 }
 
 void TApplication::HandleException(const std::exception& e) {
@@ -195,6 +196,10 @@ TWinControl::~TWinControl() {
     }
     if (brush_) DeleteObject(brush_);
     if (hfont_) DeleteObject(hfont_);
+}
+
+void TWinControl::ApplicationEnding() {
+    for (TWinControl* c : children_) c->ApplicationEnding();
 }
 
 void TWinControl::RemoveChild(TWinControl* c) {

@@ -153,6 +153,11 @@ public:
     // The object behind one of our windows, or null.
     static TWinControl* FromHandle(HWND hwnd);
 
+    // The application ends (its message loop stops): what goes on without
+    // the user, a movie's sound, stops now; the windows stay until the forms
+    // go. The children hear it too.
+    virtual void ApplicationEnding();
+
 protected:
     explicit TWinControl(TWinControl* parent);
 

@@ -1,6 +1,7 @@
 // swf::Player over the stage: loading, ticks, drawing, mouse and buttons.
 #include "swf/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -41,9 +42,14 @@ class PlayerImpl final : public Player {
 public:
     PlayerImpl(std::shared_ptr<const format::Movie> movie, FileReader files, std::vector<std::string> refused,
                const PlayerLimits& limits)
-        : movie_(movie), stage_(movie, stage_limits(limits)) {
+        : movie_(movie), stage_(movie, stage_limits(limits)), pixel_scale_(limits.view.pixel_scale) {
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
+        if (movie->header.frame_rate > 0) renderer_.set_frame_time(1000.0 / movie->header.frame_rate);
+        if (limits.view.width > 0 && limits.view.height > 0) {
+            stage_.scripts().set_view_size(limits.view.width, limits.view.height, pixel_scale_);
+            have_render_ = true;
+        }
         guarded([&] { stage_.start(); });
     }
 
@@ -90,6 +96,7 @@ public:
 
     void advance() override {
         guarded([&] {
+            if (sound_by_frames_) drop_frame_of_sound();
             stage_.scripts().input().flush();
             stage_.tick();
             update_buttons();
@@ -109,23 +116,21 @@ public:
 
     void set_view_size(int width, int height) override {
         if (width <= 0 || height <= 0) return;
-        format::Rect r = stage_rect();
-        double sw = r.width() > 0 ? r.width() : 20, sh = r.height() > 0 ? r.height() : 20;
-        format::Matrix m;
-        m.a = width / sw;
-        m.d = height / sh;
-        m.tx = -r.x_min * m.a;
-        m.ty = -r.y_min * m.d;
-        stage_to_pixels_ = m;
         have_render_ = true;
-        stage_.scripts().set_view(m);
+        guarded([&] {
+            stage_.scripts().set_view_size(width, height, pixel_scale_);
+            stage_.run_scripts();
+        });
     }
+
+    const format::Matrix& stage_to_pixels() const { return stage_.scripts().stage_to_pixels(); }
+    format::Matrix stage_to_view() const override { return stage_to_pixels(); }
 
     void render(uint32_t* pixels, int width, int height, int stride_bytes, Quality quality) override {
         if (!pixels || width <= 0 || height <= 0) return;
         try {
             prepare_render(width, height);
-            renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_, quality,
+            renderer_.draw(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels(), quality,
                            background_rgba());
         } catch (const std::bad_alloc&) {
             halt_reason_ = kOutOfMemory;
@@ -137,12 +142,16 @@ public:
         if (!pixels || width <= 0 || height <= 0) return {};
         try {
             prepare_render(width, height);
-            return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels_,
+            return renderer_.draw_changes(frame_snapshot(), {pixels, width, height, stride_bytes}, stage_to_pixels(),
                                           quality, background_rgba());
         } catch (const std::bad_alloc&) {
             halt_reason_ = kOutOfMemory;
             return {};
         }
+    }
+
+    void set_render_threads(int threads, bool every_frame) override {
+        renderer_.set_helpers(threads - 1, every_frame);
     }
 
     void prepare_render(int width, int height) {
@@ -160,7 +169,7 @@ public:
     }
 
     void move_mouse(int x, int y) {
-        format::Matrix m = stage_to_pixels_;
+        format::Matrix m = stage_to_pixels();
         if (!have_render_) {
             m = {};
             m.a = m.d = 1 / 20.0;
@@ -178,6 +187,7 @@ public:
         input().mouse_moved(moved);
         // A dragged clip follows first: the mouse is then over it.
         if (moved) stage_.scripts().pointer_moved(mouse_x_ / 20, mouse_y_ / 20);
+        if (moved && mouse_down_) input().pointer_dragged();
         update_buttons();
         clip_mouse_event(format::clip_event::MouseMove);
     }
@@ -222,8 +232,11 @@ public:
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
+        // Released over the pressed object, by what is under the mouse now: a
+        // focus change may have rolled it out meanwhile.
         if (Clip* b = stage_.find(was)) {
-            if (input().rolled_over() == was) mouse_event_on(*b, kOverDownToOverUp, "onRelease");
+            Clip* under = pick_any(false);
+            if (under == b) mouse_event_on(*b, kOverDownToOverUp, "onRelease");
             else mouse_event_on(*b, kOutDownToIdle, "onReleaseOutside");
         }
         // What is under the mouse now is rolled over (the pressed one stays over).
@@ -264,6 +277,8 @@ public:
         return *f + 1;
     }
     void stop_sounds() override { stage_.sounds().stop_all(); }
+    void set_audio_latency(int64_t frames) override { stage_.sounds().set_latency(frames); }
+    void play_sound_by_frames(bool on) override { sound_by_frames_ = on; }
 
     std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
     std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }
@@ -286,15 +301,33 @@ private:
 
     scripts::StageInput& input() { return stage_.scripts().input(); }
 
+    // One frame's share of 44.1 kHz, the shares summing to the clock's.
+    void drop_frame_of_sound() {
+        const double fps = frame_rate() > 0 ? frame_rate() : 12;
+        ++frames_of_sound_;
+        const int64_t due = int64_t(double(frames_of_sound_) * sound::kOutputRate / fps);
+        const size_t share = size_t(std::clamp<int64_t>(due - sound_dropped_, 0, sound::kOutputRate));
+        sound_dropped_ = due;
+        dropped_sound_.resize(share * 2);
+        stage_.sounds().mixer().mix(dropped_sound_.data(), share);
+    }
+
     // Whether the mouse is over c's visible content (m: c's own space to the stage).
-    bool content_hit(const Clip& c, const format::Matrix& m) {
-        if (!c.place.visible) return false;
+    bool content_hit(const Clip& c, const format::Matrix& m, bool visible_only = true) {
+        if (visible_only && !c.place.visible) return false;
         bool ok;
         format::Matrix inv = m.inverse(ok);
         if (!ok) return false;
         double lx = inv.a * mouse_x_ + inv.c * mouse_y_ + inv.tx;
         double ly = inv.b * mouse_x_ + inv.d * mouse_y_ + inv.ty;
-        return player::clip_covers(c, lx, ly, movie_.get(), true);
+        return player::clip_covers(c, lx, ly, movie_.get(), visible_only);
+    }
+
+    // A clip acting as a button is hit on its hitArea clip, where it has one
+    // (shown or not), else on its own content.
+    bool button_hit(Clip& c, const format::Matrix& m) {
+        if (Clip* area = input().hit_area(c)) return content_hit(*area, player::global_matrix(*area), false);
+        return content_hit(c, m);
     }
 
     // The topmost object under the mouse that takes mouse events: a button or
@@ -318,7 +351,7 @@ private:
                 break;
             case DisplayNode::Kind::Sprite:
                 if (input().acts_as_button(k)) {
-                    if (takes_mouse(k) && content_hit(k, m)) return &k;
+                    if (takes_mouse(k) && button_hit(k, m)) return &k;
                 } else if (Clip* r = pick(k, m, with_text, depth + 1)) {
                     return r;
                 }
@@ -388,13 +421,17 @@ private:
     player::Stage stage_;
     render::Renderer renderer_;
     int32_t background_override_ = -1;
-    format::Matrix stage_to_pixels_;
+    double pixel_scale_ = 1;
     bool have_render_ = false;
     double mouse_x_ = -1e9, mouse_y_ = -1e9;
     bool mouse_down_ = false;
     uint64_t pressed_ = 0;
     uint64_t movies_dropped_ = 0;
     std::string halt_reason_;
+    // play_sound_by_frames: the frames advanced and the sound dropped for them.
+    bool sound_by_frames_ = false;
+    int64_t frames_of_sound_ = 0, sound_dropped_ = 0;
+    std::vector<int16_t> dropped_sound_;
 };
 
 }  // namespace

@@ -23,6 +23,14 @@ namespace swf {
 // out; false when there is none.
 using FileReader = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
 
+// The host's view as the movie starts (frame 1's scripts may read
+// Stage.width or the screen's size): its size in device pixels (0: the
+// stage's own size) and the device pixels per stage pixel under noScale.
+struct PlayerView {
+    int width = 0, height = 0;
+    double pixel_scale = 1;
+};
+
 // What a movie may take from its host; the defaults suit a show.
 struct PlayerLimits {
     double script_seconds = 15;               // one script's run, in real time
@@ -30,6 +38,7 @@ struct PlayerLimits {
     // Asked every few milliseconds while scripts run; true ends the running
     // scripts at once (the host has input waiting, such as a key that ends the show).
     std::function<bool()> interrupted;
+    PlayerView view;
 };
 
 class Player {
@@ -80,8 +89,9 @@ public:
     // The current display tree.
     virtual display::DisplayNode display() const = 0;
 
-    // Draws the stage stretched to width x height (ExactFit) into a
-    // premultiplied BGRA buffer; background first.
+    // Draws the stage into a width x height premultiplied BGRA buffer,
+    // background first: stretched to it (ExactFit) unless a script set
+    // Stage.scaleMode or Stage.align.
     virtual void render(uint32_t* bgra_premul, int width, int height, int stride_bytes, Quality quality) = 0;
     // The same for a buffer that still holds the picture of the previous
     // render_changes(): only what changed on the stage since is drawn, each
@@ -92,6 +102,13 @@ public:
     // background differ.
     virtual std::vector<render::PixelRect> render_changes(uint32_t* bgra_premul, int width, int height,
                                                           int stride_bytes, Quality quality) = 0;
+    // At most `threads` threads (the caller's among them) draw a heavy
+    // frame (one that a thread alone would take half the frame's time on),
+    // band by band; other frames are drawn on the caller's alone.
+    // `every_frame`: every frame of more than one band is shared out (to
+    // test that the pictures stay the same, and for benchmarks). The
+    // default is from the machine's cores, at most 4.
+    virtual void set_render_threads(int threads, bool every_frame = false) = 0;
 
     // Mouse in the pixel coordinates of the last render() (or of the stage at
     // 1 px = 20 twips before any render). Drives button states and actions.
@@ -100,8 +117,11 @@ public:
     virtual void mouse_up() = 0;
     // The right (2) and middle (4) buttons: movies see them only through Key.isDown.
     virtual void other_mouse_button(int code, bool down) = 0;
-    // The pixel size that mouse positions refer to until the next render().
+    // The pixel size that mouse positions refer to until the next render();
+    // under noScale also Stage.width and Stage.height.
     virtual void set_view_size(int width, int height) = 0;
+    // Stage twips to the view's pixels as render() draws them now.
+    virtual format::Matrix stage_to_view() const = 0;
     // Wheel turns in lines (positive away from the user).
     virtual void mouse_wheel(int lines) = 0;
 
@@ -127,6 +147,13 @@ public:
     virtual std::optional<int> sound_frame(int64_t latency = 0) const = 0;
     // Every sound stops at once (the host stops the movie or goes).
     virtual void stop_sounds() = 0;
+    // Output frames mixed but not played yet (the device's buffers): where
+    // a Sound is and when it ends (onSoundComplete) reach scripts as heard.
+    virtual void set_audio_latency(int64_t frames) = 0;
+    // Without an audio device: each advance() first takes the last frame's
+    // share of sound from the mixer and drops it, so sounds run on the
+    // frames' clock and end as if they had been heard.
+    virtual void play_sound_by_frames(bool on) = 0;
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;

@@ -1,9 +1,11 @@
 // corpus_changes: plays every movie of the corpus and draws each frame twice,
 // whole (a renderer without caches) and by the player's invalid rectangles
 // into a buffer that keeps the previous frames; the two pictures must be the
-// same, pixel for pixel, frame by frame.
+// same, pixel for pixel, frame by frame. With --threads N the invalid
+// rectangles of every frame are drawn band by band on N threads while the
+// whole frames stay on one: the pictures must still be the same.
 //
-//   corpus_changes --corpus DIR [--frames N] [--scale F] [--jobs N] [--only SUBSTRING]
+//   corpus_changes --corpus DIR [--frames N] [--scale F] [--jobs N] [--only SUBSTRING] [--threads N]
 //
 // Each movie runs for its test's frame count (at most --frames, default 150)
 // at its own stage size times F (default 1) and its quality, with its input events. Exit code 0 when
@@ -41,18 +43,7 @@ struct Outcome {
 };
 
 // The player's own mapping of the stage onto width x height pixels.
-swf::format::Matrix stage_matrix(const swf::Player& p, int width, int height) {
-    const swf::format::Rect r = p.stage_rect();
-    const double sw = r.width() > 0 ? r.width() : 20, sh = r.height() > 0 ? r.height() : 20;
-    swf::format::Matrix m;
-    m.a = width / sw;
-    m.d = height / sh;
-    m.tx = -r.x_min * m.a;
-    m.ty = -r.y_min * m.d;
-    return m;
-}
-
-Outcome check_movie(const fs::path& dir, int max_frames, double scale) {
+Outcome check_movie(const fs::path& dir, int max_frames, double scale, int threads) {
     Outcome out;
     const conformance::Toml toml = conformance::parse_toml(read_text(dir / "test.toml"));
     if (conformance::toml_bool(toml, "ignore")) return out;
@@ -70,6 +61,7 @@ Outcome check_movie(const fs::path& dir, int max_frames, double scale) {
     const int width = std::clamp(int(r.width() * scale / 20 + 0.5), 1, 2048),
               height = std::clamp(int(r.height() * scale / 20 + 0.5), 1, 2048);
     player->set_view_size(width, height);
+    player->set_render_threads(threads, threads > 1);
     swfrender::InputPlayback input(swfrender::read_input_events(read_text(dir / "input.json")));
     std::vector<uint32_t> whole(size_t(width) * height), kept(size_t(width) * height, 0x12345678u);
     const swf::Quality q = quality ? *quality : swf::Quality::High;
@@ -80,8 +72,9 @@ Outcome check_movie(const fs::path& dir, int max_frames, double scale) {
         const std::vector<uint32_t> before = kept;
         const auto rects = player->render_changes(kept.data(), width, height, width * 4, q);
         const uint32_t bg = player->background_rgb();
-        swf::render::Renderer fresh;  // no caches from earlier frames
-        fresh.draw(player->display(), {whole.data(), width, height, width * 4}, stage_matrix(*player, width, height), q,
+        swf::render::Renderer fresh;  // no caches from earlier frames, one thread
+        fresh.set_helpers(0);
+        fresh.draw(player->display(), {whole.data(), width, height, width * 4}, player->stage_to_view(), q,
                    {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg), 255});
         ++out.frames;
         out.pixels_total += (long long)width * height;
@@ -116,7 +109,7 @@ Outcome check_movie(const fs::path& dir, int max_frames, double scale) {
 
 int main(int argc, char** argv) {
     fs::path corpus;
-    int max_frames = 150;
+    int max_frames = 150, threads = 1;
     double scale = 1;
     unsigned jobs = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
     std::string only;
@@ -127,8 +120,9 @@ int main(int argc, char** argv) {
         else if (a == "--scale" && i + 1 < argc) scale = std::clamp(std::atof(argv[++i]), 0.1, 8.0);
         else if (a == "--jobs" && i + 1 < argc) jobs = unsigned(std::max(1, std::atoi(argv[++i])));
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--threads" && i + 1 < argc) threads = std::clamp(std::atoi(argv[++i]), 1, 16);
         else {
-            std::fprintf(stderr, "usage: corpus_changes --corpus DIR [--frames N] [--scale F] [--jobs N] [--only SUBSTRING]\n");
+            std::fprintf(stderr, "usage: corpus_changes --corpus DIR [--frames N] [--scale F] [--jobs N] [--only SUBSTRING] [--threads N]\n");
             return 1;
         }
     }
@@ -152,7 +146,7 @@ int main(int argc, char** argv) {
     for (unsigned j = 0; j < jobs; ++j)
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < dirs.size();) {
-                const Outcome o = check_movie(dirs[i], max_frames, scale);
+                const Outcome o = check_movie(dirs[i], max_frames, scale, threads);
                 std::lock_guard<std::mutex> g(lock);
                 frames += o.frames;
                 drawn += o.pixels_drawn;

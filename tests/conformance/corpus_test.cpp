@@ -97,6 +97,8 @@ CorpusTest corpus_test_from_toml(const Toml& t, const fs::path& corpus, const fs
     if (width && height && *width > 0 && *height > 0 && *width <= 16384 && *height <= 16384) {
         c.viewport_width = static_cast<int>(*width);
         c.viewport_height = static_cast<int>(*height);
+        const double scale = toml_double(t, "player_options|viewport_dimensions|scale_factor").value_or(1);
+        if (scale > 0 && scale <= 16) c.viewport_scale = scale;
     }
     c.approximations = approximations_of(t);
     c.comparisons = comparisons_of(t, c.frames);

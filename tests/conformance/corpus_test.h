@@ -39,6 +39,7 @@ struct CorpusTest {
     bool log_fetch = false;
     std::string quality = "high";
     int viewport_width = 0, viewport_height = 0;  // 0: the movie's own size
+    double viewport_scale = 1;                    // device pixels per stage pixel under noScale
     std::optional<Approximations> approximations;
     std::vector<ImageComparison> comparisons;  // those with a reference picture
     bool trace = false;                        // output.txt exists

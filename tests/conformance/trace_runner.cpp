@@ -41,11 +41,16 @@ int print_trace(const std::string& dir) {
             reads->push_back(name);
             return beside(name, out);
         };
-    auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, files);
+    // The viewport is the player's from the first frame's scripts on.
+    swf::PlayerLimits limits;
+    limits.view = {t.viewport_width, t.viewport_height, t.viewport_scale};
+    auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, files, limits);
     if (!player) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    // The suite plays the movie's sound as heard: it runs on the frames' clock.
+    player->play_sound_by_frames(true);
     RequestLog log;
     std::vector<std::string> lines;
     auto take_output = [&] {

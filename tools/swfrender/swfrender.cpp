@@ -2,7 +2,7 @@
 // its trace output.
 //
 //   swfrender MOVIE.swf [--frames LIST] [--out DIR] [--size WxH] [--quality NAME] [--trace] [--input FILE]
-//   swfrender MOVIE.swf --time [--frames LIST] [--size WxH] [--quality NAME] [--input FILE]
+//   swfrender MOVIE.swf --time [--frames LIST] [--size WxH] [--quality NAME] [--input FILE] [--threads N]
 //   swfrender --info MOVIE.swf
 //   --tree prints the display tree after the last frame (for debugging).
 //   --audio OUT.wav writes the sound of the frames played (44.1 kHz 16-bit
@@ -11,7 +11,10 @@
 // LIST: frame numbers and ranges, "1,10,30" or "1-150" or "1-5,9". --time
 // writes no pictures: it draws each listed frame (default 1-150) both whole
 // and by what changed since the previous listed frame, and prints the median
-// and spread of each one's time per frame.
+// and spread of each one's time per frame, and of the CPU time it took (all
+// threads). --threads N: every frame is drawn on N threads (default: the
+// player's own choice, more than one only for frames that one would draw
+// late).
 //
 // Frames are numbered from 1 (frame 1 is the state after the first frame's
 // tags and scripts). --input plays the events of an input.json file (mouse
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,7 +57,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: swfrender MOVIE.swf [--frames 1,10,30|1-150] [--out DIR] [--size WxH] [--quality NAME] [--trace]\n"
-                 "                 [--input input.json] [--time] [--audio OUT.wav]\n"
+                 "                 [--input input.json] [--time] [--threads N] [--audio OUT.wav]\n"
                  "       swfrender --info MOVIE.swf\n");
     return 1;
 }
@@ -248,6 +252,7 @@ int run(int argc, char** argv) {
     std::set<int> frames{1};
     int width = 0, height = 0;
     bool trace = false, want_info = false, tree = false, timing = false, frames_given = false;
+    int threads = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& v) {
@@ -264,6 +269,8 @@ int run(int argc, char** argv) {
             tree = true;
         } else if (a == "--time") {
             timing = true;
+        } else if (a == "--threads") {
+            if (!value(v) || (threads = std::atoi(v.c_str())) < 1 || threads > 16) return usage();
         } else if (a == "--frames") {
             frames_given = true;
             frames.clear();
@@ -303,12 +310,15 @@ int run(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path));
+    swf::PlayerLimits limits;
+    limits.view = {width, height, 1};  // --size: the view from the first frame on
+    auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path), limits);
     if (!player) {
         std::fprintf(stderr, "swfrender: %s: %s\n", movie_path.c_str(), error.c_str());
         return 2;
     }
     swf::Quality quality = *swf::quality_from_name(quality_name);
+    if (threads > 0) player->set_render_threads(threads, threads > 1);
     if (width == 0) {
         auto r = player->stage_rect();
         // The movie's own size, within the same bounds as --size.
@@ -325,17 +335,20 @@ int run(int argc, char** argv) {
     swfrender::InputPlayback input(swfrender::read_input_events(std::string(input_text.begin(), input_text.end())));
     // --time: the whole frame into `pixels`, the changes into `kept`.
     std::vector<uint32_t> kept(timing ? pixels.size() : 0);
-    std::vector<double> whole_ms, changes_ms;
+    std::vector<double> whole_ms, changes_ms, whole_cpu_ms, changes_cpu_ms;
     long long changed_pixels = 0, changed_rects = 0;
     int unchanged = 0;
     auto ms_since = [](std::chrono::steady_clock::time_point t0) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
+    auto cpu_ms_since = [](std::clock_t c0) { return 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC; };
     int last = *frames.rbegin();
     // The sound of each frame as it plays: a frame's share of 44.1 kHz,
     // counted from the start so that the shares add up exactly.
     std::vector<int16_t> audio;
     const double fps = player->frame_rate() > 0 ? player->frame_rate() : 12;
+    // Without --audio the sound still runs on the frames' clock (its ends reach the scripts).
+    player->play_sound_by_frames(audio_path.empty());
     bool halt_told = false;
     for (int k = 1; k <= last; ++k) {
         if (k > 1) player->advance();
@@ -354,11 +367,15 @@ int run(int argc, char** argv) {
         if (!frames.count(k)) continue;
         if (timing) {
             auto t0 = std::chrono::steady_clock::now();
+            std::clock_t c0 = std::clock();
             player->render(pixels.data(), width, height, width * 4, quality);
             whole_ms.push_back(ms_since(t0));
+            whole_cpu_ms.push_back(cpu_ms_since(c0));
             t0 = std::chrono::steady_clock::now();
+            c0 = std::clock();
             const auto rects = player->render_changes(kept.data(), width, height, width * 4, quality);
             changes_ms.push_back(ms_since(t0));
+            changes_cpu_ms.push_back(cpu_ms_since(c0));
             for (const auto& r : rects) changed_pixels += (long long)(r.x1 - r.x0) * (r.y1 - r.y0);
             changed_rects += (long long)rects.size();
             unchanged += rects.empty();
@@ -378,7 +395,9 @@ int run(int argc, char** argv) {
     if (timing) {
         std::printf("%zu frames at %dx%d, quality %s\n", whole_ms.size(), width, height, quality_name.c_str());
         std::printf("whole frames:  %s\n", time_figures(whole_ms).c_str());
+        std::printf("  its CPU:     %s\n", time_figures(whole_cpu_ms).c_str());
         std::printf("changes only:  %s\n", time_figures(changes_ms).c_str());
+        std::printf("  its CPU:     %s\n", time_figures(changes_cpu_ms).c_str());
         const double n = double(std::max<size_t>(1, changes_ms.size()));
         std::printf("changes drew %.1f%% of the pixels in %.1f rectangles a frame; %d frames had no change\n",
                     100.0 * double(changed_pixels) / (double(width) * height * n), double(changed_rects) / n, unchanged);

@@ -33,6 +33,11 @@ double parse_int(const std::string& s, int radix);
 // made property first).
 std::vector<std::string> enumerable_names(Interp& I, Object* o);
 
+// A Sound's position follows the voice it started last: where that voice
+// is now, or with ended, the sound's end. False when the voice is gone
+// without an end (stopped).
+bool sound_voice_moved(Interp& I, Object* sound, uint32_t voice, bool ended);
+
 // Installs the built-ins on _global; one member per group of classes.
 struct Builtins {
     Interp& I;
@@ -85,6 +90,8 @@ struct Builtins {
     void style_sheet(Object* text_field);
     void bitmap_and_geom();
     void filters();
+    // The prototype of flash.filters class `cls` (builtins_filters.cpp's order).
+    static Object* filter_proto(Interp& I, size_t cls);
     void input_objects();
     void external_interface();
     // Records the built-ins ASnative numbers (after all the others are installed).

@@ -200,6 +200,8 @@ void blit(Surface& dst, const Surface& src, PixelBox box, int dx, int dy, bool b
 
 }  // namespace
 
+bool is_bitmap_data(const Value& v) { return bitmap_of(v) != nullptr; }
+
 std::shared_ptr<const display::BitmapSource> bitmap_source(const Value& v) {
     BitmapObject* b = live_bitmap(v);
     if (!b) return nullptr;

@@ -50,6 +50,9 @@ void Builtins::clips_and_host_objects() {
 
     // Stage: listeners and host state (Key and Mouse are with the input objects).
     Object* stage = broadcaster("Stage");
+    // SWF 5 movies see the Stage's properties but not its listener methods.
+    for (const char* name : {"addListener", "removeListener"})
+        if (Property* p = stage->find_own(name)) p->flags |= version_flags(6);
     host_natives(stage, HostClass::Stage);
 
     // Color(clip): the clip's colour transform through the host.

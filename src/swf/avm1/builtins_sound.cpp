@@ -37,9 +37,10 @@ struct SoundSettings {
 };
 using SoundSettingsMap = std::map<std::string, SoundSettings>;
 
-// The target's clip now: null when it names none; `global` for no target.
+// The target's clip now: null when it names none; `global` for no target
+// (undefined or null).
 Object* sound_clip(Interp& I, const SoundData& d, bool& global) {
-    global = d.target.is_undefined();
+    global = d.target.is_nullish();
     if (global) return nullptr;
     Value clip = d.target.is_object() ? d.target : I.get_variable(I.to_string(d.target));
     if (!clip.is_object() || clip.o->kind != Object::Kind::Clip || !I.host().clip_alive(clip.o)) return nullptr;
@@ -102,6 +103,11 @@ void push_gains(Interp& I, SoundSettingsMap& all) {
     }
 }
 
+void set_position(Object* sound, SoundData& d, double ms) {
+    d.position = std::round(ms);
+    sound->put("position", Value(d.position), DontEnum);
+}
+
 // Starts the Sound's attached or loaded sound for its target.
 void start_sound(Interp& I, SoundSettingsMap& shared, const Value& self, double offset, double loops) {
     SoundData* d = sound_data(self);
@@ -115,11 +121,26 @@ void start_sound(Interp& I, SoundSettingsMap& shared, const Value& self, double 
     const int n = int(std::min(loops, 65535.0));
     d->voice = d->loaded ? I.host().sound_start_loaded(d->loaded, clip, offset, n)
                          : I.host().sound_start(d->linkage, clip, offset, n);
-    d->position = offset * 1000;
+    if (d->voice) set_position(self.o, *d, std::min(offset * 1000, d->duration));
     I.sound_started(d->voice, self.o);
 }
 
 }  // namespace
+
+bool sound_voice_moved(Interp& I, Object* sound, uint32_t voice, bool ended) {
+    SoundData* d = sound_data(Value(sound));
+    const bool followed = d && d->voice == voice && d->duration >= 0;
+    if (ended) {
+        if (followed) {
+            d->voice = 0;
+            set_position(sound, *d, d->duration);
+        }
+        return true;
+    }
+    const double ms = I.host().sound_position_ms(voice);
+    if (followed && ms >= 0) set_position(sound, *d, ms);
+    return ms >= 0;
+}
 
 void Builtins::sound() {
     Object* sp = make_proto(I.object_proto_);
@@ -128,6 +149,7 @@ void Builtins::sound() {
         if (!self.is_object() || self.o->native_data) return {};
         auto d = std::make_unique<SoundData>();
         d->target = arg(a, 0);
+        self.o->put("checkPolicyFile", Value(false), DontEnum);
         // A target that is no clip stands for the clip path it converts to
         // (its toString runs now, and may throw).
         if (d->target.is_object() && d->target.o->kind != Object::Kind::Clip) d->target = Value(I.to_string(d->target));
@@ -180,8 +202,9 @@ void Builtins::sound() {
     for (const char* name : {"setDuration", "setPosition"})
         method(name, [](Interp&, const Value&, Args&) -> Value { return {}; }, true);
     // loadSound(url, isStreaming): an MP3 file beside the movie, read and
-    // decoded now; onID3 and onLoad come with the next frame. A streaming
-    // sound plays as it arrives, so at once.
+    // decoded now; a streaming sound plays as it arrives, so at once. A
+    // file of the movie's folder is there at once: onID3 and onLoad are
+    // called before loadSound returns.
     method("loadSound", [shared](Interp& I, const Value& self, Args& a) -> Value {
         SoundData* d = sound_data(self);
         if (!d || a.empty()) return {};
@@ -214,11 +237,10 @@ void Builtins::sound() {
                 id3->put(frame, all.size() == 1 ? v : Value(I.new_array(all)));
             }
             self.o->put("id3", Value(id3), DontEnum);
-            I.queue_sound_event(self.o, "onID3", {Value(true)});
         }
-        I.queue_sound_event(self.o, "onLoad", {Value(got.id != 0)});
-        if (got.id && I.to_boolean(arg(a, 1)))
-            start_sound(I, *shared, self, 0, 1);
+        if (got.id && I.to_boolean(arg(a, 1))) start_sound(I, *shared, self, 0, 1);
+        if (got.id3_found) I.call_method_if_present(self.o, "onID3", {Value(true)});
+        I.call_method_if_present(self.o, "onLoad", {Value(got.id != 0)});
         return {};
     }, true);
     method("getDuration", [](Interp&, const Value& self, Args&) -> Value {

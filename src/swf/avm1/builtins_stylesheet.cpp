@@ -127,7 +127,7 @@ Value transform(Interp& I, const Value& style) {
     if (color.size() == 7 && color[0] == '#' && color.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
         store_text_format_slot(tf, "color", Value(static_cast<double>(std::stoul(color.substr(1), nullptr, 16))));
     std::string display = text("display");
-    tf.o->put("display", Value(display == "inline" || display == "none" ? display : "block"));
+    store_text_format_slot(tf, "display", Value(display == "inline" || display == "none" ? display : "block"));
     if (Value font = get("fontFamily"); I.to_boolean(font)) {
         // Names lose their leading blanks; empty ones drop out.
         std::string list = I.to_string(font), out;

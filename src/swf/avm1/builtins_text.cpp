@@ -15,17 +15,18 @@ namespace {
 enum TfSlot {
     TfFont, TfSize, TfColor, TfBold, TfItalic, TfUnderline, TfUrl, TfTarget, TfAlign, TfLeftMargin,
     TfRightMargin, TfIndent, TfLeading, TfBlockIndent, TfBullet, TfTabStops, TfKerning, TfLetterSpacing,
-    TfCount
+    TfDisplay, TfCount
 };
 const char* const kTfNames[TfCount] = {"font",     "size",        "color",       "bold",   "italic",
                                        "underline", "url",        "target",      "align",  "leftMargin",
                                        "rightMargin", "indent",   "leading",     "blockIndent", "bullet",
-                                       "tabStops", "kerning",     "letterSpacing"};
+                                       "tabStops", "kerning",     "letterSpacing", "display"};
 
 class TextFormatObject : public Object {
 public:
     explicit TextFormatObject(Object* proto) : Object(Kind::Plain, proto) {
         for (auto& v : slots) v = Value::null();
+        slots[TfDisplay] = Value("block");
     }
     Value slots[TfCount];
     void trace(std::vector<Object*>& out) const override {
@@ -36,7 +37,8 @@ public:
 };
 
 Value convert_slot(Interp& I, int slot, const Value& v, const Value& old) {
-    if (v.is_nullish()) return slot == TfAlign ? old : Value::null();  // an align stays until a known one
+    // An align or display stays until a known one.
+    if (v.is_nullish()) return slot == TfAlign || slot == TfDisplay ? old : Value::null();
     switch (slot) {
     case TfFont:
     case TfUrl:
@@ -55,6 +57,11 @@ Value convert_slot(Interp& I, int slot, const Value& v, const Value& old) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (s == "left" || s == "right" || s == "center" || s == "justify") return Value(s);
         return old;
+    }
+    case TfDisplay: {
+        // How a style sheet's element shows: "block" (its own paragraph), "inline" or "none".
+        const std::string s = I.to_string(v);
+        return s == "block" || s == "inline" || s == "none" ? Value(s) : old;
     }
     case TfLetterSpacing: {
         double n = I.to_number(v);
@@ -199,6 +206,9 @@ void text_snapshot(Builtins& B, Object* object_proto, Object* clip_proto) {
 
 Object* make_text_format(Interp& I) {
     auto* o = I.heap().make<TextFormatObject>(I.prototype_of("TextFormat"));
+    // getTextExtent is each TextFormat's own property, not its prototype's.
+    if (Object* m = I.text_format_methods())
+        for (const Property* p : m->own_properties()) o->put(p->name, p->value, p->flags);
     return o;
 }
 
@@ -256,7 +266,10 @@ void Builtins::text_objects() {
             return {};
         });
     }
-    host_natives(fp, HostClass::TextFormat);  // getTextExtent: the stage's text layout measures
+    // getTextExtent: the stage's text layout measures.
+    I.text_format_methods_ = I.new_object();
+    I.pinned_.push_back(I.text_format_methods_);
+    host_natives(I.text_format_methods_, HostClass::TextFormat);
 
     // TextField: a field's properties as getters and setters on the prototype.
     Object* tp = make_proto(I.object_proto_);

@@ -977,11 +977,10 @@ Flow ActionRun::call_function() {
     Value fn = I.get_variable_in(f, name, &holder);
     if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
         // Plain calls get the timeline as this, but a function found on an
-        // object a with block put in the scope chain is its method.
+        // object a with block put in the scope chain (a clip too) is its method.
         Value self = f.target ? Value(f.target) : Value();
         if (f.target == nullptr && !f.self.is_undefined()) self = f.self;
-        if (holder && holder != I.global_ && holder->kind != Object::Kind::Activation &&
-            holder->kind != Object::Kind::Clip)
+        if (holder && holder != I.global_ && holder->kind != Object::Kind::Activation && holder != f.target)
             self = Value(holder);
         push(I.call_with_home(static_cast<Function*>(fn.o), self, args, nullptr, nullptr));
     } else if (fn.is_object() && fn.o->handle == &kSuperMarker) {

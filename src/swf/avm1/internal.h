@@ -51,6 +51,8 @@ int level_number(const std::string& name);
 // The pixels of a BitmapData for clips to show (MovieClip.attachBitmap),
 // following its later changes; null when v is no BitmapData or a disposed one.
 std::shared_ptr<const display::BitmapSource> bitmap_source(const Value& v);
+// Whether v is a BitmapData object (disposed or not).
+bool is_bitmap_data(const Value& v);
 
 struct Interp::Interval {
     int id;

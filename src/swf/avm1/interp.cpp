@@ -1,5 +1,7 @@
 #include "swf/avm1/interp.h"
 
+#include "swf/avm1/builtins.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -37,11 +39,19 @@ int level_number(const std::string& name) {
     return n;
 }
 
-// A level as a clip's property: "_levelN", or its other name "_flashN".
-static int level_property(const std::string& name) {
-    if (name.size() > 6 && name.size() <= 12 && iequals(name.substr(0, 6), "_flash"))
-        return level_number("_level" + name.substr(6));
-    return level_number(name);
+// A level's name as a clip's property or a variable: "_level" or its other
+// name "_flash", then the number its leading digits make (none: 0; a minus
+// sign first negates it), kept to 32 bits as Flash keeps it; whatever
+// follows the digits is ignored. False for other names.
+static bool level_name(const std::string& name, int32_t& level) {
+    if (name.size() < 6 || !(iequals(name.substr(0, 6), "_level") || iequals(name.substr(0, 6), "_flash"))) return false;
+    size_t i = 6;
+    const bool negative = i < name.size() && name[i] == '-';
+    if (negative) ++i;
+    uint32_t n = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(name[i] - '0');
+    level = static_cast<int32_t>(negative ? 0u - n : n);
+    return true;
 }
 
 int clip_property_index(const std::string& name) {
@@ -323,19 +333,22 @@ bool Interp::clip_member(Object* o, const std::string& name, const Value& self, 
         out = x ? Value(x) : Value();
         return true;
     };
-    if (int pi = clip_property_index(name); pi >= 0) {
-        out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
+    // A clip's own properties come first, then the paths (_parent, _root,
+    // _global, levels), its children by name, and last its display
+    // properties (_x ...): a child named "_x" hides the property from a read.
+    if (Property* p = o->find_own(name)) {
+        out = p->getter ? call_getter(o, name, self) : p->value;
         return true;
     }
     if (is_name(name, "_parent")) return object(host_.parent(o));
     if (is_name(name, "_root")) return object(host_.root_of(o));
     if (is_name(name, "_global")) return object(global_);
-    if (int n = level_property(name); n >= 0) return object(host_.level(n));
-    if (Property* p = o->find_own(name)) {
-        out = p->getter ? call_getter(o, name, self) : p->value;
+    if (int32_t n; level_name(name, n)) return object(n >= 0 ? host_.level(n) : nullptr);
+    if (Object* c = host_.child(o, name)) return object(c);
+    if (int pi = clip_property_index(name); pi >= 0) {
+        out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
         return true;
     }
-    if (Object* c = host_.child(o, name)) return object(c);
     return false;
 }
 
@@ -820,8 +833,7 @@ bool Interp::call_method_if_present(Object* obj, const std::string& name, std::v
     return true;
 }
 
-void Interp::run_intervals() {
-    double now = host_.timer_ms();
+void Interp::run_intervals(double now) {
     for (size_t i = 0; i < intervals_.size(); ++i) {
         if (intervals_[i].next > now) continue;
         Interval iv = intervals_[i];
@@ -844,6 +856,8 @@ void Interp::run_intervals() {
 
 void Interp::frame_done() { shared_stack_.clear(); }
 
+Object* Interp::running_clip() const { return frame_ ? frame_->original_target : nullptr; }
+
 void Interp::collect(const std::vector<Object*>& extra_roots) {
     if (depth_ > 0) return;
     std::vector<Object*> roots = extra_roots;
@@ -860,11 +874,6 @@ void Interp::collect(const std::vector<Object*>& extra_roots) {
     }
     for (Object* o : pinned_) roots.push_back(o);
     for (auto& [voice, o] : playing_sounds_) roots.push_back(o);
-    for (auto& e : sound_events_) {
-        roots.push_back(e.sound);
-        for (const auto& a : e.args)
-            if (a.o) roots.push_back(a.o);
-    }
     if (registered_) roots.push_back(registered_);
     heap_.collect(roots);
 }
@@ -879,19 +888,11 @@ void Interp::sounds_finished(const std::vector<uint32_t>& voices) {
         if (it == playing_sounds_.end()) continue;
         Object* sound = it->second;
         playing_sounds_.erase(it);
+        sound_voice_moved(*this, sound, v, true);
         call_method_if_present(sound, "onSoundComplete");
     }
-    // A handler may load again: what it queues comes in this round too, as
-    // a file beside the movie is there at once (bounded, should it loop).
-    for (int round = 0; round < 64 && !sound_events_.empty(); ++round) {
-        std::vector<SoundEvent> events;
-        events.swap(sound_events_);
-        for (auto& e : events) call_method_if_present(e.sound, e.method, std::move(e.args));
-    }
-}
-
-void Interp::queue_sound_event(Object* sound, const char* method, std::vector<Value> args) {
-    if (sound) sound_events_.push_back({sound, method, std::move(args)});
+    // A stopped voice never ends: its Sound is let go.
+    std::erase_if(playing_sounds_, [&](const auto& v) { return !sound_voice_moved(*this, v.second, v.first, false); });
 }
 
 // ---- variables and paths ----------------------------------------------------------
@@ -1012,7 +1013,7 @@ bool Interp::has_property(Object* s, const std::string& name) {
     if (s->kind == Object::Kind::Clip) {
         if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
         if (is_name(name, "_parent") || is_name(name, "_root") || is_name(name, "_global")) return true;
-        if (level_property(name) >= 0 && host_.level(level_property(name))) return true;
+        if (int32_t n; level_name(name, n) && n >= 0 && host_.level(n)) return true;
     }
     return lookup(s, name, nullptr) != nullptr;
 }
@@ -1087,10 +1088,6 @@ Value Interp::get_variable_in(Frame& f, const std::string& path, Object** holder
     if (is_name(path, "_parent")) {
         Object* p = f.target ? host_.parent(f.target) : nullptr;
         return p ? Value(p) : Value();
-    }
-    if (path.size() > 6 && iequals(path.substr(0, 6), "_level")) {
-        Object* l = host_.level(std::atoi(path.c_str() + 6));
-        return l ? Value(l) : Value();
     }
     Value out;
     if (find_in_scope(f, path, out, holder)) return out;

@@ -182,19 +182,18 @@ public:
     Value call(const Value& fn, const Value& self, std::vector<Value>& args);
     Value construct(Object* ctor, std::vector<Value>& args);
 
-    // setInterval timers, due at host timer_ms(); the host calls this each frame.
-    void run_intervals();
+    // setInterval timers due by `now` (on the host's timer_ms() clock); the host calls this each frame.
+    void run_intervals(double now);
+    void run_intervals() { run_intervals(host_.timer_ms()); }
     // A new frame of the host's: the stack the last frame's blocks shared empties.
     void frame_done();
     // A host's frame begins: its scripts together get the time limit.
     void frame_starts() { budget_.new_frame(); }
     // A Sound object's voice plays: the object stays alive until it ends.
     void sound_started(uint32_t voice, Object* sound);
-    // Voices that came to their end: their Sound objects hear
-    // onSoundComplete; then the Sound events queued since the last tick.
+    // Voices whose end was heard: their Sound objects stand at the end and
+    // hear onSoundComplete. The positions of the others move on.
     void sounds_finished(const std::vector<uint32_t>& voices);
-    // A Sound event (onLoad, onID3) for the next tick.
-    void queue_sound_event(Object* sound, const char* method, std::vector<Value> args = {});
 
     // Frees unreachable objects; the host passes its live clips as roots.
     void collect(const std::vector<Object*>& extra_roots);
@@ -229,6 +228,8 @@ public:
     // when its own prototype chain has lost it; null when there is none.
     Function* clip_native(const std::string& name) const;
     Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
+    // The host's TextFormat methods, which every TextFormat has as its own (null before the built-ins).
+    Object* text_format_methods() const { return text_format_methods_; }
     // Throws the script-visible exception v (unwinds to the nearest try).
     [[noreturn]] void throw_value(const Value& v);
     // Logs an exception that reached the outside of a script.
@@ -236,6 +237,9 @@ public:
 
     struct Interval;
     struct Frame;
+    // The clip the innermost running code belongs to (a function's: the one
+    // it was defined on); null outside scripts.
+    Object* running_clip() const;
     bool aborted() const { return budget_.stopped(); }
     // The movie ran out of memory: no script runs again (why, in one line).
     bool halted() const { return budget_.halted(); }
@@ -305,13 +309,8 @@ private:
     std::vector<Interval> intervals_;
     std::vector<Value> shared_stack_;  // between the blocks of one frame
     std::vector<Object*> pinned_;  // built-in prototypes and constructors
+    std::vector<Object*> filter_protos_;  // the flash.filters classes' prototypes
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
-    struct SoundEvent {
-        Object* sound;
-        const char* method;
-        std::vector<Value> args;
-    };
-    std::vector<SoundEvent> sound_events_;
     Object* registered_ = nullptr;  // symbol name -> constructor
     // The player's String, Number and Boolean, by name; and whether _global
     // holds another function (ctor: what it holds) under cls now.
@@ -321,6 +320,7 @@ private:
     // new ctor(v) when ctor is a function and makes an object; else null.
     Object* made_by(const Value& ctor, const Value& v);
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
+    Object* text_format_methods_ = nullptr;  // the host's TextFormat methods: each instance's own
     // ASnative(class, index) -> the built-in, as installed (class << 16 | index).
     std::unordered_map<uint32_t, Object*> numbered_;
     int next_interval_ = 1;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "swf/format/movie.h"
@@ -17,6 +18,19 @@ namespace swf::display {
 struct FieldFrame {
     bool background = false, border = false;
     uint32_t background_color = 0xffffff, border_color = 0;  // 0xRRGGBB
+    // The caret of the focused input field: a pixel wide, left at caret_x,
+    // from caret_top down caret_height (the field's twips, scrolling applied).
+    bool caret = false;
+    double caret_x = 0, caret_top = 0, caret_height = 0;
+    uint32_t caret_color = 0;
+    bool operator==(const FieldFrame&) const = default;
+};
+
+// A clip's scrollRect in its own twips: the clip shows its content moved by
+// (-x, -y), cut to (0, 0) .. (width, height).
+struct ScrollRect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScrollRect&) const = default;
 };
 
 // A field added here that changes what is drawn must also be compared by
@@ -55,6 +69,14 @@ struct DisplayNode {
     // and is not drawn itself.
     uint64_t mask = 0;
     bool is_mask = false;
+
+    // Sprite: what of its content shows (MovieClip.scrollRect).
+    std::optional<ScrollRect> scroll_rect;
+    // Drawn as a bitmap of its own (cacheAsBitmap; filters imply it), placed
+    // on whole device pixels.
+    bool cache_as_bitmap = false;
+    // 0xRRGGBB filled over its bounds below its content (opaqueBackground); -1 none.
+    int32_t opaque_background = -1;
 
     // Root, Sprite: what the clip's drawing methods drew, below its children.
     // Bitmap: its rectangle filled with the pixels it shows.

@@ -7,13 +7,9 @@
 
 namespace swf::player {
 
-// Whether (x, y), in the shape's own twips, lies inside one of its fills:
-// even-odd over the edges that have a fill on one side only, curves
-// flattened. Strokes do not count.
-bool shape_contains(const format::Shape& shape, double x, double y);
-
-// The same for any character the dictionary holds (sprites: their first
-// frame's shapes; texts: their bounds). depth bounds recursion.
+// Whether (x, y), in the character's own twips, lies on a character the
+// dictionary holds: shapes by their fills and strokes (as shape_hit), sprites
+// by their first frame's characters, texts by their bounds. depth bounds recursion.
 bool character_contains(const format::Movie& movie, uint16_t id, double x, double y, int depth = 0);
 
 struct Clip;

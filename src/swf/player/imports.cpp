@@ -48,10 +48,15 @@ void bind_library_imports(format::Movie& movie, const std::string& url, Binding&
             // A library's character may itself be one it imported.
             auto from = lib.imported.find(there);
             const format::Movie* home = from != lib.imported.end() ? from->second : &lib;
-            auto ch = lib.dictionary.find(there);
-            if (ch == lib.dictionary.end() || !movie.dictionary.emplace(id, ch->second).second) continue;
-            movie.imported[id] = home;
-            if (auto s = lib.sounds.find(there); s != lib.sounds.end()) movie.sounds.emplace(id, s->second);
+            // A sound is no character of the dictionary: it is the importer's
+            // under the id it asked for, as its own DefineSound would be.
+            if (auto s = lib.sounds.find(there); s != lib.sounds.end()) {
+                if (!movie.sounds.emplace(id, s->second).second) continue;
+            } else {
+                auto ch = lib.dictionary.find(there);
+                if (ch == lib.dictionary.end() || !movie.dictionary.emplace(id, ch->second).second) continue;
+                movie.imported[id] = home;
+            }
             // Scripts of the importer reach it by the name it was exported under.
             movie.exports.emplace(symbol, id);
             movie.export_frames.emplace(symbol, im.frame);

@@ -1,5 +1,6 @@
 #include "swf/player/sounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -104,7 +105,7 @@ void StageSounds::frame_entered(const Clip& c, int frame0, double fps) {
     s.start_frame = frame0;
     s.next_frame = frame0 + 1;
     s.fed_until = frame0;
-    s.lead = std::max(1, int(std::ceil(kStreamLeadSeconds * fps)));
+    s.lead = std::max(1, int(std::ceil(lead_seconds_ * fps)));
     feed_ahead(s, frame0);
     if (!s.voice) return;
     s.rate = s.decoder->rate() == 5512 ? 5512.5 : double(s.decoder->rate());
@@ -141,6 +142,16 @@ void StageSounds::movie_gone(const format::Movie& movie) {
         mixer_.stop_tag(tag);
         decoded_.erase(tag);
     }
+}
+
+std::vector<uint32_t> StageSounds::take_heard_ends() {
+    std::vector<uint32_t> out;
+    for (const auto& f : mixer_.take_finished(mixer_.mixed() - latency_)) out.push_back(f.id);
+    return out;
+}
+
+void StageSounds::set_buffer_seconds(int seconds) {
+    lead_seconds_ = std::clamp(double(seconds), kStreamLeadSeconds, kMaxStreamLeadSeconds);
 }
 
 void StageSounds::stop_all() {

@@ -44,9 +44,21 @@ public:
     // While the clip's stream plays: the frame (0-based) its sound has
     // reached, latency output samples (44.1 kHz) ago.
     std::optional<int> stream_frame(const Clip& c, int64_t latency = 0) const;
-    // How far ahead of its timeline a stream is decoded: the audio device
-    // may take that much before it plays it.
+    // The least a stream is decoded ahead of its timeline: the audio device
+    // may take that much before it plays it. The most: what a movie may ask.
     static constexpr double kStreamLeadSeconds = 0.5;
+    static constexpr double kMaxStreamLeadSeconds = 10;
+
+    // Output frames the host has mixed but not played yet (its device's
+    // buffers): positions and ends reach scripts as they are heard.
+    void set_latency(int64_t frames) { latency_ = std::max<int64_t>(0, frames); }
+    int64_t latency() const { return latency_; }
+    // Voices whose end has been heard since the last call.
+    std::vector<uint32_t> take_heard_ends();
+
+    // How far ahead of its timeline a stream is decoded from its next start
+    // on (_soundbuftime, seconds); never less than the device needs.
+    void set_buffer_seconds(int seconds);
 
     void stop_all();
     // A loaded movie was let go: its sounds stop and their PCM goes (a later
@@ -75,6 +87,8 @@ private:
     std::map<uint64_t, std::shared_ptr<const sound::Pcm>> decoded_;
     std::map<uint64_t, Stream> streams_;  // by clip serial
     std::map<uint32_t, std::shared_ptr<const sound::Pcm>> loaded_;
+    int64_t latency_ = 0;
+    double lead_seconds_ = 5;  // Flash's default _soundbuftime
 };
 
 }  // namespace swf::player

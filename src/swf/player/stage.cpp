@@ -26,6 +26,7 @@ void merge_place(PlaceState& s, const format::PlaceObject& p) {
     if (p.has_blend_mode) s.blend_mode = p.blend_mode;
     if (p.has_visible) s.visible = p.visible;
     if (p.has_filters) s.filters = p.filters;
+    if (p.has_cache_as_bitmap) s.cache_as_bitmap = p.cache_as_bitmap;
 }
 
 }  // namespace
@@ -279,7 +280,8 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
             if (fs->init) {
                 // Run once, whether the frame plays or is passed by a seek.
                 // Their target is the root of the movie they came in.
-                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index])) {
+                if (fs->index < frame.init_actions.size() &&
+                    scripts_->first_run(movie_of(c), frame.init_actions[fs->index])) {
                     Clip* home = &c;
                     while (home->parent && home->movie == home->parent->movie) home = home->parent;
                     queue_actions(*home, frame.init_actions[fs->index].actions, kInitLevel);
@@ -310,7 +312,7 @@ void Stage::queue_library_init(Clip& home, const format::Movie& library, int nes
     for (const format::Frame& frame : library.timeline.frames) {
         for (const auto& tag : frame.tags) {
             if (auto fs = std::get_if<format::FrameScript>(&tag); fs && fs->init) {
-                if (fs->index < frame.init_actions.size() && scripts_->first_run(frame.init_actions[fs->index]))
+                if (fs->index < frame.init_actions.size() && scripts_->first_run(library, frame.init_actions[fs->index]))
                     queue_actions(home, frame.init_actions[fs->index].actions, kInitLevel);
             } else if (auto ip = std::get_if<format::ImportPoint>(&tag)) {
                 if (ip->index < library.imports.size() && library.imports[ip->index].library)
@@ -678,6 +680,9 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.blend_mode = c.place.blend_mode;
     n.visible = c.place.visible;
     n.filters = c.place.filters.empty() ? nullptr : &c.place.filters;
+    n.scroll_rect = c.scroll_rect;
+    n.cache_as_bitmap = c.place.cache_as_bitmap;
+    n.opaque_background = c.opaque_background;
     if (c.drawing) n.drawing = c.drawing->shape();
     switch (c.kind) {
         case Kind::Shape: n.shape = std::get<std::shared_ptr<const format::Shape>>(c.character).get(); break;
@@ -687,6 +692,7 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
             n.edit_text = std::get<std::shared_ptr<const format::EditText>>(c.character).get();
             n.runs = c.runs;
             n.field_frame = c.field_frame;
+            scripts().field_caret(c, n.field_frame);
             break;
         case Kind::Bitmap:
             if (auto picture = c.bitmap ? c.bitmap->picture() : nullptr) {

@@ -42,6 +42,7 @@ struct PlaceState {
     format::BlendMode blend_mode = format::BlendMode::Normal;
     bool visible = true;
     std::vector<format::Filter> filters;
+    bool cache_as_bitmap = false;
 };
 
 using display::BitmapSource;
@@ -65,6 +66,8 @@ struct Clip {
     int nesting = 0;  // 0 for the root
     uint64_t mask = 0;     // serial of the clip that masks this one (setMask), 0 none
     bool is_mask = false;  // serves as a script mask
+    std::optional<display::ScrollRect> scroll_rect;  // MovieClip.scrollRect, twips
+    int32_t opaque_background = -1;                  // MovieClip.opaqueBackground, 0xRRGGBB; -1 none
 
     // Root and sprites: what the drawing methods drew (null until then).
     std::unique_ptr<Drawing> drawing;

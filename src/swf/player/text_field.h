@@ -39,13 +39,18 @@ struct RichText {
 // Plain text as a field stores it: each '\n' becomes '\r' (so "\r\n" is two line breaks).
 std::u32string field_newlines(const std::u32string& s);
 
+// How a style sheet shows an element: as the tag does by itself, as a
+// paragraph of its own, within the line, or not at all.
+enum class HtmlDisplay { Tag, Block, Inline, None };
+
 // A style sheet's part in reading HTML: applies the style named by a
-// selector ("p", ".note") to a format.
-using HtmlStyles = std::function<void(const std::string& selector, CharFormat& format)>;
+// selector ("p", ".note") to a format, and gives the display the style names.
+using HtmlStyles = std::function<HtmlDisplay(const std::string& selector, CharFormat& format)>;
 
 // Parses Flash's HTML subset (p, br, font, b, i, u, a, li, span, textformat
 // and entities) with base as the format outside every tag. With styles,
-// every tag (any name) takes its own style, then its class's.
+// every tag (any name) takes its own style, then its class's, and shows as
+// the last of them that names a display says.
 RichText parse_html(const std::string& html, const CharFormat& base, bool multiline, bool condense_white,
                     const HtmlStyles& styles = {});
 // The HTML Flash writes for the text: a P (or LI) per paragraph in a FONT
@@ -65,7 +70,8 @@ struct FieldLayout {
     std::vector<format::TextRun> runs;
     std::vector<size_t> run_lines;  // the line of each run
     std::vector<LineInfo> lines;
-    double text_width = 0, text_height = 0;  // twips
+    double text_width = 0, text_height = 0;  // twips: the text as textWidth and textHeight measure it
+    double extent_width = 0;  // twips: the room the text takes in the box, margins and indent with it
 };
 
 struct FieldGeometry {
@@ -77,6 +83,8 @@ struct FieldGeometry {
     // The embedded font of the name and style a format gives (null: none).
     // A style the movie has no face for is drawn with the regular face.
     std::function<std::shared_ptr<const format::Font>(const std::string& name, bool bold, bool italic)> font_named;
+    // The format of an empty text's one line: its height and paragraph settings.
+    CharFormat empty_format;
     bool trim_aligned_spaces = false;  // SWF 8 on: right and centred lines' trailing spaces take no width
 };
 
@@ -102,6 +110,10 @@ std::vector<format::TextRun> shown_runs(const FieldLayout& layout, const format:
 // The character at (x, y) in the field's twips (the text unscrolled);
 // npos when no character is there.
 size_t char_at(const FieldLayout& layout, double x, double y);
+// The place between characters a click at (x, y) puts the caret: on the line
+// the point is over (the first above the text, the last below it), before
+// the character whose left half it is over, at the line's end past it.
+size_t caret_at(const FieldLayout& layout, double x, double y);
 
 }  // namespace swf::player
 

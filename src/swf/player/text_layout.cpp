@@ -29,6 +29,7 @@ std::string lower(std::string s) {
 struct Tag {
     std::string name;  // lower case, "/p" for an end tag
     std::vector<std::pair<std::string, std::string>> attrs;  // names lower case
+    bool unquoted = false;  // a value without quotes: Flash reads no further
     const std::string* attr(const char* n) const {
         for (auto& [k, v] : attrs)
             if (k == n) return &v;
@@ -64,9 +65,8 @@ Tag parse_tag(const std::string& body) {
                 val = body.substr(vs, i - vs);
                 if (i < body.size()) ++i;
             } else {
-                size_t vs = i;
-                while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i]))) ++i;
-                val = body.substr(vs, i - vs);
+                t.unquoted = true;
+                break;
             }
         }
         if (!key.empty()) t.attrs.emplace_back(key, val);
@@ -100,6 +100,19 @@ size_t entity(const std::string& h, size_t i, std::string& out) {
     return 0;
 }
 
+// A FONT colour: "#" and hex digits, other characters skipped, the last
+// six digits counting; anything without the "#" is black.
+uint32_t html_color(const std::string& v) {
+    if (v.empty() || v[0] != '#') return 0;
+    uint32_t c = 0;
+    for (size_t i = 1; i < v.size(); ++i) {
+        const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(v[i])));
+        if (d >= '0' && d <= '9') c = (c << 4 | uint32_t(d - '0')) & 0xffffff;
+        else if (d >= 'a' && d <= 'f') c = (c << 4 | uint32_t(d - 'a' + 10)) & 0xffffff;
+    }
+    return c;
+}
+
 double parse_number(const std::string& s, double fallback) {
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
@@ -114,7 +127,9 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
     std::vector<CharFormat> stack{base};
     std::vector<std::string> open;  // tag names matching stack[1..]
     bool last_space = false;
+    int hidden = 0;  // elements open whose style shows them not at all
     auto push_char = [&](char32_t c) {
+        if (hidden > 0) return;
         // Line ends in the source break lines unless white space is condensed.
         if (c == '\n' || c == '\r') c = condense_white ? U' ' : U'\r';
         if (condense_white) {
@@ -129,7 +144,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
         out.formats.push_back(stack.back());
     };
     auto end_paragraph = [&](const CharFormat& f) {
-        if (!multiline) return;
+        if (!multiline || hidden > 0) return;
         out.text.push_back(U'\r');
         out.formats.push_back(f);
         last_space = false;
@@ -140,6 +155,10 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
     // own. Either keeps the closed tag's paragraph settings.
     std::optional<CharFormat> empty_font;
     std::vector<size_t> opened_at;  // out.text's size when each open tag opened
+    std::vector<HtmlDisplay> shown_as;  // how each open tag shows
+    auto break_line = [&](const CharFormat& f) {
+        if (!out.text.empty() && out.text.back() != '\r') end_paragraph(f);
+    };
     auto last_character = [&]() -> const CharFormat& {
         for (size_t k = out.text.size(); k-- > 0;)
             if (out.text[k] != '\r') return out.formats[k];
@@ -158,6 +177,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             size_t e = h.find('>', i);
             if (e == std::string::npos) break;
             Tag t = parse_tag(h.substr(i + 1, e - i - 1));
+            if (t.unquoted) break;
             i = e + 1;
             if (t.name.empty()) continue;
             if (t.name[0] == '/') {
@@ -169,17 +189,26 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 // Other tags close only as the innermost open one.
                 if (!block && k + 1 != open.size()) continue;
                 const CharFormat own = stack[k + 1];
+                const HtmlDisplay display = shown_as[k];
                 if (n == "font" && opened_at[k] == out.text.size()) empty_font = own;
                 open.resize(k);
                 stack.resize(k + 1);
                 opened_at.resize(k);
+                shown_as.resize(k);
+                if (display == HtmlDisplay::None) {
+                    --hidden;
+                    continue;
+                }
                 // Each closed LI ends a paragraph, an empty one too; a
-                // closed P does when a P opened since the last one closed.
-                if (n == "li") end_block(own, own);
-                if (n == "p" && p_pending) {
+                // closed P does when a P opened since the last one closed;
+                // an element its style shows as a block ends its line.
+                const bool inline_block = display == HtmlDisplay::Inline && (n == "p" || n == "li");
+                if (n == "li" && !inline_block) end_block(own, own);
+                if (n == "p" && p_pending && !inline_block) {
                     p_pending = false;
                     end_block(empty_font ? *empty_font : last_character(), own);
                 }
+                if (display == HtmlDisplay::Block && n != "p" && n != "li") break_line(own);
                 continue;
             }
             CharFormat f = stack.back();
@@ -187,6 +216,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                 end_paragraph(stack.back());
                 continue;
             }
+            const bool p_was_pending = p_pending;
             if (t.name == "p") {
                 p_pending = true;
                 if (auto* a = t.attr("align")) {
@@ -194,7 +224,6 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                     f.align = v == "right" ? 1 : v == "center" ? 2 : v == "justify" ? 3 : v == "left" ? 0 : f.align;
                 }
             } else if (t.name == "li") {
-                if (!out.text.empty() && out.text.back() != '\r') end_paragraph(stack.back());
                 f.bullet = true;
             } else if (t.name == "font") {
                 if (auto* a = t.attr("face")) f.font = *a;
@@ -210,11 +239,7 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
                         f.size = std::clamp(relative ? std::floor(f.size) + n : n, 1.0, 127.0);
                     }
                 }
-                if (auto* a = t.attr("color")) {
-                    std::string v = *a;
-                    if (!v.empty() && v[0] == '#') v = v.substr(1);
-                    f.color = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 16)) & 0xffffff;
-                }
+                if (auto* a = t.attr("color")) f.color = html_color(*a);
                 if (auto* a = t.attr("letterspacing")) f.letter_spacing = parse_number(*a, f.letter_spacing);
                 if (auto* a = t.attr("kerning")) f.kerning = parse_number(*a, 0) != 0;
             } else if (t.name == "b") {
@@ -245,14 +270,22 @@ RichText parse_html(const std::string& h, const CharFormat& base, bool multiline
             } else if (!styles && t.name != "span") {
                 continue;  // unknown tags are dropped, their text kept
             }
+            HtmlDisplay display = HtmlDisplay::Tag;
             if (styles) {
-                styles(t.name, f);
-                if (auto* a = t.attr("class")) styles("." + *a, f);
+                display = styles(t.name, f);
+                if (auto* a = t.attr("class"))
+                    if (HtmlDisplay d = styles("." + *a, f); d != HtmlDisplay::Tag) display = d;
             }
+            // An LI starts its own line (unless shown inline).
+            if (t.name == "li" && display != HtmlDisplay::Inline) break_line(stack.back());
             if (open.size() < 256) {
                 open.push_back(t.name);
                 stack.push_back(f);
                 opened_at.push_back(out.text.size());
+                shown_as.push_back(display);
+                if (display == HtmlDisplay::None) ++hidden;
+                if (display == HtmlDisplay::Block && t.name != "p" && t.name != "li") break_line(stack[stack.size() - 2]);
+                if (display == HtmlDisplay::Inline && t.name == "p") p_pending = p_was_pending;
             }
         } else if (c == '&') {
             std::string dec;
@@ -469,6 +502,22 @@ double first_line_indent(const CharFormat& pf) {
     return std::max(pf.indent, -(pf.left_margin + pf.block_indent)) * 20;
 }
 
+// A bulleted paragraph's text starts 35 px in, its bullet 18 px in (from the margins).
+constexpr double kBulletTextIndent = 35 * 20, kBulletIndent = 18 * 20;
+
+// How far a paragraph's lines start right of the text area's left edge (twips),
+// a first line's indent aside.
+double paragraph_left(const CharFormat& pf) {
+    return (pf.left_margin + pf.block_indent) * 20 + (pf.bullet ? kBulletTextIndent : 0);
+}
+
+// Without tab stops a tab moves to the next multiple of 2.7 em from the
+// line's start.
+double default_tab_stop(double from_line_start, double size_px) {
+    const double every = std::max(1.0, std::round(size_px * 2.7 * 20));
+    return (std::floor(from_line_start / every) + 1) * every;
+}
+
 }  // namespace
 
 FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
@@ -509,15 +558,29 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
     // A tab moves the pen to the first of its paragraph's tab stops (pixels
     // from the field's left edge) past it; past the last one, or without
     // any, it takes its font's advance. pen: twips from the left edge.
-    auto adv_at = [&](size_t k, double pen) {
-        if (t.text[k] == '\t' && !missing(k))
-            for (double stop : t.formats[k].tab_stops)
-                if (stop * 20 > pen) return stop * 20 - pen;
-        return adv(k);
+    // What measuring the text adds to a character's advance: DefineFont and
+    // DefineFont2 glyphs measure their advances rounded up to whole pixels
+    // (they are still placed at the advances themselves).
+    auto pixel_rounding = [&](size_t k) -> double {
+        const format::Font* font = font_at(k);
+        if (!font || font->version >= 3 || !font->has_layout || font->em_square <= 0 || t.text[k] == '\t') return 0;
+        const int gi = font->glyph_for_code(shown(k));
+        if (gi < 0) return 0;
+        const double exact = font->glyphs[gi].advance * t.formats[k].size * 20 / font->em_square;
+        return std::ceil(exact / 20) * 20 - std::floor(exact);
     };
     // Where a line's pen starts, in twips from the field's left edge.
     auto line_left = [&](const CharFormat& pf, bool paragraph_start) {
-        return gutter + (pf.left_margin + pf.block_indent) * 20 + (paragraph_start ? first_line_indent(pf) : 0);
+        return gutter + paragraph_left(pf) + (paragraph_start ? first_line_indent(pf) : 0);
+    };
+    auto adv_at = [&](size_t k, double pen, double line_start) {
+        if (t.text[k] == '\t' && !missing(k)) {
+            const CharFormat& f = t.formats[k];
+            if (f.tab_stops.empty()) return default_tab_stop(pen - line_start, f.size) - (pen - line_start);
+            for (double stop : f.tab_stops)
+                if (stop * 20 > pen) return stop * 20 - pen;
+        }
+        return adv(k);
     };
     // Lines: [start, end) ranges, broken at every '\r' (single-line fields too:
     // only typing and HTML paragraphs heed multiline) and by wrapping.
@@ -532,21 +595,23 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         std::vector<std::pair<size_t, size_t>> wrapped;
         for (auto [a, b] : ranges) {
             const CharFormat& pf = a < n ? t.formats[a] : CharFormat{};
-            double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - (pf.left_margin + pf.right_margin + pf.block_indent) * 20;
+            double width = g.bounds.x_max - g.bounds.x_min - 2 * gutter - paragraph_left(pf) - pf.right_margin * 20;
             size_t ls = a;
             double w = first_line_indent(pf);
             const double border = line_left(pf, false);  // w counts from here
+            double line_start = border + w;
             size_t last_space = std::string::npos;
             for (size_t k = a; k < b; ++k) {
-                double ak = adv_at(k, border + w);
+                double ak = adv_at(k, border + w, line_start);
                 if (w + ak > width && k > ls && t.text[k] != ' ') {
                     size_t cut = last_space != std::string::npos ? last_space + 1 : k;
                     wrapped.emplace_back(ls, cut);
                     ls = cut;
                     w = 0;
-                    for (size_t m = ls; m < k; ++m) w += adv_at(m, border + w);
+                    line_start = border;
+                    for (size_t m = ls; m < k; ++m) w += adv_at(m, border + w, line_start);
                     last_space = std::string::npos;
-                    ak = adv_at(k, border + w);
+                    ak = adv_at(k, border + w, line_start);
                 }
                 if (t.text[k] == ' ') last_space = k;
                 w += ak;
@@ -555,6 +620,31 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         }
         ranges = std::move(wrapped);
     }
+    // A bulleted paragraph's first line draws a bullet (U+2022) left of its
+    // text in the format of the paragraph's first character: with the
+    // character's embedded font when that has the glyph, none when the field
+    // draws only embedded glyphs, else with the device font.
+    auto add_bullet = [&](size_t li, size_t k, double y, double x) {
+        const CharFormat& f = t.formats[k];
+        const format::Font* font = font_at(k);
+        const int gi = font ? font->glyph_for_code(U'\u2022') : -1;
+        if (font ? gi < 0 : g.embedded) return;
+        format::TextRun run;
+        run.font = font ? fonts[k] : nullptr;
+        run.font_id = font ? font->id : 0;
+        run.device_font = font ? std::string() : f.font;
+        run.bold = !font && f.bold, run.italic = !font && f.italic;
+        run.color = {static_cast<uint8_t>(f.color >> 16), static_cast<uint8_t>(f.color >> 8), static_cast<uint8_t>(f.color), 255};
+        run.height = f.size * 20;
+        run.y = y;
+        format::GlyphEntry ge;
+        ge.index = gi < 0 ? 0 : static_cast<uint32_t>(gi);
+        ge.code = U'\u2022';
+        ge.x = x;
+        run.glyphs.push_back(ge);
+        out.runs.push_back(run);
+        out.run_lines.push_back(li);
+    };
     double top = 0;
     for (size_t li = 0; li < ranges.size(); ++li) {
         auto [a, b] = ranges[li];
@@ -565,7 +655,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         size_t fk = a < n ? a : (n ? n - 1 : 0);
         double asc = 0, desc = 0, lead = 0;
         if (n == 0) {
-            Metrics m = metrics_of(g.font.get(), CharFormat{});
+            Metrics m = metrics_of(g.font.get(), g.empty_format);
             asc = m.ascent, desc = m.descent;
         }
         for (size_t k = a; k < std::max(b, a + 1) && k < n; ++k) {
@@ -576,7 +666,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
             lead = std::max(lead, t.formats[k].leading * 20);
         }
         line.ascent = asc, line.descent = desc, line.leading = lead;
-        const CharFormat pf = a < n ? t.formats[a] : (n ? t.formats[n - 1] : CharFormat{});
+        const CharFormat pf = a < n ? t.formats[a] : (n ? t.formats[n - 1] : g.empty_format);
         const bool paragraph_start = li == 0 || (a > 0 && t.text[a - 1] == '\r');
         const double pen_left = line_left(pf, paragraph_start);
         format::TextRun run;
@@ -621,7 +711,7 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
                 glyph_chars.push_back(k);
             }
             line.x.push_back(x);
-            x += adv_at(k, pen_left + x);
+            x += adv_at(k, pen_left + x, pen_left);
         }
         line.x.push_back(x);
         flush();
@@ -629,11 +719,12 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         double w = x;
         for (size_t k = b; k > a && t.text[k - 1] == ' '; --k) w -= adv(k - 1);
         line.width = w;
-        double left = g.bounds.x_min + gutter + (pf.left_margin + pf.block_indent) * 20;
+        double left = g.bounds.x_min + gutter + paragraph_left(pf);
         double right = g.bounds.x_max - gutter - pf.right_margin * 20;
+        // A paragraph's first line is centred in the room its indent leaves.
         double start = left + (paragraph_start ? first_line_indent(pf) : 0);
         if (pf.align == 1) start = right - w;
-        else if (pf.align == 2) start = left + (right - left - w) / 2;
+        else if (pf.align == 2) start += (right - start - w) / 2;
         // Justified lines that wrap spread the room left over across their
         // spaces (trailing ones aside); a paragraph's last line stays left.
         std::vector<double> spread(b - a + 1, 0.0);  // per character, then the line's end
@@ -654,10 +745,18 @@ FieldLayout layout_field(const FieldGeometry& g, const RichText& t) {
         for (size_t r = first_run; r < out.runs.size(); ++r)
             for (auto& ge : out.runs[r].glyphs) ge.x += start + spread[glyph_chars[glyph++] - a];
         for (size_t k = 0; k < line.x.size(); ++k) line.x[k] += start + spread[std::min(k, spread.size() - 1)];
+        if (paragraph_start && pf.bullet && a < n) add_bullet(li, a, y, left - kBulletTextIndent + kBulletIndent + first_line_indent(pf));
         // textWidth counts the trailing spaces alignment leaves out, except
         // (SWF 8 on) on right and centred lines.
-        double counted = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2) ? w : x;
-        out.text_width = std::max(out.text_width, counted + (li == 0 ? first_line_indent(pf) : 0) + (pf.left_margin + pf.block_indent + pf.right_margin) * 20);
+        const bool trimmed = g.trim_aligned_spaces && (pf.align == 1 || pf.align == 2);
+        size_t measured_end = b;
+        if (trimmed)
+            while (measured_end > a && t.text[measured_end - 1] == ' ') --measured_end;
+        double counted = trimmed ? w : x;
+        for (size_t k = a; k < measured_end; ++k) counted += pixel_rounding(k);
+        // textWidth is the text's own; the box the text needs adds the margins and indent.
+        out.text_width = std::max(out.text_width, counted);
+        out.extent_width = std::max(out.extent_width, counted + (li == 0 ? first_line_indent(pf) : 0) + paragraph_left(pf) + pf.right_margin * 20);
         top += asc + desc + lead;
         out.lines.push_back(line);
     }
@@ -721,6 +820,19 @@ size_t char_at(const FieldLayout& layout, double x, double y) {
         break;
     }
     return std::string::npos;
+}
+
+size_t caret_at(const FieldLayout& layout, double x, double y) {
+    if (layout.lines.empty()) return 0;
+    const LineInfo* line = &layout.lines.back();
+    for (const LineInfo& l : layout.lines)
+        if (y < l.baseline + l.descent + l.leading) {
+            line = &l;
+            break;
+        }
+    for (size_t i = 0; i + 1 < line->x.size(); ++i)
+        if (x < (line->x[i] + line->x[i + 1]) / 2) return line->start + i;
+    return line->end;
 }
 
 std::vector<format::TextRun> layout_edit_text(const format::EditText& e, const std::string& raw,

@@ -45,8 +45,23 @@ void read_spread(io::Reader& r, Filter& f, bool has_offset, bool has_on_top) {
         f.angle = r.fixed16();
         f.distance = r.fixed16();
     }
-    f.strength = r.fixed8();
+    f.strength = r.u16() / 256.0;  // 8.8, unsigned: Flash's strengths run to 255
     read_flags(r, f, has_on_top);
+}
+
+// Records the player makes for scripts end with the sizes, angle, distance
+// and strength in full (doubles, as scripts keep them), which the fields
+// round; a file's records hold the fields alone.
+constexpr size_t kExactTail = 5 * 8;
+
+bool has_exact_tail(Filter::Kind k) { return k != Filter::Kind::ColorMatrix && k != Filter::Kind::Convolution; }
+
+void read_exact_tail(io::Reader& r, Filter& f) {
+    for (double* v : {&f.blur_x, &f.blur_y, &f.angle, &f.distance, &f.strength}) {
+        const uint64_t lo = r.u32(), hi = r.u32();
+        const uint64_t bits = hi << 32 | lo;
+        std::memcpy(v, &bits, 8);
+    }
 }
 
 bool decode(const format::Filter& rec, Filter& f) {
@@ -81,7 +96,6 @@ bool decode(const format::Filter& rec, Filter& f) {
             for (unsigned i = 0; i < n; ++i) f.ramp_colors.push_back(read_rgba(r));
             for (unsigned i = 0; i < n; ++i) f.ramp_ratios.push_back(r.u8());
             read_spread(r, f, true, true);
-            if (n == 0) return false;
             break;
         }
         case 5: {  // convolution
@@ -95,7 +109,6 @@ bool decode(const format::Filter& rec, Filter& f) {
             const uint8_t b = r.u8();
             f.clamp = b & 0x02;
             f.preserve_alpha = b & 0x01;
-            if (f.kernel.empty()) return false;
             break;
         }
         case 6:  // colour matrix
@@ -106,62 +119,190 @@ bool decode(const format::Filter& rec, Filter& f) {
             return false;
     }
     if (!r.ok()) return false;
+    if (has_exact_tail(f.kind) && r.remaining() == kExactTail) read_exact_tail(r, f);
     for (double* v : {&f.blur_x, &f.blur_y, &f.angle, &f.distance, &f.strength})
         if (!std::isfinite(*v)) *v = 0;
     f.blur_x = std::clamp(f.blur_x, 0.0, 255.0);
     f.blur_y = std::clamp(f.blur_y, 0.0, 255.0);
+    f.strength = std::clamp(f.strength, 0.0, 65535 / 256.0);  // the 8.8 field's range
     f.passes = std::clamp(f.passes, 0, kMaxPasses);
     return true;
 }
 
+// Whether a filter read from a record changes anything Flash draws.
+bool drawable(const Filter& f) {
+    using K = Filter::Kind;
+    if (f.kind == K::GradientGlow || f.kind == K::GradientBevel) return !f.ramp_colors.empty();
+    if (f.kind == K::Convolution) return !f.kernel.empty();
+    return true;
+}
+
+// Little-endian writing, the reverse of io::Reader.
+struct Bytes {
+    std::vector<uint8_t> out;
+    void u8(uint32_t v) { out.push_back(uint8_t(v)); }
+    void u16(uint32_t v) { u8(v & 255), u8(v >> 8 & 255); }
+    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+    void rgba(format::RGBA c) { u8(c.r), u8(c.g), u8(c.b), u8(c.a); }
+    static double scaled(double v, double scale, double lo, double hi) {
+        return std::isfinite(v) ? std::clamp(std::round(v * scale), lo, hi) : 0;
+    }
+    void fixed16(double v) { u32(uint32_t(int32_t(int64_t(scaled(v, 65536, -2147483648.0, 2147483647.0))))); }
+    void strength8(double v) { u16(uint32_t(scaled(v, 256, 0, 65535))); }
+    void f32(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        u32(u);
+    }
+    void flags(const Filter& f, bool has_on_top) {
+        uint32_t b = (f.inner ? 0x80 : 0) | (f.knockout ? 0x40 : 0) | (f.composite_source ? 0x20 : 0);
+        if (has_on_top) b |= (f.on_top ? 0x10 : 0) | uint32_t(std::clamp(f.passes, 0, 15));
+        else b |= uint32_t(std::clamp(f.passes, 0, 31));
+        u8(b);
+    }
+    void spread(const Filter& f, bool has_offset, bool has_on_top) {
+        fixed16(f.blur_x);
+        fixed16(f.blur_y);
+        if (has_offset) {
+            fixed16(f.angle);
+            fixed16(f.distance);
+        }
+        strength8(f.strength);
+        flags(f, has_on_top);
+    }
+};
+
 }  // namespace
+
+bool read_filter(const format::Filter& record, Filter& out) {
+    out = Filter{};
+    return decode(record, out);
+}
 
 std::vector<Filter> decode_filters(const std::vector<format::Filter>& records) {
     std::vector<Filter> out;
     for (const format::Filter& rec : records) {
         Filter f;
-        if (decode(rec, f)) out.push_back(std::move(f));
+        if (decode(rec, f) && drawable(f)) out.push_back(std::move(f));
     }
     return out;
 }
 
+format::Filter encode_filter(const Filter& f) {
+    using K = Filter::Kind;
+    Bytes w;
+    format::Filter rec;
+    switch (f.kind) {
+        case K::DropShadow:
+            rec.type = 0;
+            w.rgba(f.color);
+            w.spread(f, true, false);
+            break;
+        case K::Blur:
+            rec.type = 1;
+            w.fixed16(f.blur_x);
+            w.fixed16(f.blur_y);
+            w.u8(uint32_t(std::clamp(f.passes, 0, 31)) << 3);
+            break;
+        case K::Glow:
+            rec.type = 2;
+            w.rgba(f.color);
+            w.spread(f, false, false);
+            break;
+        case K::Bevel:
+            rec.type = 3;
+            w.rgba(f.highlight);
+            w.rgba(f.color);
+            w.spread(f, true, true);
+            break;
+        case K::GradientGlow:
+        case K::GradientBevel: {
+            rec.type = f.kind == K::GradientGlow ? 4 : 7;
+            const size_t n = std::min({f.ramp_colors.size(), f.ramp_ratios.size(), size_t(255)});
+            w.u8(uint32_t(n));
+            for (size_t i = 0; i < n; ++i) w.rgba(f.ramp_colors[i]);
+            for (size_t i = 0; i < n; ++i) w.u8(f.ramp_ratios[i]);
+            w.spread(f, true, true);
+            break;
+        }
+        case K::Convolution: {
+            rec.type = 5;
+            const int columns = std::clamp(f.columns, 0, 255), rows = std::clamp(f.rows, 0, 255);
+            w.u8(uint32_t(columns));
+            w.u8(uint32_t(rows));
+            w.f32(f.divisor);
+            w.f32(f.bias);
+            for (size_t i = 0; i < size_t(columns) * size_t(rows); ++i) w.f32(i < f.kernel.size() ? f.kernel[i] : 0.0f);
+            w.rgba(f.default_color);
+            w.u8((f.clamp ? 0x02 : 0) | (f.preserve_alpha ? 0x01 : 0));
+            break;
+        }
+        case K::ColorMatrix:
+            rec.type = 6;
+            for (float v : f.matrix) w.f32(v);
+            break;
+    }
+    if (has_exact_tail(f.kind))
+        for (double v : {f.blur_x, f.blur_y, f.angle, f.distance, f.strength}) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            w.u32(uint32_t(bits)), w.u32(uint32_t(bits >> 32));
+        }
+    rec.data = std::move(w.out);
+    return rec;
+}
+
 namespace {
 
-// A blur box: half the blur's size in whole pixels on either side of the
-// pixel (Flash: 4 -> 5, 5 -> 5, 10 -> 11, 20 -> 21).
+// A blur box `size` pixels wide: whole pixels out to `radius` on either
+// side, and the rest of the width split between the two pixels beyond
+// (a box of 20 takes 19 pixels and half of one more at each end; 5 takes
+// 5). Weights are in 1/256 of a pixel.
 struct Box {
     int radius = 0;
-    uint64_t weight = 0;  // 1 / (2 radius + 1) in units of 2^-32, rounded up
+    uint32_t edge = 0;   // weight of each of the two end pixels
+    uint32_t total = 0;  // all the weights
+    uint64_t inverse = 0;  // 2^44 / total, rounded up
+    bool blurs() const { return radius > 0 || edge > 0; }
+    int reach() const { return radius + (edge ? 1 : 0); }
 };
 
 Box box_of(double size) {
     Box b;
-    b.radius = int(std::floor(std::clamp(size, 1.0, kMaxBlur) / 2));
-    const uint64_t n = uint64_t(2 * b.radius + 1);
-    b.weight = ((uint64_t(1) << 32) + n - 1) / n;
+    const double w = std::clamp(std::isfinite(size) ? size : 1.0, 1.0, kMaxBlur);
+    b.radius = std::max(0, int(std::ceil((w - 1) / 2)) - 1);
+    b.edge = uint32_t(std::lround((w - (2 * b.radius + 1)) / 2 * 256));
+    if (b.edge >= 256) b.radius += 1, b.edge -= 256;  // an odd width: whole pixels only
+    b.total = uint32_t(2 * b.radius + 1) * 256 + 2 * b.edge;
+    b.inverse = ((uint64_t(1) << 44) + b.total - 1) / b.total;
     return b;
 }
 
-// The box's average rounded down, as the reference pictures have it (a
-// blur of 20 steps by 13, 26, 40, ... not 13, 27, 40). Exact for every
-// sum of up to 511 bytes.
-uint8_t box_average(uint32_t sum, const Box& b) { return uint8_t((uint64_t(sum) * b.weight) >> 32); }
+// The box's weighted average, rounded down as the reference pictures have
+// it (a box of 19 steps by 13, 26, 40, ... not 13, 27, 40). The weighted
+// sum stays below 2^26 (255 * 511 * 256 and the ends' share), where the
+// multiply by the inverse is exact: its error, under 2^26 / 2^44, is less
+// than the 1 / total (at least 2^-17) that separates two quotients.
+uint8_t box_average(uint32_t whole, uint32_t ends, const Box& b) {
+    return uint8_t((uint64_t(whole * 256 + ends * b.edge) * b.inverse) >> 44);
+}
 
 // One box pass across every row, each through a copy padded with the
 // transparent pixels beyond its ends.
 void blur_rows(uint8_t* plane, int width, int height, const Box& b, std::vector<uint8_t>& padded) {
-    const int r = b.radius;
-    padded.assign(size_t(width) + 2 * size_t(r), 0);
+    const int r = b.radius, pad = r + 1;
+    padded.assign(size_t(width) + 2 * size_t(pad), 0);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = plane + size_t(y) * size_t(width);
         if (std::all_of(row, row + width, [](uint8_t v) { return v == 0; })) continue;  // layers' clear margins
-        std::memcpy(padded.data() + r, row, size_t(width));
-        uint32_t sum = 0;
-        for (int k = 0; k < 2 * r; ++k) sum += padded[size_t(k)];
+        std::memcpy(padded.data() + pad, row, size_t(width));
+        // At pixel x the box's whole pixels are padded[x + 1 .. x + 2r + 1].
+        uint32_t whole = 0;
+        for (int k = 1; k <= 2 * r; ++k) whole += padded[size_t(k)];
         for (int x = 0; x < width; ++x) {
-            sum += padded[size_t(x + 2 * r)];
-            row[x] = box_average(sum, b);
-            sum -= padded[size_t(x)];
+            whole += padded[size_t(x + 2 * r + 1)];
+            row[x] = box_average(whole, uint32_t(padded[size_t(x)]) + padded[size_t(x + 2 * pad)], b);
+            whole -= padded[size_t(x + 1)];
         }
     }
 }
@@ -181,24 +322,29 @@ void blur_columns(uint8_t* plane, int width, int height, const Box& b, std::vect
             for (size_t x = 0; x < w; ++x) sums[x] -= in[x];
         }
     };
+    auto row_at = [&](int y) -> const uint8_t* { return y >= 0 && y < height ? copy.data() + size_t(y) * w : nullptr; };
     for (int y = 0; y < r && y < height; ++y) add_row(y, true);
     for (int y = 0; y < height; ++y) {
         if (y + r < height) add_row(y + r, true);
         uint8_t* out = plane + size_t(y) * w;
-        for (size_t x = 0; x < w; ++x) out[x] = box_average(sums[x], b);
+        const uint8_t *above = b.edge ? row_at(y - r - 1) : nullptr, *below = b.edge ? row_at(y + r + 1) : nullptr;
+        for (size_t x = 0; x < w; ++x)
+            out[x] = box_average(sums[x], uint32_t(above ? above[x] : 0) + (below ? below[x] : 0), b);
         if (y - r >= 0) add_row(y - r, false);
     }
 }
 
 }  // namespace
 
+double blur_box_width(double blur, double scale) { return std::max(1.0, (blur - 1) * scale + 1); }
+
 void box_blur_plane(uint8_t* plane, int width, int height, double size_x, double size_y, int passes) {
     const Box bx = box_of(size_x), by = box_of(size_y);
     std::vector<uint8_t> scratch;
     std::vector<uint32_t> sums;
     for (int p = 0; p < passes; ++p) {
-        if (bx.radius > 0) blur_rows(plane, width, height, bx, scratch);
-        if (by.radius > 0) blur_columns(plane, width, height, by, scratch, sums);
+        if (bx.blurs()) blur_rows(plane, width, height, bx, scratch);
+        if (by.blurs()) blur_columns(plane, width, height, by, scratch, sums);
     }
 }
 
@@ -238,7 +384,8 @@ struct Work {
     }
 
     void blur(Plane& p, const Filter& f) const {
-        box_blur_plane(p.data(), im.width, im.height, f.blur_x * sx, f.blur_y * sy, f.passes);
+        box_blur_plane(p.data(), im.width, im.height, blur_box_width(f.blur_x, sx), blur_box_width(f.blur_y, sy),
+                       f.passes);
     }
 
     // The plane moved by (dx, dy) pixels; what comes in from outside is `fill`.
@@ -403,11 +550,8 @@ struct Work {
 };
 
 int blur_reach(const Filter& f, double sx, double sy) {
-    const auto side = [&](double size) {
-        const Box b = box_of(size);
-        return b.radius * f.passes;
-    };
-    return std::max(side(f.blur_x * sx), side(f.blur_y * sy));
+    const auto side = [&](double blur, double scale) { return box_of(blur_box_width(blur, scale)).reach() * f.passes; };
+    return std::max(side(f.blur_x, sx), side(f.blur_y, sy));
 }
 
 }  // namespace

@@ -40,6 +40,17 @@ struct Filter {
 // The records Flash can draw; others (and broken ones) are left out.
 std::vector<Filter> decode_filters(const std::vector<format::Filter>& records);
 
+// One record as it reads, whether or not it draws anything (a gradient
+// filter without colours, a convolution without a kernel); false when the
+// record is of no filter type or broken.
+bool read_filter(const format::Filter& record, Filter& out);
+
+// The record of a filter, as a PlaceObject3 would hold it: sizes, angles and
+// distances in 16.16 fixed point, strengths in 8.8 (within their ranges),
+// and after the fields those five values in full, which read_filter takes
+// back (a file's records, without them, read as their fields say).
+format::Filter encode_filter(const Filter& f);
+
 // Pixels by which a chain may carry colour out of the area the node drew,
 // on any side, at the given stage-to-device scale (bounded).
 int filter_reach(const std::vector<Filter>& chain, double scale_x, double scale_y);
@@ -52,9 +63,16 @@ struct FilterImage {
 
 void apply_filters(const std::vector<Filter>& chain, double scale_x, double scale_y, const FilterImage& image);
 
+// The width in device pixels of the box a blur of `blur` stage pixels
+// averages at `scale` device pixels to the stage pixel: its first and last
+// pixels lie (blur - 1) stage pixels apart, so a blur of 10 is 10 pixels
+// wide at 1:1 and 19 at 2:1. At most 1 (no blur) below a blur of 1.
+double blur_box_width(double blur, double scale);
+
 // Box-blur passes over one 8-bit plane (the blurs' common kernel): each pass
-// averages `size` pixels horizontally, then vertically (sizes in device
-// pixels, whole boxes of an odd number of pixels).
+// averages a box `size` device pixels wide horizontally, then vertically. A
+// width that is no odd whole number takes the whole pixels within it and
+// shares the rest between the two pixels beyond its ends.
 void box_blur_plane(uint8_t* plane, int width, int height, double size_x, double size_y, int passes);
 
 // Bounds against hostile files: the largest blur box in device pixels, the

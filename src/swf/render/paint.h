@@ -9,6 +9,7 @@
 #include "swf/format/types.h"
 #include "swf/render/blend.h"
 #include "swf/render/geometry.h"
+#include "swf/render/gradient.h"
 #include "swf/render/rasterizer.h"
 
 namespace swf::render {
@@ -16,19 +17,15 @@ namespace swf::render {
 // Premultiplied BGRA word (0xAARRGGBB) of a straight colour.
 uint32_t premultiply(format::RGBA c);
 
-// A premultiplied pixel through a colour transform (on its straight colour).
-uint32_t transform_pixel(uint32_t premultiplied, const format::ColorTransform& cx);
-
-// 256 premultiplied colours along the gradient, with the colour transform
-// applied, built the way Flash spreads records (records sharing a ratio each
-// take one entry of their own after it).
-void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, uint32_t lut[256]);
-
-struct GradientLut {
-    uint32_t colors[256];
-    bool opaque = false;  // every entry has alpha 255
+// Premultiplied pixels through a colour transform (on their straight
+// colour), by tables of the transform's channels built once.
+struct PixelTransform {
+    PixelTransform() = default;
+    explicit PixelTransform(const format::ColorTransform& cx);
+    uint32_t operator()(uint32_t premultiplied) const;
+    uint8_t channel[4][256] = {};
+    bool clears_transparent = true;  // alpha 0 stays clear (no alpha added)
 };
-void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, GradientLut& lut);
 
 struct Surface {
     uint32_t* pixels = nullptr;  // the pixel at (x0, y0)
@@ -54,10 +51,13 @@ public:
 
     void set_solid(format::RGBA color, const format::ColorTransform& cx);
     // device_to_paint maps target pixel coordinates to the paint's own space:
-    // the -16384..16384 gradient square, or bitmap pixels.
-    void set_gradient(const format::FillStyle& fill, const format::ColorTransform& cx, const Transform& device_to_paint);
+    // the -16384..16384 gradient square, or bitmap pixels. `filtered`:
+    // gradients sample the filtered ramp, else Flash's table.
+    void set_gradient(const format::FillStyle& fill, const format::ColorTransform& cx, const Transform& device_to_paint,
+                      bool filtered);
     // The same with the table built already; `lut` must outlive the painter.
-    void set_gradient(const format::FillStyle& fill, const GradientLut& lut, const Transform& device_to_paint);
+    void set_gradient(const format::FillStyle& fill, const GradientLut& lut, const Transform& device_to_paint,
+                      bool filtered);
     void set_bitmap(const format::Bitmap& bitmap, bool repeat, bool smooth, const format::ColorTransform& cx,
                     const Transform& device_to_paint);
 
@@ -69,7 +69,7 @@ public:
     void row(int y, const Span* spans, int count) override;
 
 private:
-    enum class Kind { Solid, Linear, Radial, Focal, Bitmap };
+    enum class Kind { Solid, Gradient, Bitmap };
     void shade(int y, int x, int len, uint32_t* out) const;
     // Pixels from anchor + skip on, stepped from the anchor pixel.
     void shade_from(int y, int anchor, int skip, int len, uint32_t* out) const;
@@ -81,9 +81,7 @@ private:
     Kind kind_ = Kind::Solid;
     uint32_t color_ = 0;
     GradientLut own_lut_;
-    const uint32_t* lut_ = own_lut_.colors;
-    format::Gradient::Spread spread_ = format::Gradient::Spread::Pad;
-    double focal_ = 0;
+    GradientPaint gradient_;
     Transform inv_;
     const format::Bitmap* bitmap_ = nullptr;
     bool repeat_ = false, smooth_ = false;
@@ -91,7 +89,7 @@ private:
     bool cx_identity_ = true;
     bool opaque_ = false;  // every shaded pixel has alpha 255
     bool additive_ = false;
-    format::ColorTransform cx_;
+    PixelTransform pixel_cx_;
     uint32_t scratch_[1024];
     uint8_t cov_[1024];
 };

@@ -1,32 +1,31 @@
 // The scanline rasterizer.
 //
-// How it works. Every pixel is a cell; coordinates are fixed point with 8
-// fraction bits (256 steps a pixel). An edge is cut into pieces that each lie
-// inside one cell. For a piece that enters the cell at (fx0, fy0) and leaves at
-// (fx1, fy1), both measured from the cell's top-left corner in 1/256 pixel,
-// the cell records
-//   cover += fy1 - fy0                  (the winding the edge adds to every
-//                                        pixel to the right of this cell)
-//   area  += (fy1 - fy0) * (fx0 + fx1)  (twice the part of that winding the
-//                                        cell itself does not get, because
-//                                        the edge lies inside it)
-// Both are exact integers. Sweeping a row from the left with `acc`, the sum of
-// the covers of the cells passed so far, a cell's signed winding times its
-// covered area is (acc + cover) * 512 - area in units of 1/131072 pixel, and
-// every pixel between two cells has acc * 512. The non-zero rule takes the
-// absolute value, clamped to one full pixel; overlapping windings therefore
-// stay fully covered and opposite windings cancel to a hole. The even-odd
-// rule folds the value modulo two full windings instead. Cells are kept
-// unordered while edges come in, then sorted by row and column; rows come out
-// as runs (spans) of equal coverage, so long interiors cost one span.
+// How it works. Every pixel is a cell; coordinates are in 1/256 pixel. A
+// cell records
+//   cover: the winding its edges add to it and to every pixel on its right,
+//          in 1/256 of a full winding,
+//   area:  twice the part of that winding the cell itself does not get,
+//          times 256 (kept for edges that lie inside a cell; the sampling
+//          modes below add none).
+// Sweeping a row from the left with `acc`, the sum of the covers of the
+// cells passed so far, a cell's signed winding times its covered part is
+// (acc + cover) * 512 - area in units of 1/131072 pixel, and every pixel
+// between two cells has acc * 512. The non-zero rule takes the absolute
+// value, clamped to one full pixel; overlapping windings therefore stay
+// fully covered and opposite windings cancel to a hole. The even-odd rule
+// folds the value modulo two full windings instead. Cells are kept unordered
+// while edges come in, then sorted by row and column; rows come out as runs
+// (spans) of equal coverage, so long interiors cost one span.
 //
-// Without anti-aliasing the same cells are used differently: an edge adds a
-// full cover of +-256 and no area at the first pixel of each row whose centre
-// lies on or to the right of the edge's crossing of that row's centre line,
-// so each pixel ends up fully in or out by its centre.
+// Anti-aliased, a pixel is four samples in the standard 4x multisample
+// pattern, one on each quarter row (docs/rendering.md): an edge adds a
+// quarter cover at the first pixel of each quarter row whose sample lies on
+// or to the right of the edge's crossing of that row. Without anti-aliasing
+// an edge adds a full cover at the first pixel of each row whose centre lies
+// on or to the right of the edge's crossing of the row's centre line, so each
+// pixel ends up fully in or out by its centre.
 //
-// Robustness: edges are clipped in double precision against the clip box
-// before they become fixed point. Parts above or below are dropped (they add
+// Robustness: edges are clipped in double precision against the clip box. Parts above or below are dropped (they add
 // no cover to visible rows), parts to the left become vertical edges on the
 // left border (same cover, full area) and parts to the right become vertical
 // edges on the right border (outside every visible cell). Non-finite
@@ -36,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace swf::render {
@@ -55,37 +55,14 @@ inline int64_t floor_div(int64_t a, int64_t b) {
 
 inline double clamp_huge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
-// std::isfinite and std::lround without the library calls they become in
-// the 32-bit Windows build (the same results; lround32 for |v| < 2^31).
+// std::isfinite without the library call it becomes in the 32-bit Windows
+// build (the same results).
 inline bool finite(double v) { return v - v == 0; }
-inline int lround32(double v) {
+// floor(v) for |v| < 2^31, without the library call.
+inline int floor32(double v) {
     const int t = int(v);
-    const double f = v - double(t);
-    return t + (f >= 0.5) - (f <= -0.5);
+    return t - (double(t) > v);
 }
-
-// floor((n0 + k * step) / d) for k = 0, 1, 2, ... (d > 0), one division to
-// start and none per step: the crossings of an edge with successive row or
-// column boundaries (64-bit divisions are slow, in 32-bit code above all).
-struct FloorSteps {
-    int64_t q, r, dq, dr, d;
-    FloorSteps(int64_t n0, int64_t step, int64_t d_) : d(d_) {
-        q = floor_div(n0, d);
-        r = n0 - q * d;
-        dq = floor_div(step, d);
-        dr = step - dq * d;
-    }
-    int next() {
-        const int v = int(q);
-        q += dq;
-        r += dr;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
-        return v;
-    }
-};
 
 }  // namespace
 
@@ -156,10 +133,98 @@ void Rasterizer::add_line(Point a, Point b) {
                  clamp_huge(b.y) * kOne);
 }
 
+namespace {
+
+// Rows an edge can add cells to, with a row to spare each way for the
+// rounding of its ends to the sub-pixel grid; rows past 2^28 either way
+// count as that row (no window reaches them). In 32-bit integers and
+// without std::floor, which are library calls in the 32-bit Windows build.
+constexpr double kIndexedRows = double(1 << 28);
+inline int floor_row(double y) {
+    y = std::clamp(y, -kIndexedRows, kIndexedRows);
+    const int i = int(y);
+    return i - (double(i) > y);
+}
+inline void edge_rows(Point a, Point b, int& lo, int& hi) {
+    lo = floor_row(std::min(a.y, b.y)) - 1;
+    hi = floor_row(std::max(a.y, b.y)) + 1;
+}
+
+inline bool finite_edge(Point a, Point b) { return finite(a.x) && finite(a.y) && finite(b.x) && finite(b.y); }
+
+// Lists shorter than this are walked whole: the index would cost more.
+constexpr size_t kIndexedEdges = 32;
+
+void build_row_index(const EdgeList& edges) {
+    EdgeList::RowIndex& ix = edges.rows;
+    ix.state = EdgeList::RowIndex::Unindexed;
+    const size_t n = edges.size();
+    if (n >= (size_t(1) << 30)) return;
+    const Point* p = edges.points.data();
+    // First and last rows of each edge (lo > hi: not finite, never added).
+    ix.first.resize(n);
+    ix.last.resize(n);
+    int lo = INT32_MAX, hi = INT32_MIN;
+    for (size_t e = 0; e < n; ++e) {
+        int a = 1, b = 0;
+        if (finite_edge(p[2 * e], p[2 * e + 1])) edge_rows(p[2 * e], p[2 * e + 1], a, b);
+        ix.first[e] = a;
+        ix.last[e] = b;
+        if (a > b) continue;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (lo > hi) return;
+    ix.base = lo;
+    ix.group_rows = std::max(16, (hi - lo) / 4096 + 1);
+    const int groups = (hi - lo) / ix.group_rows + 1;
+    // Each edge is listed in every group it meets; lists of long edges
+    // over few rows each stay unindexed (every band meets them anyway).
+    size_t entries = 0;
+    for (size_t e = 0; e < n; ++e) {
+        if (ix.first[e] > ix.last[e]) continue;
+        ix.first[e] = (ix.first[e] - ix.base) / ix.group_rows;  // rows to groups from here on
+        ix.last[e] = (ix.last[e] - ix.base) / ix.group_rows;
+        entries += size_t(ix.last[e] - ix.first[e] + 1);
+    }
+    if (entries > 4 * n + 4096) return;
+    ix.group_start.assign(size_t(groups) + 1, 0);
+    for (size_t e = 0; e < n; ++e)
+        for (int g = ix.first[e]; g <= ix.last[e]; ++g) ++ix.group_start[size_t(g) + 1];
+    for (size_t g = 0; g < size_t(groups); ++g) ix.group_start[g + 1] += ix.group_start[g];
+    ix.edges.resize(entries);
+    ix.cursor.assign(ix.group_start.begin(), ix.group_start.end() - 1);
+    for (size_t e = 0; e < n; ++e)
+        for (int g = ix.first[e]; g <= ix.last[e]; ++g) ix.edges[ix.cursor[size_t(g)]++] = uint32_t(e);
+    ix.state = EdgeList::RowIndex::Built;
+}
+
+}  // namespace
+
 void Rasterizer::add_lines(const EdgeList& edges) {
     if (clip_.empty() || !(edges.y1 >= window_.y0 - 1.0 && edges.y0 <= window_.y1 + 1.0)) return;
     const Point* p = edges.points.data();
-    for (size_t i = 0, n = edges.size(); i < n; ++i, p += 2) add_line(p[0], p[1]);
+    const size_t n = edges.size();
+    if (n >= kIndexedEdges && edges.rows.state == EdgeList::RowIndex::Stale) build_row_index(edges);
+    const EdgeList::RowIndex& ix = edges.rows;
+    if (n < kIndexedEdges || ix.state != EdgeList::RowIndex::Built) {
+        for (size_t i = 0; i < n; ++i, p += 2) add_line(p[0], p[1]);
+        return;
+    }
+    // The groups that hold the window's rows; an edge listed in several of
+    // them is added from the first of those only. The order edges come in
+    // does not change the cells' sums.
+    const int last_group = int(ix.group_start.size()) - 2;
+    auto group_of = [&](int row) {
+        row = std::clamp(row, ix.base, ix.base + last_group * ix.group_rows);
+        return (row - ix.base) / ix.group_rows;
+    };
+    const int g0 = group_of(window_.y0), g1 = group_of(window_.y1 - 1);
+    for (int g = g0; g <= g1; ++g)
+        for (uint32_t k = ix.group_start[size_t(g)], end = ix.group_start[size_t(g) + 1]; k < end; ++k) {
+            const uint32_t e = ix.edges[k];
+            if (g == g0 || ix.first[e] == g) add_line(p[2 * size_t(e)], p[2 * size_t(e) + 1]);
+        }
 }
 
 void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
@@ -188,113 +253,16 @@ void Rasterizer::clipped_line(double x0, double y0, double x1, double y1) {
         if (tr > 0.0 && tr < 1.0) ts[n++] = tr;
     }
     ts[n++] = 1.0;
-    auto fix = [](double v) { return lround32(v); };
     double px = std::clamp(ax, left, right), py = ay;
     for (int i = 1; i < n; ++i) {
         double t = ts[i];
         double x = (t == 1.0) ? bx : ax + (bx - ax) * t;
         double y = (t == 1.0) ? by : ay + (by - ay) * t;
         double qx = std::clamp(x, left, right), qy = std::clamp(y, top, bottom);
-        if (antialias_) fixed_line(fix(px), fix(py), fix(qx), fix(qy));
+        if (antialias_) pattern_samples(px, py, qx, qy);
         else centre_samples(px, py, qx, qy);
         px = qx;
         py = qy;
-    }
-}
-
-// Pieces of one edge between row boundaries. The crossing of each row
-// boundary is a closed form of the end points, so rows outside the window
-// are passed over without changing those inside.
-void Rasterizer::fixed_line(int x0, int y0, int x1, int y1) {
-    if (y0 == y1) return;
-    int ey0 = y0 >> kShift, ey1 = y1 >> kShift;
-    if (ey0 == ey1) {
-        scanline(ey0, x0, y0 - (ey0 << kShift), x1, y1 - (ey0 << kShift));
-        return;
-    }
-    const int64_t dx = x1 - x0, dy = y1 - y0;
-    int x = x0, y = y0;
-    if (dy > 0) {
-        auto x_at = [&](int yb) { return x0 + int(floor_div(dx * (yb - y0) + dy / 2, dy)); };
-        int ey = ey0;
-        if (window_.y0 > ey0) {
-            ey = std::min(window_.y0, ey1);
-            y = ey << kShift;
-            x = x_at(y);
-        }
-        const int last = std::min(ey1, window_.y1);
-        FloorSteps xs(dx * (int64_t((ey + 1) << kShift) - y0) + dy / 2, dx * kOne, dy);
-        for (; ey < last && ey < ey1; ++ey) {
-            int yb = (ey + 1) << kShift;
-            int xb = x0 + xs.next();
-            scanline(ey, x, y - (ey << kShift), xb, kOne);
-            x = xb;
-            y = yb;
-        }
-        if (ey == ey1) scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
-    } else {
-        auto x_at = [&](int yb) { return x0 + int(floor_div(dx * (int64_t(y0) - yb) + (-dy) / 2, -dy)); };
-        int ey = ey0;
-        if (window_.y1 - 1 < ey0) {
-            ey = std::max(window_.y1 - 1, ey1);
-            y = (ey + 1) << kShift;
-            x = x_at(y);
-        }
-        const int first = std::max(ey1, window_.y0 - 1);
-        FloorSteps xs(dx * (int64_t(y0) - (ey << kShift)) + (-dy) / 2, dx * kOne, -dy);
-        for (; ey > first; --ey) {
-            int yb = ey << kShift;
-            int xb = x0 + xs.next();
-            scanline(ey, x, y - (ey << kShift), xb, 0);
-            x = xb;
-            y = yb;
-        }
-        if (ey == ey1) scanline(ey1, x, y - (ey1 << kShift), x1, y1 - (ey1 << kShift));
-    }
-}
-
-// Pieces of one edge inside row `ey`; fy0 and fy1 are in [0, 256].
-void Rasterizer::scanline(int ey, int x0, int fy0, int x1, int fy1) {
-    if (fy0 == fy1) return;
-    if (ey < window_.y0 || ey >= window_.y1) return;
-    int ex0 = x0 >> kShift, ex1 = x1 >> kShift;
-    int fx0 = x0 - (ex0 << kShift), fx1 = x1 - (ex1 << kShift);
-    if (ex0 == ex1) {
-        add_cell(ex0, ey, fy1 - fy0, (fx0 + fx1) * (fy1 - fy0));
-        return;
-    }
-    const int64_t dx = x1 - x0, dy = fy1 - fy0;
-    // The row position where the edge crosses column boundary xb is
-    // fy0 + floor((2 dy (xb - x0) + |dx|) / (2 |dx|)) (with the sign of dx
-    // folded in); successive boundaries step it by 2 dy kOne.
-    const int64_t sign = dx < 0 ? -1 : 1;
-    auto ys_from = [&](int64_t xb) { return FloorSteps(2 * sign * dy * (xb - x0) + sign * dx, 2 * dy * kOne, 2 * sign * dx); };
-    if (dx > 0) {
-        int xb = (ex0 + 1) << kShift;
-        FloorSteps ys = ys_from(xb);
-        int yb = fy0 + ys.next();
-        add_cell(ex0, ey, yb - fy0, (fx0 + kOne) * (yb - fy0));
-        int y = yb;
-        for (int ex = ex0 + 1; ex < ex1; ++ex) {
-            xb += kOne;
-            yb = fy0 + ys.next();
-            add_cell(ex, ey, yb - y, kOne * (yb - y));
-            y = yb;
-        }
-        add_cell(ex1, ey, fy1 - y, fx1 * (fy1 - y));
-    } else {
-        int xb = ex0 << kShift;
-        FloorSteps ys = ys_from(xb);
-        int yb = fy0 + ys.next();
-        add_cell(ex0, ey, yb - fy0, fx0 * (yb - fy0));
-        int y = yb;
-        for (int ex = ex0 - 1; ex > ex1; --ex) {
-            xb -= kOne;
-            yb = fy0 + ys.next();
-            add_cell(ex, ey, yb - y, kOne * (yb - y));
-            y = yb;
-        }
-        add_cell(ex1, ey, fy1 - y, (fx1 + kOne) * (fy1 - y));
     }
 }
 
@@ -321,6 +289,33 @@ void Rasterizer::centre_samples(double x0, double y0, double x1, double y1) {
     }
 }
 
+// Anti-aliased mode: four samples a pixel in the standard 4x multisample
+// pattern, at (3/8, 1/8), (7/8, 3/8), (1/8, 5/8) and (5/8, 7/8) of the
+// pixel: each on a row of its own (sample row j of pixel row j / 4). An
+// edge adds a quarter cover, no area, at the first pixel whose sample on
+// that row lies on or right of the edge's crossing of it; the crossings are
+// closed forms of the end points, as in the aliased mode.
+void Rasterizer::pattern_samples(double x0, double y0, double x1, double y1) {
+    constexpr int n = 4;
+    constexpr double step = double(kOne) / n;
+    static const double sample_x[n] = {0.375 * kOne, 0.875 * kOne, 0.125 * kOne, 0.625 * kOne};
+    if (y0 == y1) return;
+    const int dir = y1 > y0 ? 1 : -1;
+    const double ya = std::min(y0, y1), yb = std::max(y0, y1);
+    int first = int(std::ceil((ya - step / 2) / step));
+    int last = int(std::ceil((yb - step / 2) / step)) - 1;
+    first = std::max(first, window_.y0 * n);
+    last = std::min(last, window_.y1 * n - 1);
+    const double slope = (x1 - x0) / (y1 - y0);
+    for (int j = first; j <= last; ++j) {
+        const int row = int(floor_div(j, n));
+        const double xc = x0 + slope * (double(j) * step + step / 2 - y0);
+        const int col = -floor32((sample_x[j - row * n] - xc) * (1.0 / kOne));  // ceil
+        if (col >= window_.x1) continue;
+        add_cell(col, row, dir * (kOne / n), 0);
+    }
+}
+
 void Rasterizer::sweep(SpanSink& sink) {
     if (cells_.empty()) return;
     const int y0 = std::max(min_y_, window_.y0), y1 = std::min(max_y_ + 1, window_.y1);
@@ -331,11 +326,9 @@ void Rasterizer::sweep(SpanSink& sink) {
         if (c.y >= y0 && c.y < y1) ++row_start_[size_t(c.y - y0) + 1];
     for (int r = 0; r < rows; ++r) row_start_[size_t(r) + 1] += row_start_[size_t(r)];
     sorted_.resize(size_t(row_start_[size_t(rows)]));
-    {
-        std::vector<int> fill(row_start_.begin(), row_start_.end() - 1);
-        for (const Cell& c : cells_)
-            if (c.y >= y0 && c.y < y1) sorted_[size_t(fill[size_t(c.y - y0)]++)] = c;
-    }
+    row_fill_.assign(row_start_.begin(), row_start_.end() - 1);
+    for (const Cell& c : cells_)
+        if (c.y >= y0 && c.y < y1) sorted_[size_t(row_fill_[size_t(c.y - y0)]++)] = c;
     const int left = window_.x0, right = window_.x1;
     const bool even_odd = rule_ == FillRule::EvenOdd;
     auto alpha = [even_odd](int v) {

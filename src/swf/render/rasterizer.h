@@ -35,7 +35,9 @@ IntRect intersect(const IntRect& a, const IntRect& b);
 enum class FillRule { NonZero, EvenOdd };
 
 // Edges in device pixels, kept so that one path can be swept band after band
-// without being transformed and flattened again.
+// without being transformed and flattened again. A long list is indexed by
+// rows the first time a band sweeps it, so that each band visits only the
+// edges that reach its rows.
 struct EdgeList {
     std::vector<Point> points;  // two per edge
     double y0 = 1e300, y1 = -1e300;  // extent of the edges' rows
@@ -45,15 +47,30 @@ struct EdgeList {
         points.push_back(b);
         y0 = std::min(y0, std::min(a.y, b.y));
         y1 = std::max(y1, std::max(a.y, b.y));
+        rows.state = RowIndex::Stale;
     }
     void clear() {
         points.clear();
         y0 = 1e300;
         y1 = -1e300;
+        rows.state = RowIndex::Stale;
     }
     size_t size() const { return points.size() / 2; }
-};
 
+    // The edges by groups of rows: group g (rows base + g * group_rows on)
+    // lists every edge whose rows meet it; first[e] and last[e] are edge
+    // e's first and last groups. The storage is kept for the next list.
+    struct RowIndex {
+        enum State { Stale, Built, Unindexed } state = Stale;
+        int base = 0;
+        int group_rows = 16;
+        std::vector<uint32_t> group_start;  // groups + 1 offsets into edges
+        std::vector<uint32_t> edges;
+        std::vector<int> first, last;
+        std::vector<uint32_t> cursor;
+    };
+    mutable RowIndex rows;
+};
 // Collects an unordered set of edges (which together must form closed loops,
 // in any order and orientation) and sweeps them with the non-zero or the
 // even-odd rule.
@@ -86,9 +103,8 @@ private:
         int area;   // sum of dy * (fx_start + fx_end)
     };
     void clipped_line(double x0, double y0, double x1, double y1);
-    void fixed_line(int x0, int y0, int x1, int y1);
-    void scanline(int ey, int x0, int fy0, int x1, int fy1);
     void centre_samples(double x0, double y0, double x1, double y1);
+    void pattern_samples(double x0, double y0, double x1, double y1);
     void add_cell(int x, int y, int cover, int area);
 
     IntRect clip_;    // edges are cut here in double precision
@@ -98,6 +114,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<Cell> sorted_;
     std::vector<int> row_start_;
+    std::vector<int> row_fill_;
     std::vector<Span> spans_;
     int min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
 };

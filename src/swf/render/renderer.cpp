@@ -4,8 +4,12 @@
 #include "swf/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "swf/render/rasterizer.h"
 #include "swf/render/simd.h"
 #include "swf/render/stroke.h"
+#include "swf/render/worker_pool.h"
 
 namespace swf::render {
 
@@ -122,6 +127,25 @@ Rect to_rect(const format::Rect& r) {
     return {double(r.x_min), double(r.y_min), double(r.x_max), double(r.y_max)};
 }
 
+// The transform a clip's content is drawn with: its own, moved by its
+// scrollRect's offset.
+Transform content_transform(const DisplayNode& node, const Transform& t) {
+    if (!node.scroll_rect) return t;
+    return t * Transform{1, 0, 0, 1, -node.scroll_rect->x, -node.scroll_rect->y};
+}
+
+// The pixel edge a rectangle's device edge at v cuts at: the pixels whose
+// centres lie inside are in (a centre on the edge counts on the near side).
+double pixel_edge(double v) { return std::ceil(v - 0.5); }
+
+// The corners of a clip's scrollRect on the device.
+void scroll_rect_corners(const display::ScrollRect& r, const Transform& t, Point out[4]) {
+    out[0] = t.apply({0, 0});
+    out[1] = t.apply({r.width, 0});
+    out[2] = t.apply({r.width, r.height});
+    out[3] = t.apply({0, r.height});
+}
+
 // Bounds on filtered layers (a hostile file could ask for any number of
 // huge ones): pixels of one layer, and filter work per frame in sample
 // operations; past them a node is drawn without its filters.
@@ -162,9 +186,19 @@ struct Renderer::Impl {
     std::map<std::pair<const format::MorphShape*, uint16_t>, std::unique_ptr<MorphEntry>> morphs;
 
     Rasterizer ras;
-    // Flattened fills and stroke outlines of the frame being drawn: every
-    // band sweeps the same device edges.
-    std::unordered_map<PathKey, EdgeList, PathKeyHash> paths;
+    // Flattened fills and stroke outlines by source and transform: every
+    // band sweeps the same device edges, and a shape that keeps still is
+    // not flattened again the next frame. Lists unused for a frame go to
+    // `spare_paths`, whose storage the next new ones reuse (no allocation
+    // storm a frame, which under Wine's locked heap stalls the helper lanes).
+    struct KeptPath {
+        EdgeList edges;
+        uint64_t used = 0;  // path_frame when last asked for
+    };
+    std::unordered_map<PathKey, KeptPath, PathKeyHash> paths;
+    std::vector<EdgeList> spare_paths;
+    uint64_t path_frame = 0;
+    bool paths_aa = true;  // the quality the kept paths were flattened for
     size_t path_points = 0;
     EdgeList scratch_edges;
     bool cache_paths = true;  // false while drawing a shape that dies with the call
@@ -253,6 +287,26 @@ struct Renderer::Impl {
         luts.clear();
     }
 
+    // A new frame: the paths of the last one stay, older ones are let go.
+    void age_paths() {
+        ++path_frame;
+        if (paths_aa != aa || path_points > (size_t(1) << 23)) {  // other flattening; bounded memory
+            paths.clear();
+            path_points = 0;
+            paths_aa = aa;
+            return;
+        }
+        for (auto it = paths.begin(); it != paths.end();) {
+            if (it->second.used + 1 >= path_frame) {
+                ++it;
+                continue;
+            }
+            path_points -= std::min(path_points, it->second.edges.points.size());
+            if (spare_paths.size() < 512) spare_paths.push_back(std::move(it->second.edges));
+            it = paths.erase(it);
+        }
+    }
+
     MaskBuffer* take_mask() {
         if (pool_used == pool.size()) pool.push_back(std::make_unique<MaskBuffer>());
         MaskBuffer* m = pool[pool_used++].get();
@@ -274,7 +328,13 @@ struct Renderer::Impl {
         }
         auto [it, inserted] = paths.try_emplace(key);
         fresh = inserted;
-        return it->second;
+        it->second.used = path_frame;
+        if (inserted && !spare_paths.empty()) {
+            it->second.edges = std::move(spare_paths.back());
+            spare_paths.pop_back();
+            it->second.edges.clear();
+        }
+        return it->second.edges;
     }
 
     const EdgeList& fill_edges(const std::vector<Segment>& segs, const Transform& t) {
@@ -406,11 +466,11 @@ struct Renderer::Impl {
         if (f.type == Type::Solid) {
             p.set_solid(f.color, cx);
         } else if (f.is_gradient() && !cache_paths) {
-            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse());
+            p.set_gradient(f, cx, (t * to_transform(f.matrix)).inverse(), !aa);
         } else if (f.is_gradient()) {
             auto [it, fresh] = luts.try_emplace(LutKey{&f, cx});
             if (fresh) build_gradient_lut(f.gradient, cx, it->second);
-            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse());
+            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse(), !aa);
         } else if (f.is_bitmap() && f.bitmap) {
             bool smooth = quality == Quality::Best || (aa && f.bitmap_smooth);
             p.set_bitmap(*f.bitmap, f.bitmap_repeat, smooth, cx, (t * to_transform(f.matrix)).inverse());
@@ -591,28 +651,38 @@ struct Renderer::Impl {
             case DisplayNode::Kind::Sprite:
             case DisplayNode::Kind::Button:
             case DisplayNode::Kind::Bitmap:
+            {
+                const Transform inner = content_transform(node, t);
                 if (node.drawing)
-                    e.add(device_rect(to_rect(node.drawing->bounds), t),
-                          device_bounds(compile_shape(*node.drawing).bounds, t, pad));
+                    e.add(device_rect(to_rect(node.drawing->bounds), inner),
+                          device_bounds(compile_shape(*node.drawing).bounds, inner, pad));
                 for (const DisplayNode& child : node.children) {
-                    Extent c = extent(child, t, nesting + 1);
+                    Extent c = extent(child, inner, nesting + 1);
                     if (child.filters && !c.drawn.empty())
                         c.drawn = grow(c.drawn, filter_reach(decode_filters(*child.filters), filter_sx, filter_sy));
                     e.add(c.declared, c.drawn);
                 }
+                if (node.scroll_rect) {
+                    // What shows is cut to the rectangle, which is also the clip's bounds.
+                    const Rect r{0, 0, node.scroll_rect->width, node.scroll_rect->height};
+                    e.declared = device_rect(r, t);
+                    e.drawn = intersect(e.drawn, device_bounds(r, t, 1.0));
+                }
                 break;
+            }
         }
         return e;
     }
 
-    // Draws a node through its filters. False when it is to be drawn as it
+    // Draws a node through its filters, or as the bitmap cacheAsBitmap
+    // keeps (a layer with no filters). False when it is to be drawn as it
     // is: no filter Flash draws, or past the bounds on layers.
     bool draw_filtered(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
         auto it = filtered.find(&node);
         if (it == filtered.end()) {
             FilteredLayer entry;
-            entry.chain = decode_filters(*node.filters);
-            if (entry.chain.empty()) {
+            if (node.filters) entry.chain = decode_filters(*node.filters);
+            if (entry.chain.empty() && !node.cache_as_bitmap) {
                 entry.plain = true;
             } else {
                 const int reach = filter_reach(entry.chain, filter_sx, filter_sy);
@@ -655,9 +725,11 @@ struct Renderer::Impl {
             mask = saved_mask;
             apply_filters(layer.chain, filter_sx, filter_sy,
                           FilterImage{layer.pixels.data(), layer.box.width(), layer.box.height()});
-            if (const ColorTransform full = cx * node.cxform; !full.is_identity())
+            if (const ColorTransform full = cx * node.cxform; !full.is_identity()) {
+                const PixelTransform through(full);
                 for (uint32_t& p : layer.pixels)
-                    if (p >> 24) p = transform_pixel(p, full);  // nothing where nothing was drawn
+                    if (p >> 24) p = through(p);  // nothing where nothing was drawn
+            }
             layer.drawn = true;
         }
         compose(layer_surface(layer.pixels, layer.box), area, blend_mode_of(node), mask);
@@ -764,7 +836,9 @@ struct Renderer::Impl {
         });
     }
 
-    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx) {
+    // field: an edit text field's runs, whose colour Flash applies as a transform.
+    void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
+                        bool field) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -775,13 +849,14 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
+            const RGBA color = field ? field_glyph_color(run.color) : run.color;
             if (!run.font) {
-                draw_device_text(run, run.device_font, run.bold, run.italic, t, cx);
+                draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
             }
             if (!run.font->has_outlines()) {
                 // Static text set in a device font: the font names the system's.
-                draw_device_text(run, run.font->name, run.font->bold, run.font->italic, t, cx);
+                draw_device_text(run, color, run.font->name, run.font->bold, run.font->italic, t, cx);
                 continue;
             }
             const double em = run.font->em_square > 0 ? run.font->em_square : 1024;
@@ -790,20 +865,29 @@ struct Renderer::Impl {
                 if (g.index >= run.font->glyphs.size()) continue;
                 const format::Shape& gs = run.font->glyphs[g.index].shape;
                 Transform gt = t * Transform{scale, 0, 0, scale, g.x, run.y};
-                draw_shape(compiled(gs, scratch), gt, cx, &run.color);
+                draw_shape(compiled(gs, scratch), gt, cx, &color);
             }
         }
     }
 
-    void draw_device_text(const format::TextRun& run, const std::string& font, bool bold, bool italic,
-                          const Transform& t, const ColorTransform& cx) {
+    // Flash colours a field's glyphs as white shapes through a transform
+    // whose 8.8 fixed-point multipliers are the colour's channels scaled to
+    // 256 and truncated: each channel but 0 and 255 comes out a little darker.
+    // (Static text fills its glyphs with its records' colours as they are.)
+    static RGBA field_glyph_color(const RGBA& c) {
+        auto channel = [](uint8_t v) { return static_cast<uint8_t>((255u * (uint32_t(v) * 256u / 255u)) >> 8); };
+        return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    }
+
+    void draw_device_text(const format::TextRun& run, const RGBA& color, const std::string& font, bool bold,
+                          bool italic, const Transform& t, const ColorTransform& cx) {
         const DeviceFace& face = device_face(font, bold, italic);
         const double scale = run.height / kDeviceEm;
         CompiledShape scratch;
         for (const format::GlyphEntry& g : run.glyphs) {
             const DeviceGlyph& dg = face.glyph(g.code);
             if (!dg.has_outline) continue;
-            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &run.color);
+            draw_shape(compiled(dg.shape, scratch), t * Transform{scale, 0, 0, scale, g.x, run.y}, cx, &color);
         }
     }
 
@@ -867,7 +951,36 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx);
+        draw_text_runs(node.runs, t, cx, true);
+        if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // The caret: upright, the pixel column its left edge falls in; otherwise
+    // a pixel-wide bar along the field's axes.
+    void draw_caret(const display::FieldFrame& frame, const Transform& t, const ColorTransform& cx) {
+        const RGBA color{static_cast<uint8_t>(frame.caret_color >> 16), static_cast<uint8_t>(frame.caret_color >> 8),
+                         static_cast<uint8_t>(frame.caret_color), 255};
+        const Point top = t.apply({frame.caret_x, frame.caret_top});
+        const Point bottom = t.apply({frame.caret_x, frame.caret_top + frame.caret_height});
+        Point p[4];
+        if (t.b == 0 && t.c == 0) {
+            const double x = std::floor(top.x);
+            p[0] = {x, top.y}, p[1] = {x + 1, top.y}, p[2] = {x + 1, bottom.y}, p[3] = {x, bottom.y};
+        } else {
+            const double len = std::hypot(t.a, t.b);
+            if (len <= 0) return;
+            const Point across{t.a / len, t.b / len};
+            p[0] = top, p[1] = {top.x + across.x, top.y + across.y};
+            p[2] = {bottom.x + across.x, bottom.y + across.y}, p[3] = bottom;
+        }
+        Rect r{p[0].x, p[0].y, p[0].x, p[0].y};
+        for (const Point& q : p)
+            r.x0 = std::min(r.x0, q.x), r.y0 = std::min(r.y0, q.y), r.x1 = std::max(r.x1, q.x), r.y1 = std::max(r.y1, q.y);
+        const IntRect box = intersect(device_bounds(r, Transform{}, 1.0), clip);
+        if (box.empty()) return;
+        ras.reset(geom, box, aa, FillRule::NonZero);
+        for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        sweep([&](Painter& pa) { pa.set_solid(color, cx); });
     }
 
     void draw_node(const DisplayNode& node, const Transform& parent, const ColorTransform& parent_cx) {
@@ -875,7 +988,8 @@ struct Renderer::Impl {
             --depth;
             return;
         }
-        if (node.filters && !mask_target && !clip.empty() && draw_filtered(node, parent, parent_cx)) {
+        if ((node.filters || node.cache_as_bitmap) && !mask_target && !clip.empty() &&
+            draw_filtered(node, parent, parent_cx)) {
             --depth;
             return;
         }
@@ -929,6 +1043,7 @@ struct Renderer::Impl {
                       bool own_cx = true) {
         Transform t = parent * to_transform(node.matrix);
         ColorTransform cx = own_cx ? parent_cx * node.cxform : parent_cx;
+        if (node.opaque_background >= 0 && !mask_target) draw_opaque_background(node, parent, cx);
         CompiledShape scratch;
         switch (node.kind) {
             case DisplayNode::Kind::Shape:
@@ -938,7 +1053,7 @@ struct Renderer::Impl {
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx);
+                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);
@@ -947,8 +1062,14 @@ struct Renderer::Impl {
             case DisplayNode::Kind::Sprite:
             case DisplayNode::Kind::Button:
             case DisplayNode::Kind::Bitmap:
+            {
+                const IntRect saved_clip = clip;
+                const MaskBuffer* saved_mask = mask;
+                const size_t mark = pool_used;
+                const bool shows = !node.scroll_rect || cut_to_scroll_rect(*node.scroll_rect, t);
+                t = content_transform(node, t);
                 // Drawn shapes change from frame to frame: compiled afresh, never cached.
-                if (node.drawing && !(&node.children == part_of && part_begin > 0)) {
+                if (shows && node.drawing && !(&node.children == part_of && part_begin > 0)) {
                     scratch = compile_shape(*node.drawing);
                     // Its edges and styles live only as long as `scratch`:
                     // nothing of them may stay in the frame's caches.
@@ -956,9 +1077,35 @@ struct Renderer::Impl {
                     draw_shape(scratch, t, cx, nullptr);
                     cache_paths = true;
                 }
-                draw_children(node.children, t, cx);
+                if (shows) draw_children(node.children, t, cx);
+                clip = saved_clip;
+                mask = saved_mask;
+                pool_used = mark;
                 break;
+            }
         }
+    }
+
+    // opaqueBackground: the colour over the node's bounds, the pixels whose
+    // centres they hold (turned, the bounds' outline).
+    void draw_opaque_background(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
+        const Rect d = extent(node, parent, 0).declared;
+        if (d.empty() || !(std::fabs(d.x0) < 1e8 && std::fabs(d.y0) < 1e8 && std::fabs(d.x1) < 1e8 && std::fabs(d.y1) < 1e8))
+            return;
+        const Transform t = parent * to_transform(node.matrix);
+        ras.reset(geom, clip, aa, FillRule::NonZero);
+        if (t.b == 0 && t.c == 0) {
+            auto edge = pixel_edge;
+            const Point p[4] = {{edge(d.x0), edge(d.y0)}, {edge(d.x1), edge(d.y0)}, {edge(d.x1), edge(d.y1)},
+                                {edge(d.x0), edge(d.y1)}};
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        } else {
+            const Point p[4] = {{d.x0, d.y0}, {d.x1, d.y0}, {d.x1, d.y1}, {d.x0, d.y1}};
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        }
+        const uint32_t c = uint32_t(node.opaque_background);
+        const RGBA colour{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+        sweep([&](Painter& p) { p.set_solid(colour, cx); });
     }
 
     void draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t, const ColorTransform& cx);
@@ -970,7 +1117,30 @@ struct Renderer::Impl {
     void begin_frame(const display::DisplayNode& root, const Target& target, const format::Matrix& m, Quality q,
                      format::RGBA background);
     // Draws the area of `into` (the target unless given).
-    void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr);
+    void draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into = nullptr,
+                   const uint32_t* from = nullptr);
+    // The same in parts: the area to draw in, then its bands, each of them
+    // drawn alone (in any order, on any Impl that began the same frame).
+    // A band is about 256 KiB of pixels, so that its layers blend in cache
+    // instead of streaming the whole area once per layer.
+    // `from`: rows of target_w pixels that each band starts from (copied in
+    // just before it is drawn, while its rows are in cache) instead of the
+    // background.
+    static int band_rows(const IntRect& area) { return std::clamp(65536 / area.width(), 16, 1024); }
+    void set_area(const IntRect& area, uint32_t* into, const uint32_t* from = nullptr);
+    void draw_band(const display::DisplayNode& root, int y0, int y1);
+    IntRect area_;
+    const uint32_t* area_from_ = nullptr;
+
+    // Whether any node of the tree has filters (each is drawn once a frame,
+    // on the first band it reaches: such frames are drawn on one thread).
+    static bool has_filters(const DisplayNode& node, int nesting) {
+        if (node.filters) return true;
+        if (nesting > 64) return false;
+        for (const DisplayNode& child : node.children)
+            if (has_filters(child, nesting + 1)) return true;
+        return false;
+    }
 
     // Only the root's children [part_begin, part_end) are drawn, its own
     // drawing only with the first of them (part_of: the root's children).
@@ -1015,6 +1185,40 @@ struct Renderer::Impl {
     std::vector<IntRect> tile_rects(const std::vector<IntRect>& areas) const;
     std::vector<IntRect> join_areas(const std::vector<IntRect>& areas) const;
 
+    // Cuts the clip (and, turned, the mask) to a scrollRect under t; false
+    // when nothing of it is left. The caller restores clip, mask and pool.
+    // Upright, the rectangle holds the pixels whose centres it holds.
+    bool cut_to_scroll_rect(const display::ScrollRect& r, const Transform& t) {
+        if (!finite(t) || !(r.width > 0) || !(r.height > 0)) return false;
+        Point p[4];
+        scroll_rect_corners(r, t, p);
+        const Rect d = device_rect({0, 0, r.width, r.height}, t);
+        if (t.b == 0 && t.c == 0) {
+            auto edge = [](double v) { return int(std::clamp(pixel_edge(v), -1e8, 1e8)); };
+            clip = intersect(clip, IntRect{edge(d.x0), edge(d.y0), edge(d.x1), edge(d.y1)});
+            return !clip.empty();
+        }
+        if (mask_target) {
+            clip = intersect(clip, device_bounds({0, 0, r.width, r.height}, t, 1.0));
+            return !clip.empty();  // inside a mask being drawn: its box only
+        }
+        const IntRect area = intersect(clip, IntRect{0, 0, target_w, target_h});
+        MaskBuffer* m = take_mask();
+        for (int y = area.y0; y < area.y1; ++y)
+            std::memset(m->data.data() + size_t(y) * target_w + area.x0, 0, size_t(area.width()));
+        MaskBuffer* saved_target = mask_target;
+        const MaskBuffer* saved_mask = mask;
+        mask_target = m;
+        ras.reset(geom, area, aa, FillRule::NonZero);
+        for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+        sweep([](Painter&) {});
+        mask_target = saved_target;
+        finish_mask(*m, saved_mask, area);
+        mask = m;
+        clip = intersect(clip, m->bounds);
+        return !clip.empty();
+    }
+
     // Draws a clip layer into a fresh mask, intersected with the mask in force.
     MaskBuffer* build_mask(const DisplayNode& node, const Transform& parent, const ColorTransform& cx) {
         MaskBuffer* m = take_mask();
@@ -1030,7 +1234,13 @@ struct Renderer::Impl {
         draw_node(node, parent, cx);  // its own clip_depth only matters to its siblings
         mask_target = saved_target;
         mask = saved_mask;
-        // Bounds of what was drawn, then intersect with the outer mask.
+        finish_mask(*m, saved_mask, area);
+        return m;
+    }
+
+    // A mask drawn over `area`: intersected with the mask in force, its bounds found.
+    void finish_mask(MaskBuffer& mb, const MaskBuffer* saved_mask, const IntRect& area) {
+        MaskBuffer* m = &mb;
         IntRect b{area.x1, area.y1, area.x0, area.y0};
         for (int y = area.y0; y < area.y1; ++y) {
             uint8_t* r = m->data.data() + size_t(y) * target_w;
@@ -1044,7 +1254,6 @@ struct Renderer::Impl {
             }
         }
         m->bounds = b.empty() ? IntRect{0, 0, 0, 0} : b;
-        return m;
     }
 
     void draw_children(const std::vector<DisplayNode>& children, const Transform& t, const ColorTransform& cx) {
@@ -1137,10 +1346,9 @@ void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target&
     aa = antialiased(q);
     stage = to_transform(m);
     stage_scale = std::sqrt(std::fabs(stage.determinant()));
-    // Device edges are the frame's own; gradient tables stay while their
-    // fill styles do (every cache of shapes that goes clears them).
-    paths.clear();
-    path_points = 0;
+    // Device edges and gradient tables stay while their shapes and fill
+    // styles do (every cache of shapes that goes clears them).
+    age_paths();
     if (luts.size() > 4096) luts.clear();
     script_masks.clear();
     find_script_masks(root, stage, 0);
@@ -1151,7 +1359,21 @@ void Renderer::Impl::begin_frame(const display::DisplayNode& root, const Target&
     filter_sy = std::hypot(stage.c, stage.d) * 20.0;
 }
 
-void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into) {
+// A row of pixels copied; SSE2 where there is (the C library's copy under
+// Wine is slower than this loop).
+static void copy_pixels(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+#if SWF_RENDER_SSE2
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = simd::load4(src + i), b = simd::load4(src + i + 4);
+        simd::store4(dst + i, a);
+        simd::store4(dst + i + 4, b);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
+void Renderer::Impl::set_area(const IntRect& area, uint32_t* into, const uint32_t* from) {
     // The surface is the area alone: rows are cleared within it, and
     // nothing outside it is written.
     const int stride = into ? target_w : target_stride;
@@ -1163,26 +1385,35 @@ void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& 
     surface.y0 = area.y0;
     pending.assign(size_t(area.height()), 0);
     surface.pending = pending.data();
-    // The tree is drawn band by band, each about 256 KiB of pixels, so that
-    // the layers of a band blend in cache instead of streaming the whole
-    // area once per layer.
-    const int band = std::clamp(65536 / area.width(), 16, 1024);
-    for (int y0 = area.y0; y0 < area.y1; y0 += band) {
-        const int y1 = std::min(area.y1, y0 + band);
-        // Rows are cleared when first drawn on (not at all when that first
-        // layer covers them opaquely) or after the band.
-        if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
-        clip = {area.x0, y0, area.x1, y1};
-        mask = nullptr;
-        mask_target = nullptr;
-        pool_used = 0;
-        depth = 0;
-        in_node_layer = false;
-        release_filtered_above(y0);
-        draw_node(root, stage, ColorTransform{});
+    area_ = area;
+    area_from_ = from;
+}
+
+void Renderer::Impl::draw_band(const display::DisplayNode& root, int y0, int y1) {
+    const IntRect& area = area_;
+    if (area_from_)
         for (int y = y0; y < y1; ++y)
-            if (pending[size_t(y - area.y0)]) std::fill(surface.row(y), surface.row(y) + surface.width, surface.clear);
-    }
+            copy_pixels(surface.row(y), area_from_ + size_t(y) * size_t(target_w) + size_t(area.x0), area.width());
+    // Rows are cleared when first drawn on (not at all when that first
+    // layer covers them opaquely) or after the band.
+    if (part_begin == 0) std::fill(pending.begin() + (y0 - area.y0), pending.begin() + (y1 - area.y0), uint8_t(1));
+    clip = {area.x0, y0, area.x1, y1};
+    mask = nullptr;
+    mask_target = nullptr;
+    pool_used = 0;
+    depth = 0;
+    in_node_layer = false;
+    release_filtered_above(y0);
+    draw_node(root, stage, ColorTransform{});
+    for (int y = y0; y < y1; ++y)
+        if (pending[size_t(y - area.y0)]) std::fill(surface.row(y), surface.row(y) + surface.width, surface.clear);
+}
+
+void Renderer::Impl::draw_area(const display::DisplayNode& root, const IntRect& area, uint32_t* into,
+                               const uint32_t* from) {
+    set_area(area, into, from);
+    const int band = band_rows(area);
+    for (int y0 = area.y0; y0 < area.y1; y0 += band) draw_band(root, y0, std::min(area.y1, y0 + band));
 }
 
 // ---- What changed between two frames ------------------------------------------------------------
@@ -1244,6 +1475,9 @@ struct Renderer::Impl::Seen {
     std::shared_ptr<const format::Shape> drawing;  // held, so that an edited drawing is a new one
     std::vector<format::TextRun> runs;
     display::FieldFrame frame;
+    std::optional<display::ScrollRect> scroll_rect;
+    bool cache_as_bitmap = false;
+    int32_t opaque_background = -1;
     IntRect own;   // what the node itself draws (not its children), device pixels
     IntRect area;  // what the node and its children can touch, filters included
     uint64_t changed_at = 0;  // frame number of its last change
@@ -1268,9 +1502,10 @@ bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transf
            s.clip_depth == n.clip_depth && s.instance == n.instance && s.mask == n.mask &&
            s.mask_found == mask_found && s.visible == n.visible && s.is_mask == n.is_mask &&
            s.blend_mode == n.blend_mode && s.character == character_of(n) && s.t == t && s.cx == cx &&
-           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame.background == n.field_frame.background &&
-           s.frame.border == n.field_frame.border && s.frame.background_color == n.field_frame.background_color &&
-           s.frame.border_color == n.field_frame.border_color && same_runs(n.runs, s.runs);
+           same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame == n.field_frame &&
+           s.scroll_rect == n.scroll_rect && s.cache_as_bitmap == n.cache_as_bitmap &&
+           s.opaque_background == n.opaque_background &&
+           same_runs(n.runs, s.runs);
 }
 
 IntRect Renderer::Impl::shape_footprint(const CompiledShape& shape, const Transform& t) const {
@@ -1326,7 +1561,7 @@ IntRect Renderer::Impl::own_footprint(const DisplayNode& node, const Transform& 
             break;
         default: break;
     }
-    if (node.drawing) r = unite(r, shape_footprint(compile_shape(*node.drawing), t));
+    if (node.drawing) r = unite(r, shape_footprint(compile_shape(*node.drawing), content_transform(node, t)));
     return r;
 }
 
@@ -1359,12 +1594,16 @@ void Renderer::Impl::record(Seen& s, const DisplayNode& n, const Transform& pare
     s.drawing = n.drawing;
     s.runs = n.runs;
     s.frame = n.field_frame;
+    s.scroll_rect = n.scroll_rect;
+    s.cache_as_bitmap = n.cache_as_bitmap;
+    s.opaque_background = n.opaque_background;
     s.own = own_footprint(n, s.t);
     s.changed_at = frame_number;
     s.children.clear();
     if (nesting < 64) {
         s.children.resize(n.children.size());
-        for (size_t i = 0; i < n.children.size(); ++i) record(s.children[i], n.children[i], s.t, s.cx, nesting + 1);
+        const Transform inner = content_transform(n, s.t);
+        for (size_t i = 0; i < n.children.size(); ++i) record(s.children[i], n.children[i], inner, s.cx, nesting + 1);
     }
     settle_area(s);
 }
@@ -1382,7 +1621,7 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
     }
     // Filters and blend modes mix a node's children with one another: any
     // change inside it redraws all of it.
-    const bool whole = !s.filters.empty() || s.blend_mode != format::BlendMode::Normal;
+    const bool whole = !s.filters.empty() || s.cache_as_bitmap || s.blend_mode != format::BlendMode::Normal;
     std::vector<IntRect> inner;
     std::vector<IntRect>& into = whole ? inner : out;
     const IntRect before = s.area;
@@ -1390,6 +1629,7 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
     s.children.clear();
     s.children.reserve(n.children.size());
     bool masks_moved = false;  // a mask came, went or changed its reach: its siblings show differently
+    const Transform content_t = content_transform(n, t);
     size_t i = 0;
     for (const DisplayNode& c : n.children) {
         while (i < old.size() && old[i].depth < c.depth) {
@@ -1403,10 +1643,10 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
             masks_moved |= old[i].clip_depth != c.clip_depth;
             cs = std::move(old[i++]);
             const size_t before_child = into.size();
-            compare(cs, c, t, cx, nesting + 1, into);
+            compare(cs, c, content_t, cx, nesting + 1, into);
             if (into.size() > before_child) cs.changed_at = frame_number;
         } else {
-            record(cs, c, t, cx, nesting + 1);
+            record(cs, c, content_t, cx, nesting + 1);
             into.push_back(cs.area);
             masks_moved |= c.clip_depth > 0;
         }
@@ -1498,19 +1738,6 @@ std::vector<IntRect> Renderer::Impl::tile_rects(const std::vector<IntRect>& area
     return rects;
 }
 
-// A row of pixels copied; SSE2 where there is (the C library's copy under
-// Wine is slower than this loop).
-static void copy_pixels(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-#if SWF_RENDER_SSE2
-    for (; i + 8 <= n; i += 8) {
-        const __m128i a = simd::load4(src + i), b = simd::load4(src + i + 4);
-        simd::store4(dst + i, a);
-        simd::store4(dst + i + 4, b);
-    }
-#endif
-    for (; i < n; ++i) dst[i] = src[i];
-}
 
 // The invalid areas as few rectangles: each pass joins two where one box
 // round both costs little more than drawing them apart (every area drawn
@@ -1542,13 +1769,56 @@ std::vector<IntRect> Renderer::Impl::join_areas(const std::vector<IntRect>& area
     return rects;
 }
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+// Pieces of `r` outside `cut` (none when it holds r whole).
+static void subtract(const IntRect& r, const IntRect& cut, std::vector<IntRect>& out) {
+    const IntRect in = intersect(r, cut);
+    if (in.empty()) {
+        out.push_back(r);
+        return;
+    }
+    if (r.y0 < in.y0) out.push_back({r.x0, r.y0, r.x1, in.y0});
+    if (in.y1 < r.y1) out.push_back({r.x0, in.y1, r.x1, r.y1});
+    if (r.x0 < in.x0) out.push_back({r.x0, in.y0, in.x0, in.y1});
+    if (in.x1 < r.x1) out.push_back({in.x1, in.y0, r.x1, in.y1});
+}
+
+// Lanes beside the caller's Impl: each helper thread draws with an Impl of
+// its own (its own caches, rasterizer and layers), so nothing is shared
+// while bands are drawn but the tree and the pixels, and each band writes
+// only its own rows.
+struct Renderer::Crew {
+    explicit Crew(int helpers) : pool(helpers) {
+        for (int k = 0; k < helpers; ++k) lanes.push_back(std::make_unique<Impl>());
+    }
+    WorkerPool pool;
+    std::vector<std::unique_ptr<Impl>> lanes;  // lane k + 1 of the pool
+    uint64_t frame = 1;                          // counts the frames begun
+    std::vector<uint64_t> began;                 // the frame each lane last began
+};
+
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    helpers_ = int(std::clamp(cores, 1u, 4u)) - 1;
+}
+
 Renderer::~Renderer() = default;
 
+void Renderer::set_helpers(int helpers, bool always) {
+    helpers_ = std::clamp(helpers, 0, 15);
+    always_help_ = always;
+    crew_.reset();
+}
+
 void Renderer::clear_cache() {
-    impl_->forget_frame_paths();
-    impl_->cache.clear();
-    impl_->morphs.clear();
+    auto forget = [](Impl& m) {
+        m.forget_frame_paths();
+        m.cache.clear();
+        m.morphs.clear();
+    };
+    forget(*impl_);
+    if (crew_)
+        for (auto& lane : crew_->lanes) forget(*lane);
     impl_->seen.reset();  // its areas were measured with the shapes just dropped
     impl_->backdrop.instances.clear();
 }
@@ -1557,15 +1827,106 @@ static bool valid(const Target& target) {
     return target.pixels && target.width > 0 && target.height > 0 && target.stride_bytes >= target.width * 4;
 }
 
+// Draws the pieces of the frame begun on impl_: on the caller's thread, or
+// for heavy frames band by band on the crew's lanes too. The
+// pictures are the same either way: every band is drawn alone, and
+// overlapping pieces are first cut apart so that no two lanes write one pixel.
+void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<Piece>& pieces, const Target& target,
+                           const format::Matrix& stage_to_pixels, Quality quality, format::RGBA background) {
+    Impl& m = *impl_;
+    auto rect = [](const PixelRect& r) { return IntRect{r.x0, r.y0, r.x1, r.y1}; };
+    int64_t pixels = 0;
+    size_t bands = 0;
+    for (const Piece& p : pieces) {
+        const IntRect r = rect(p.area);
+        pixels += int64_t(r.width()) * r.height();
+        bands += size_t((r.height() + Impl::band_rows(r) - 1) / Impl::band_rows(r));
+    }
+    // Threads cost waking and flattening the frame's shapes once more
+    // each: only frames that one thread would draw late enough to risk the
+    // frame's time are shared out.
+    const double heavy_ns = frame_ms_ * 1e6 / 2;
+    const bool share = helpers_ > 0 && bands > 1 && (always_help_ || ns_per_pixel_ * double(pixels) >= heavy_ns) &&
+                       !Impl::has_filters(root, 0);
+    const auto start = std::chrono::steady_clock::now();
+    if (!share) {
+        for (const Piece& p : pieces) m.draw_area(root, rect(p.area), p.into, p.from);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        if (pixels > 0) ns_per_pixel_ = ns / double(pixels);
+        return;
+    }
+    if (!crew_) crew_ = std::make_unique<Crew>(helpers_);
+    Crew& crew = *crew_;
+    // Pieces that no two share a pixel of, then their bands.
+    struct Band {
+        IntRect area;
+        uint32_t* into;
+        const uint32_t* from;
+        int y0, y1;
+    };
+    std::vector<Band> work;
+    std::vector<IntRect> apart;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<IntRect> left{rect(pieces[i].area)};
+        for (size_t j = 0; j < i && !left.empty(); ++j) {
+            if (pieces[j].into != pieces[i].into) continue;
+            std::vector<IntRect> cut;
+            for (const IntRect& r : left) subtract(r, rect(pieces[j].area), cut);
+            left = std::move(cut);
+        }
+        for (const IntRect& r : left) {
+            if (r.empty()) continue;
+            const int rows = Impl::band_rows(r);
+            for (int y0 = r.y0; y0 < r.y1; y0 += rows)
+                work.push_back({r, pieces[i].into, pieces[i].from, y0, std::min(r.y1, y0 + rows)});
+        }
+    }
+    crew.began.resize(crew.lanes.size() + 1, 0);
+    std::atomic<size_t> next{0};
+    std::vector<double> busy(crew.lanes.size() + 1, 0.0);
+    const std::vector<DisplayNode>* const part_of = m.part_of;
+    const size_t part_begin = m.part_begin, part_end = m.part_end;
+    const std::function<void(int)> job = [&](int lane) {
+        const auto lane_start = std::chrono::steady_clock::now();
+        Impl& l = lane == 0 ? m : *crew.lanes[size_t(lane) - 1];
+        if (lane > 0 && crew.began[size_t(lane)] != crew.frame) {
+            l.begin_frame(root, target, stage_to_pixels, quality, background);
+            crew.began[size_t(lane)] = crew.frame;
+        }
+        if (lane > 0) {
+            l.part_of = part_of;
+            l.part_begin = part_begin;
+            l.part_end = part_end;
+        }
+        const Band* current = nullptr;
+        for (size_t k; (k = next++) < work.size();) {
+            const Band& b = work[k];
+            if (!current || !(current->area.x0 == b.area.x0 && current->area.y0 == b.area.y0 &&
+                              current->area.x1 == b.area.x1 && current->area.y1 == b.area.y1 &&
+                              current->into == b.into && current->from == b.from))
+                l.set_area(b.area, b.into, b.from);
+            current = &b;
+            l.draw_band(root, b.y0, b.y1);
+        }
+        busy[size_t(lane)] =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - lane_start).count();
+    };
+    crew.pool.run(job);
+    double ns = 0;
+    for (double b : busy) ns += b;
+    if (pixels > 0) ns_per_pixel_ = ns / double(pixels);
+}
+
 void Renderer::draw(const display::DisplayNode& root, const Target& target, const format::Matrix& stage_to_pixels,
                     Quality quality, format::RGBA background) {
     if (!valid(target)) return;
     Impl& m = *impl_;
     if (m.seen && m.seen_key.pixels == target.pixels) m.seen.reset();  // that picture is gone
     m.begin_frame(root, target, stage_to_pixels, quality, background);
+    if (crew_) ++crew_->frame;
     m.part_of = nullptr;
     m.part_begin = 0;
-    m.draw_area(root, {0, 0, target.width, target.height});
+    draw_pieces(root, {{{0, 0, target.width, target.height}, nullptr}}, target, stage_to_pixels, quality, background);
 }
 
 std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, const Target& target,
@@ -1577,6 +1938,7 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
     const Impl::FrameKey key{target.pixels, target.width, target.height, target.stride_bytes,
                              to_transform(stage_to_pixels), quality, background};
     m.begin_frame(root, target, stage_to_pixels, quality, background);
+    if (crew_) ++crew_->frame;
     ++m.frame_number;
     std::vector<IntRect> areas;
     if (!m.seen || !(m.seen_key == key)) {
@@ -1606,7 +1968,8 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
         m.part_of = &root.children;
         m.part_begin = 0;
         m.part_end = calm;
-        m.draw_area(root, {0, 0, target.width, target.height}, b.pixels.data());
+        draw_pieces(root, {{{0, 0, target.width, target.height}, b.pixels.data()}}, target, stage_to_pixels, quality,
+                    background);
     } else if (!kept) {
         b.instances.clear();
     }
@@ -1614,14 +1977,12 @@ std::vector<PixelRect> Renderer::draw_changes(const display::DisplayNode& root, 
     m.part_of = below ? &root.children : nullptr;
     m.part_begin = below;
     m.part_end = SIZE_MAX;
+    std::vector<Piece> pieces;
     for (const IntRect& r : rects) {
-        if (below)
-            for (int y = r.y0; y < r.y1; ++y)
-                copy_pixels(target.pixels + size_t(y) * size_t(target.stride_bytes / 4) + size_t(r.x0),
-                            b.pixels.data() + size_t(y) * size_t(target.width) + size_t(r.x0), r.width());
-        m.draw_area(root, r);
         drawn.push_back({r.x0, r.y0, r.x1, r.y1});
+        pieces.push_back({drawn.back(), nullptr, below ? b.pixels.data() : nullptr});
     }
+    draw_pieces(root, pieces, target, stage_to_pixels, quality, background);
     m.part_of = nullptr;
     m.part_begin = 0;
     return drawn;

@@ -40,9 +40,33 @@ public:
 
     void clear_cache();
 
+    // Threads beside the caller's that may draw bands of a frame: at most
+    // `helpers` of them, used only for frames estimated (by the last one
+    // drawn) to take more than half the frame time on one thread, so
+    // that a frame one core draws in time costs one core and no more.
+    // `always`: on every frame of more than one band (to test that the
+    // pictures do not change, and for benchmarks). The default is from the
+    // machine's cores, at most 3 helpers.
+    void set_helpers(int helpers, bool always = false);
+    // How long a frame stays on screen (default 1/30 s).
+    void set_frame_time(double ms) { frame_ms_ = ms > 0 ? ms : frame_ms_; }
+
 private:
     struct Impl;
+    struct Crew;
+    struct Piece {
+        PixelRect area;
+        uint32_t* into;               // the target when null
+        const uint32_t* from = nullptr;  // a picture of the target's size to start from
+    };
+    void draw_pieces(const display::DisplayNode& root, const std::vector<Piece>& pieces, const Target& target,
+                     const format::Matrix& stage_to_pixels, Quality quality, format::RGBA background);
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Crew> crew_;
+    int helpers_ = 0;
+    bool always_help_ = false;
+    double ns_per_pixel_ = 0;  // the last frame's drawing work per pixel drawn
+    double frame_ms_ = 1000.0 / 30;
 };
 
 }  // namespace swf::render

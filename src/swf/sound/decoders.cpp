@@ -9,9 +9,18 @@ namespace swf::sound {
 
 using format::SoundCodec;
 
+namespace {
+
+bool is_nellymoser(uint8_t codec) {
+    return codec == uint8_t(SoundCodec::Nelly16k) || codec == uint8_t(SoundCodec::Nelly8k) ||
+           codec == uint8_t(SoundCodec::Nelly);
+}
+
+}  // namespace
+
 bool can_decode(uint8_t codec) {
     return codec == uint8_t(SoundCodec::PcmNative) || codec == uint8_t(SoundCodec::PcmLittle) ||
-           codec == uint8_t(SoundCodec::Adpcm) || codec == uint8_t(SoundCodec::Mp3);
+           codec == uint8_t(SoundCodec::Adpcm) || codec == uint8_t(SoundCodec::Mp3) || is_nellymoser(codec);
 }
 
 void decode_pcm(std::span<const uint8_t> data, bool sixteen_bit, std::vector<int16_t>& out) {
@@ -109,11 +118,14 @@ bool decode_sound(const format::SoundInfo& sound, Pcm& out) {
     const format::SoundFormat& f = sound.fmt;
     out = Pcm{};
     out.rate = f.rate;
-    out.channels = f.channels();
+    out.channels = is_nellymoser(f.codec) ? 1 : f.channels();
     switch (SoundCodec(f.codec)) {
         case SoundCodec::PcmNative:
         case SoundCodec::PcmLittle: decode_pcm(sound.data, f.sixteen_bit, out.samples); break;
         case SoundCodec::Adpcm: decode_adpcm(sound.data, f.channels(), out.samples, kMaxSoundSamples); break;
+        case SoundCodec::Nelly16k:
+        case SoundCodec::Nelly8k:
+        case SoundCodec::Nelly: NellymoserDecoder().decode(sound.data, out.samples, kMaxSoundSamples); break;
         case SoundCodec::Mp3:
             if (!decode_mp3(sound.data, sound.mp3_seek, sound.samples, out)) {
                 out.samples.clear();
@@ -134,6 +146,7 @@ StreamDecoder::StreamDecoder(const format::StreamHead& head) : head_(head) {
 
 unsigned StreamDecoder::rate() const { return mp3_ && mp3_->rate() ? mp3_->rate() : head_.stream.rate; }
 int StreamDecoder::channels() const {
+    if (is_nellymoser(head_.stream.codec)) return 1;
     return mp3_ && mp3_->channels() ? mp3_->channels() : head_.stream.channels();
 }
 
@@ -142,6 +155,9 @@ void StreamDecoder::block(std::span<const uint8_t> data, std::vector<int16_t>& o
         case SoundCodec::PcmNative:
         case SoundCodec::PcmLittle: decode_pcm(data, head_.stream.sixteen_bit, out); break;
         case SoundCodec::Adpcm: decode_adpcm(data, head_.stream.channels(), out); break;
+        case SoundCodec::Nelly16k:
+        case SoundCodec::Nelly8k:
+        case SoundCodec::Nelly: nelly_.decode(data, out); break;
         case SoundCodec::Mp3: {
             // SampleCount and SeekSamples, then frames. The first block's
             // seek (the latency, or where a restart lands) is skipped.

@@ -1,6 +1,7 @@
 // The SWF sound codecs into 16-bit PCM: uncompressed (8 and 16 bits), Flash
-// ADPCM (2 to 5 bits per sample) and MP3 (through the platform's decoder).
-// Nellymoser, Speex and unknown codecs decode to nothing.
+// ADPCM (2 to 5 bits per sample), MP3 (through the platform's decoder) and
+// Nellymoser (mono whatever the format says). Speex and unknown codecs
+// decode to nothing.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "swf/format/sound.h"
 #include "swf/sound/mp3.h"
+#include "swf/sound/nellymoser.h"
 #include "swf/sound/pcm.h"
 
 namespace swf::sound {
@@ -43,6 +45,7 @@ public:
 private:
     format::StreamHead head_;
     std::unique_ptr<Mp3Decoder> mp3_;
+    NellymoserDecoder nelly_;
     int skip_ = 0;  // MP3 latency samples (per channel) still to drop
     bool first_block_ = true;
 };

@@ -34,10 +34,13 @@ const std::array<std::array<float, kTaps>, kPhases>& kernel() {
     return table;
 }
 
+// The rate field's lowest rate, 5512, is 5512.5 Hz.
+double rate_hz(unsigned rate) { return rate == 5512 ? 5512.5 : double(rate); }
+
 }  // namespace
 
 uint64_t resample_step(unsigned rate) {
-    double r = rate == 5512 ? 5512.5 : double(rate);
+    double r = rate_hz(rate);
     return uint64_t(std::llround(r / kOutputRate * 4294967296.0));
 }
 
@@ -104,21 +107,24 @@ size_t Mixer::stream_queued(uint32_t id) const {
     return frames > at ? frames - at : 0;
 }
 
-void Mixer::stop(uint32_t id) {
+// A stopped voice is gone, and so is an end of it not heard yet.
+template <class Match>
+void Mixer::stop_if(Match match) {
     std::lock_guard g(lock_);
-    std::erase_if(voices_, [&](const Voice& v) { return v.id == id; });
+    std::erase_if(voices_, [&](const Voice& v) { return match(v.id, v.v.owner, v.v.tag); });
+    std::erase_if(finished_, [&](const FinishedVoice& f) { return match(f.id, f.owner, f.tag); });
+}
+void Mixer::stop(uint32_t id) {
+    stop_if([&](uint32_t v, uint64_t, uint64_t) { return v == id; });
 }
 void Mixer::stop_tag(uint64_t tag) {
-    std::lock_guard g(lock_);
-    std::erase_if(voices_, [&](const Voice& v) { return v.v.tag == tag; });
+    stop_if([&](uint32_t, uint64_t, uint64_t t) { return t == tag; });
 }
 void Mixer::stop_owner(uint64_t owner) {
-    std::lock_guard g(lock_);
-    std::erase_if(voices_, [&](const Voice& v) { return v.v.owner == owner; });
+    stop_if([&](uint32_t, uint64_t o, uint64_t) { return o == owner; });
 }
 void Mixer::stop_all() {
-    std::lock_guard g(lock_);
-    voices_.clear();
+    stop_if([](uint32_t, uint64_t, uint64_t) { return true; });
 }
 bool Mixer::playing(uint32_t id) const {
     std::lock_guard g(lock_);
@@ -132,10 +138,23 @@ int Mixer::active_voices() const {
     std::lock_guard g(lock_);
     return int(voices_.size());
 }
-int64_t Mixer::played(uint32_t id) const {
+double Mixer::position_seconds(uint32_t id, int64_t latency) const {
     std::lock_guard g(lock_);
-    const Voice* v = find(id);
-    return v ? v->output : -1;
+    latency = std::max<int64_t>(latency, 0);
+    if (const Voice* v = find(id)) {
+        const double rate = rate_hz(v->rate);
+        const double at = double(v->v.in_point) + double(v->pos >> 32) - double(latency) * rate / kOutputRate;
+        return std::max(at, double(v->v.in_point)) / rate;
+    }
+    // Ended in the mix but maybe not heard to its end yet.
+    for (const FinishedVoice& f : finished_)
+        if (f.id == id) return std::max(0.0, f.end_seconds - double(std::max<int64_t>(0, f.at + latency - mixed_)) / kOutputRate);
+    return -1;
+}
+
+int64_t Mixer::mixed() const {
+    std::lock_guard g(lock_);
+    return mixed_;
 }
 
 void Mixer::set_gains(uint64_t owner, ChannelGains gains) {
@@ -154,10 +173,14 @@ ChannelGains Mixer::gains_of(uint64_t owner) const {
     return {};
 }
 
-std::vector<FinishedVoice> Mixer::take_finished() {
+std::vector<FinishedVoice> Mixer::take_finished(int64_t heard_until) {
     std::lock_guard g(lock_);
     std::vector<FinishedVoice> out;
-    out.swap(finished_);
+    std::erase_if(finished_, [&](const FinishedVoice& f) {
+        if (f.at > heard_until) return false;
+        out.push_back(f);
+        return true;
+    });
     return out;
 }
 
@@ -200,8 +223,7 @@ void envelope_at(const std::vector<format::SoundEnvelopePoint>& env, int64_t pos
 
 }  // namespace
 
-// Adds the voice's next frames to acc; false when it came to its end.
-bool Mixer::render(Voice& v, float* acc, size_t frames) {
+size_t Mixer::render(Voice& v, float* acc, size_t frames) {
     const auto& kern = kernel();
     const ChannelGains gn = gains_of(v.v.owner);
     const bool exact = v.step == (uint64_t(1) << 32);
@@ -211,7 +233,10 @@ bool Mixer::render(Voice& v, float* acc, size_t frames) {
         if (v.stream) {
             if (size_t(at) >= v.queue.size() / size_t(v.channels)) break;  // starved: wait for the next block
         } else if (at >= length) {
-            if (--v.loops_left <= 0) return false;
+            if (--v.loops_left <= 0) {
+                v.ended = true;
+                return i;
+            }
             v.pos -= uint64_t(length) << 32;
             at -= length;
         }
@@ -235,6 +260,8 @@ bool Mixer::render(Voice& v, float* acc, size_t frames) {
         v.pos += v.step;
         ++v.output;
     }
+    // Its last sample made: it ends here, not with the next mix.
+    if (!v.stream && int64_t(v.pos >> 32) >= length && v.loops_left <= 1) v.ended = true;
     if (v.stream) {
         // Keep the frames the kernel still looks back at.
         size_t drop = size_t(std::max<int64_t>(0, int64_t(v.pos >> 32) - kHalf));
@@ -243,20 +270,23 @@ bool Mixer::render(Voice& v, float* acc, size_t frames) {
         v.pos -= uint64_t(drop) << 32;
         v.stream_done += drop;
     }
-    return true;
+    return frames;
 }
 
 void Mixer::mix(int16_t* out, size_t frames) {
     std::lock_guard g(lock_);
     acc_.assign(frames * 2, 0.f);
     for (size_t i = 0; i < voices_.size();) {
-        if (render(voices_[i], acc_.data(), frames)) {
+        Voice& v = voices_[i];
+        const size_t made = render(v, acc_.data(), frames);
+        if (!v.ended) {
             ++i;
             continue;
         }
-        finished_.push_back({voices_[i].id, voices_[i].v.owner, voices_[i].v.tag});
+        finished_.push_back({v.id, v.v.owner, v.v.tag, mixed_ + int64_t(made), double(v.v.out_point) / rate_hz(v.rate)});
         voices_.erase(voices_.begin() + std::ptrdiff_t(i));
     }
+    mixed_ += int64_t(frames);
     for (size_t i = 0; i < frames * 2; ++i) out[i] = int16_t(std::clamp(std::lrint(acc_[i]), -32768L, 32767L));
 }
 

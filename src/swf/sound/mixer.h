@@ -40,6 +40,8 @@ struct VoiceStart {
 struct FinishedVoice {
     uint32_t id = 0;
     uint64_t owner = 0, tag = 0;
+    int64_t at = 0;  // the output frame (counted from the first mix) where it ended
+    double end_seconds = 0;  // where in its sound it ended
 };
 
 class Mixer {
@@ -64,15 +66,19 @@ public:
     bool playing(uint32_t id) const;
     bool playing_tag(uint64_t tag) const;
     int active_voices() const;
-    // Output samples (44.1 kHz) the voice has played, loops included; -1 when gone.
-    int64_t played(uint32_t id) const;
+    // Where in its sound the voice is, in seconds from the sound's start
+    // (within the current loop), latency output frames ago; -1 when gone.
+    double position_seconds(uint32_t id, int64_t latency = 0) const;
 
     void set_gains(uint64_t owner, ChannelGains g);
 
     // Mixes the next frames of output (interleaved stereo) into out.
     void mix(int16_t* out, size_t frames);
-    // Voices that came to their end since the last call (not stopped ones).
-    std::vector<FinishedVoice> take_finished();
+    // Output frames mixed since the mixer was made.
+    int64_t mixed() const;
+    // Voices that came to their end (not stopped ones) at or before output
+    // frame heard_until; later ends wait for a later call.
+    std::vector<FinishedVoice> take_finished(int64_t heard_until = INT64_MAX);
 
 private:
     struct Voice {
@@ -87,10 +93,15 @@ private:
         uint64_t step = 0;
         int loops_left = 1;
         int64_t output = 0;         // output samples made
+        bool ended = false;         // came to its end (not stopped)
     };
-    bool render(Voice& v, float* acc, size_t frames);
+    // Adds the voice's next frames to acc; how many it made (fewer than
+    // frames only at its end, which sets ended).
+    size_t render(Voice& v, float* acc, size_t frames);
     float source(const Voice& v, int64_t frame, int channel) const;
     ChannelGains gains_of(uint64_t owner) const;
+    template <class Match>
+    void stop_if(Match match);
     Voice* find(uint32_t id);
     const Voice* find(uint32_t id) const;
 
@@ -100,6 +111,7 @@ private:
     std::vector<FinishedVoice> finished_;
     std::vector<float> acc_;
     uint32_t next_id_ = 1;
+    int64_t mixed_ = 0;
 };
 
 // The step through the source per output sample, 32.32 fixed point: 5512

@@ -801,12 +801,17 @@ TEST(Dialog, SliderChangesThePreviewsSoundAtOnce) {
         dialog.saver().Pump(200);
     }
     EXPECT_EQ(dialog.TrackBarPosition(), 65535);
-    // Closing the dialog ends its sound.
+    // Closing the dialog ends its sound (timed from the click itself).
+    const POINT ok = CentreOf(dialog.Control(kBtnOk));
+    MoveMouseTo(ok.x, ok.y);
+    PumpMessages(100);
     const uint64_t closed = monitor.Now();
-    ClickAt(CentreOf(dialog.Control(kBtnOk)));
+    Click(Button::Left);
     const auto after = monitor.Left(closed, SoundMonitor::FramesOf(1500));
     EXPECT_EQ(dialog.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
-    EXPECT_LT(EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate, 200);
+    const double stopMs = EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate;
+    std::printf("[ sound ] dialog: silent %.0f ms after the click on OK\n", stopMs);
+    EXPECT_LT(stopMs, 100);
 }
 
 // Sound modes 0 and 1 hide the slider; 0 silences the master volume and OK

@@ -942,12 +942,21 @@ TEST(Show, ToneIsHeardAtTheShowsVolumeAndEndsWithTheShow) {
         }
         const uint64_t ended = monitor.Now();
         PressKey('S');
+        // The window goes when the show's close timer fires, 100 ms after the key.
+        std::optional<uint64_t> gone;
+        for (const DWORD t0 = GetTickCount(); !gone && GetTickCount() - t0 < kEndsAfterInputMs; Sleep(1))
+            if (!IsWindowVisible(show.hwnd())) gone = monitor.Now();
         const auto after = monitor.Left(ended, SoundMonitor::FramesOf(1500));
         EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+        ASSERT_TRUE(gone);
         if (level[c.name] > 1000) {
-            const double stopMs = EndOfSound(after, 500) * 1000.0 / SoundMonitor::kRate;
-            std::printf("[ sound ] %s: level %.0f, silent %.0f ms after the key\n", c.name, level[c.name], stopMs);
+            const uint64_t silent = ended + EndOfSound(after, 500);
+            const double stopMs = double(silent - ended) * 1000.0 / SoundMonitor::kRate;
+            const double afterWindowMs = (double(silent) - double(*gone)) * 1000.0 / SoundMonitor::kRate;
+            std::printf("[ sound ] %s: level %.0f, silent %.0f ms after the key, %.0f ms after the window went\n",
+                        c.name, level[c.name], stopMs, afterWindowMs);
             EXPECT_LT(stopMs, 200);
+            EXPECT_LT(afterWindowMs, 100);
         }
         WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
     }

@@ -164,6 +164,28 @@ TEST(Globals, AsNativeMathAndTheBareGlobal) {
     EXPECT_EQ(e.run(a), (Lines{"3", "NaN", "true", "false"}));
 }
 
+// ASnative(101, n): Object.prototype's methods by number, SWF 5 too (where
+// the prototype hides hasOwnProperty): o = {a: 1}; f = ASnative(101, n);
+// f.call(o, "a"). (101, 8 is Object.registerClass; 50 is no built-in.)
+TEST(Globals, AsNativeObjectMethodsInEveryVersion) {
+    struct Case {
+        int index;
+        const char* want;
+    };
+    const Case cases[] = {{5, "true"}, {7, "true"}, {6, "false"}, {50, "undefined"}};
+    for (int version : {5, 6, 8}) {
+        for (const Case& c : cases) {
+            w::Actions a;
+            a.push(S("o")).push(S("a")).push(I(1)).push(I(1)).op("InitObject").op("SetVariable");
+            a.push(S("a")).push(S("o")).op("GetVariable").push(I(2));
+            a.push(I(c.index)).push(I(101)).push(I(2)).push(S("ASnative")).op("CallFunction");
+            a.push(S("call")).op("CallMethod").op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), (Lines{c.want})) << "ASnative(101, " << c.index << ") in SWF " << version;
+        }
+    }
+}
+
 TEST(Globals, UpdateAfterEventIsAFunctionThatDoesNothing) {
     w::Actions a;
     a.push(S("updateAfterEvent")).op("GetVariable").op("TypeOf").op("Trace");

@@ -63,14 +63,51 @@ TEST(Mouse, ButtonsInsideAButtonTakeTheClickBeforeIt) {
     }
 }
 
+TEST(Mouse, AButtonsHitAreaTakesItsStrokesAsWellAsItsFills) {
+    // Hit area: a 50 px square at (100, 100) px with a 4 px stroke (2 px each side of its edges).
+    const w::Shape square = w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({}), w::LineStyle::solid(80, {}));
+    std::vector<w::ButtonRecord> recs = {{w::bstate::HitTest | w::bstate::Up, 1, 1, {}, {}, {}}};
+    w::Place pl;
+    pl.depth = 1;
+    pl.character = 2;
+    const std::vector<w::Tag> tags = {w::defineShape(1, square, 3), w::defineButton2(2, recs, {on_release("hit")}),
+                                      [&] {
+                                          pl.matrix = w::Matrix::translate(2000, 2000);
+                                          return w::placeObject2(pl);
+                                      }(),
+                                      w::showFrame()};
+    struct Case {
+        int x, y;
+        Lines want;
+    };
+    const Case cases[] = {
+        {120, 120, {"hit"}},  // the fill
+        {100, 120, {"hit"}},  // the left edge
+        {99, 120, {"hit"}},   // the stroke outside it
+        {151, 151, {"hit"}},
+        {96, 120, {}},        // beside the stroke
+    };
+    for (uint8_t version : {6, 8})
+        for (const Case& c : cases) {
+            auto p = play_tags(tags, version);
+            p->take_trace_output();
+            p->mouse_move(c.x, c.y);
+            p->mouse_down();
+            p->mouse_up();
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.x << "," << c.y << " in SWF " << int(version);
+        }
+}
+
 TEST(Members, LevelNOfAClipOrButtonIsThatLevel) {
     struct Case {
         const char* member;
         const char* want;
     };
+    // The level is the number the leading digits make, to 32 bits; none is 0.
     const Case cases[] = {
-        {"_level0", "true"}, {"_LEVEL0", "true"},  {"_level7", "false"},
-        {"_level0x", "false"}, {"_level", "false"}, {"_level99999999999", "false"},
+        {"_level0", "true"},  {"_LEVEL0", "true"}, {"_level7", "false"},
+        {"_level0x", "true"}, {"_level", "true"},  {"_flash", "true"},
+        {"_level4294967296", "true"}, {"_level4294967297", "false"}, {"_level99999999999", "false"},
     };
     for (const Case& c : cases) {
         for (const char* obj : {"outer", "_root"}) {

@@ -48,6 +48,136 @@ TEST(ClipApi, MethodsComeWithTheirSwfVersion) {
     }
 }
 
+TEST(ClipApi, AnEmptyClipsBoundsInAnotherSpaceMoveUnderSwf8) {
+    // An empty clip e: e.getBounds(space).xMin for no space, e itself and
+    // _root, in that order, under roots of SWF 6 to 9.
+    struct Case {
+        int version;
+        Lines want;
+    };
+    const Case cases[] = {
+        {6, {"6710886.35", "6710886.35", "6710886.35"}},
+        {7, {"6710886.35", "6710886.35", "6710886.35"}},
+        {8, {"6710886.35", "6710886.35", "6710886.4"}},
+        {9, {"6710886.35", "6710886.35", "6710886.4"}},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        create(a, "e", 1);
+        for (const char* space : {"", "e", "_root"}) {
+            if (*space) a.push(S(space)).op("GetVariable").push(I(1));
+            else a.push(I(0));
+            a.push(S("e")).op("GetVariable").push(S("getBounds")).op("CallMethod").push(S("xMin")).op("GetMember").op("Trace");
+        }
+        auto p = one_frame_player(a, c.version);
+        EXPECT_EQ(p->take_trace_output(), c.want) << "SWF " << c.version;
+    }
+}
+
+TEST(ClipApi, ClipsScriptsMakeHearOnConstructAtOnceAndKeepWhatItThrows) {
+    // MovieClip.prototype.onConstruct traces this._name (and throws for "t");
+    // clips are made by createEmptyMovieClip, attachMovie and duplicateMovieClip.
+    w::Actions body;
+    body.push(S("construct ")).push(S("this")).op("GetVariable").push(S("_name")).op("GetMember").op("Add2").op("Trace");
+    body.push(S("this")).op("GetVariable").push(S("_name")).op("GetMember").push(S("t")).op("StrictEquals").op("Not");
+    body.ifTrue("end").push(S("thrown")).op("Throw").label("end");
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    for (int version : {6, 7, 8}) {
+        w::Actions a;
+        a.push(S("MovieClip")).op("GetVariable").push(S("prototype")).op("GetMember").push(S("onConstruct"))
+            .defineFunction("", {}, body).op("SetMember");
+        create(a, "e", 1);
+        a.push(S("made e")).op("Trace");
+        a.push({I(2), S("l"), S("lib")}).push(I(3)).push(S("_root")).op("GetVariable").push(S("attachMovie"))
+            .op("CallMethod").op("Pop");
+        a.push(I(3)).push(S("d")).push(I(2)).push(S("e")).op("GetVariable").push(S("duplicateMovieClip"))
+            .op("CallMethod").op("Pop");
+        create(a, "t", 4);
+        a.push(S("made t")).op("Trace");
+        auto p = one_frame_player(a, version, {w::defineSprite(sprite), w::exportAssets({{10, "lib"}})});
+        EXPECT_EQ(p->take_trace_output(), (Lines{"construct e", "made e", "construct l", "construct d", "construct t",
+                                                 "Warning: Uncaught exception, thrown", "made t"}))
+            << "SWF " << version;
+    }
+}
+
+TEST(ClipApi, MembersAreOwnThenPathsThenChildrenThenDisplayProperties) {
+    for (int version : {6, 7, 8}) {
+        w::Actions a;
+        auto member = [&](const char* name) {
+            a.push(S("_root")).op("GetVariable").push(S(name)).op("GetMember").op("Trace");
+        };
+        create(a, "_x", 1);
+        member("_x");  // the child
+        a.push(S("_root")).op("GetVariable").push(S("_x")).push(I(42)).op("SetMember");
+        member("_x");                                              // still the child
+        a.push(S("")).push(I(0)).op("GetProperty").op("Trace");    // the position was set
+        a.push(S("_root")).op("GetVariable").push(S("_level0")).push(I(50)).op("SetMember");
+        member("_level0");                            // the own property
+        a.push(S("_level0")).op("GetVariable").op("Trace");  // as a variable too
+        auto p = one_frame_player(a, version);
+        EXPECT_EQ(p->take_trace_output(), (Lines{"_level0._x", "_level0._x", "42", "50", "50"})) << "SWF " << version;
+    }
+}
+
+TEST(ClipApi, GetBoundsSpaceIsAClipOrAPathFromTheClipAndRoundsAsFlashMatrices) {
+    // s is scaled 3 times; c, at x 11 twips, holds a 1 px square and a child k.
+    auto call = [](w::Actions& a, const char* clip, const char* method, std::vector<w::PushValue> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
+        a.push(I(static_cast<int>(args.size()))).push(S(clip)).op("GetVariable").push(S(method)).op("CallMethod");
+    };
+    for (int version : {6, 8}) {
+        w::Actions a;
+        create(a, "s", 1);
+        create(a, "c", 2);
+        a.push(S("s")).op("GetVariable").push(S("_xscale")).push(I(300)).op("SetMember");
+        a.push(S("c")).op("GetVariable").push(S("_x")).push(D(0.55)).op("SetMember");
+        call(a, "c", "beginFill", {I(0)});
+        a.op("Pop");
+        for (auto [x, y] : {std::pair{1, 0}, {1, 1}, {0, 1}, {0, 0}}) call(a, "c", "lineTo", {I(x), I(y)}), a.op("Pop");
+        call(a, "c", "endFill", {});
+        a.op("Pop");
+        a.push(D(5)).push(S("k")).push(I(2)).push(S("c")).op("GetVariable").push(S("createEmptyMovieClip")).op("CallMethod").op("Pop");
+        a.push(S("c")).op("GetVariable").push(S("k")).op("GetMember").push(S("_x")).push(I(-10)).op("SetMember");
+        // Through s: (20 + 11) / 3 twips exactly, but 20 / 3 and 11 / 3 each rounded.
+        a.push(S("s")).op("GetVariable").push(I(1)).push(S("c")).op("GetVariable").push(S("getBounds")).op("CallMethod");
+        a.push(S("xMax")).op("GetMember").op("Trace");
+        // A path names a clip from c itself: "k" is c.k; "" and a missing clip give undefined.
+        call(a, "c", "getBounds", {S("k")});
+        a.push(S("xMin")).op("GetMember").op("Trace");
+        call(a, "c", "getBounds", {S("")});
+        a.op("TypeOf").op("Trace");
+        call(a, "c", "getBounds", {S("nothing")});
+        a.op("TypeOf").op("Trace");
+        auto p = one_frame_player(a, version);
+        EXPECT_EQ(p->take_trace_output(), (Lines{"0.55", "10", "undefined", "undefined"})) << "SWF " << version;
+    }
+}
+
+TEST(ClipApi, AFunctionFoundOnAClipAWithBlockNamesIsItsMethod) {
+    // mc.who = function() { trace(this) }; with (mc) { who(); lineStyle(); ... }: a
+    // clip's own function and a MovieClip method both act on mc.
+    for (int version : {5, 6, 7, 8}) {
+        w::Actions a;
+        create(a, "mc", 1);
+        a.push(S("mc")).op("GetVariable").push(S("who")).defineFunction("", {}, w::Actions().push(S("this")).op("GetVariable").op("Trace")).op("SetMember");
+        w::Actions body;
+        body.push({I(0), S("who")}).op("CallFunction").op("Pop");
+        body.push({I(0), I(1), S("beginFill")}).op("CallFunction").op("Pop");
+        body.push({I(0), I(20), I(2), S("lineTo")}).op("CallFunction").op("Pop");
+        body.push({I(10), I(20), I(2), S("lineTo")}).op("CallFunction").op("Pop");
+        a.push(S("mc")).op("GetVariable").with(body);
+        a.push(S("mc")).op("GetVariable").push(S("_width")).op("GetMember").op("Trace");
+        a.push(S("_root")).op("GetVariable").push(S("_width")).op("GetMember").op("Trace");
+        auto p = one_frame_player(a, version);
+        // SWF 5 has no drawing methods.
+        const char* drawn = version >= 6 ? "20" : "0";
+        EXPECT_EQ(p->take_trace_output(), (Lines{"_level0.mc", drawn, drawn})) << "SWF " << version;
+    }
+}
+
 TEST(ClipApi, DepthsWrapAndHaveLimits) {
     w::Actions a;
     create(a, "wrapped", 4294967296.0 + 7);  // 32-bit wrap: depth 7

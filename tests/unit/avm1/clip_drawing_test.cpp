@@ -10,6 +10,7 @@
 #include "swf/player.h"
 #include "swf/player/drawing.h"
 #include "swf/player/hit_test.h"
+#include "swf/player/shape_hit.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ TEST(Drawing, OpenFillIsClosedBackToItsStart) {
     // Not ended: the triangle is still a closed fill.
     auto open = d.shape();
     ASSERT_TRUE(open);
-    EXPECT_TRUE(swf::player::shape_contains(*open, 150, 50));
-    EXPECT_FALSE(swf::player::shape_contains(*open, 50, 150));
+    EXPECT_TRUE(swf::player::shape_hit(*open, 150, 50));
+    EXPECT_FALSE(swf::player::shape_hit(*open, 50, 150));
     // The next edge replaces the provisional closing edge.
     d.line_to(0, 200);
     d.end_fill();
     auto closed = d.shape();
-    EXPECT_TRUE(swf::player::shape_contains(*closed, 50, 150));
-    EXPECT_FALSE(swf::player::shape_contains(*closed, 250, 150));
+    EXPECT_TRUE(swf::player::shape_hit(*closed, 50, 150));
+    EXPECT_FALSE(swf::player::shape_hit(*closed, 250, 150));
     // A move inside a fill closes that part and starts another of the same fill.
     Drawing two;
     two.begin_fill(red());
@@ -80,9 +81,9 @@ TEST(Drawing, OpenFillIsClosedBackToItsStart) {
     two.line_to(400, 0);
     two.line_to(400, 100);
     two.end_fill();
-    EXPECT_TRUE(swf::player::shape_contains(*two.shape(), 90, 10));
-    EXPECT_TRUE(swf::player::shape_contains(*two.shape(), 390, 10));
-    EXPECT_FALSE(swf::player::shape_contains(*two.shape(), 200, 10));
+    EXPECT_TRUE(swf::player::shape_hit(*two.shape(), 90, 10));
+    EXPECT_TRUE(swf::player::shape_hit(*two.shape(), 390, 10));
+    EXPECT_FALSE(swf::player::shape_hit(*two.shape(), 200, 10));
 }
 
 TEST(Drawing, SnapshotKeepsItsShapeAndClearEmpties) {
@@ -296,6 +297,19 @@ TEST(Drawing, GradientMatrixObjectsAndOddRatios) {
     // NaN passes as ratio 0; fractions are cut.
     EXPECT_EQ(plain->gradient.records[0].ratio, 0);
     EXPECT_EQ(plain->gradient.records[1].ratio, 12);
+    // Scale and skew are kept in 16.16 fixed point, cut toward zero: a 200 px
+    // box turned by 45 degrees has terms of +-0.0863167 = +-5656.85 / 65536.
+    auto turned_shape = drawn_with([](w::Actions& a) {
+        call_with(a, "beginGradientFill", {str("radial"), nums({0, 0xFFFFFF}), nums({100, 100}), nums({0, 255}),
+                                           box(100, 100, 200, 200, M_PI / 4)});
+    });
+    auto turned = first_fill(turned_shape);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->matrix.a, 5656 / 65536.0);
+    EXPECT_EQ(turned->matrix.b, 5656 / 65536.0);
+    EXPECT_EQ(turned->matrix.c, -5656 / 65536.0);
+    EXPECT_EQ(turned->matrix.d, 5656 / 65536.0);
+    EXPECT_DOUBLE_EQ(turned->matrix.tx, 200 * 20);
 }
 
 TEST(Drawing, LineGradientStyleGivesTheStrokeInForceAFill) {

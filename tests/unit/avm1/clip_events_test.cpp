@@ -49,6 +49,83 @@ TEST(ClipEvents, LoadEnterFrameAndUnloadInOrder) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"unload", "root 3"}));
 }
 
+TEST(ClipEvents, OnLoadCallsOnlyForTheRootOrAClassOfAClipTheTimelinePlaced) {
+    // Root frame 1 places sprite 10 as mc, then its script sets an onLoad on
+    // mc or on _root; or the sprite's init actions register a class for it
+    // whose prototype has one.
+    auto on_load = [](w::Actions a) { return a.push(S("onLoad")).defineFunction("", {}, say("onLoad")).op("SetMember"); };
+    struct Case {
+        const char* what;
+        w::Actions init, script;
+        Lines want;
+    };
+    w::Actions by_class;
+    by_class.defineFunction("F", {}, w::Actions());
+    by_class.push(S("F")).op("GetVariable").push(S("lib")).push(I(2)).push(S("Object")).op("GetVariable");
+    by_class.push(S("registerClass")).op("CallMethod").op("Pop");
+    const Case cases[] = {
+        {"the clip's own", {}, on_load(w::Actions().push(S("mc")).op("GetVariable")), {}},
+        {"the root's", {}, on_load(w::Actions().push(S("_root")).op("GetVariable")), {"onLoad"}},
+        {"its class's", on_load(by_class.push(S("F")).op("GetVariable").push(S("prototype")).op("GetMember")), {},
+         {"onLoad"}},
+    };
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    for (uint8_t version : {6, 7, 8})
+        for (const Case& c : cases) {
+            auto p = load({w::defineSprite(sprite), w::exportAssets({{10, "lib"}}), w::doInitAction(10, c.init),
+                           place_named(1, 10, "mc"), w::doAction(c.script), w::showFrame(),
+                           w::doAction(w::Actions().op("Stop")), w::showFrame()},
+                          version);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.what << " in SWF " << int(version);
+        }
+}
+
+TEST(ClipEvents, IntervalsDueBeforeTheNextFrameRunAsAFrameEnds) {
+    // 10 frames a second: frame n runs at (n - 1) * 100 ms. Frame 1 sets an
+    // interval tracing the frame it comes after; frame 5 stops.
+    struct Case {
+        int period;
+        Lines want;
+    };
+    const Case cases[] = {
+        {50, {"after 1", "after 2", "after 3", "after 4"}},
+        {100, {"after 1", "after 2", "after 3", "after 4"}},
+        {150, {"after 2", "after 4"}},
+        {300, {"after 3"}},
+        {301, {"after 4"}},
+    };
+    for (uint8_t version : {6, 7, 8})
+        for (const Case& c : cases) {
+            w::Actions tick = w::Actions().push(S("after ")).push(S("_root")).op("GetVariable").push(S("_currentframe"))
+                                  .op("GetMember").op("Add2").op("Trace");
+            w::Actions set;
+            set.push(I(c.period)).defineFunction("", {}, tick).push(I(2)).push(S("setInterval")).op("CallFunction").op("Pop");
+            auto p = load({w::doAction(set), w::showFrame(), w::showFrame(), w::showFrame(), w::showFrame(),
+                           w::doAction(w::Actions().op("Stop")), w::showFrame()},
+                          version);
+            for (int i = 0; i < 3; ++i) p->advance();
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.period << " ms in SWF " << int(version);
+        }
+}
+
+TEST(ClipEvents, ASpritesInitActionsRunOnceLaterTagsForItArePassedBy) {
+    // Frame 1 has init actions for sprite 10, frame 2 more for 10 and for 11.
+    w::Sprite s10, s11;
+    s10.id = 10, s11.id = 11;
+    s10.tags = s11.tags = {w::showFrame()};
+    for (uint8_t version : {6, 7, 8}) {
+        auto p = load({w::defineSprite(s10), w::defineSprite(s11), w::doInitAction(10, say("init 10")), w::showFrame(),
+                       w::doInitAction(10, say("init 10 again")), w::doInitAction(11, say("init 11")),
+                       w::doAction(w::Actions().op("Stop")), w::showFrame()},
+                      version);
+        p->advance();
+        EXPECT_EQ(p->take_trace_output(), (Lines{"init 10", "init 11"})) << "SWF " << int(version);
+    }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;
@@ -140,6 +217,33 @@ TEST(ClipEvents, RegisteredClassesConstructAttachedClips) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"true", "ctor b1", "ball", "true"}));
 }
 
+TEST(ClipEvents, AClassBelongsToTheCharacterWhateverLinkageNameAttachesIt) {
+    // Sprite 10 is exported as "lib" and "alias", sprite 11 as "other";
+    // Ball is registered for "lib"; then one of them is attached.
+    struct Case {
+        const char* attached;
+        Lines want;
+    };
+    const Case cases[] = {{"lib", {"ctor", "true"}}, {"alias", {"ctor", "true"}}, {"other", {"false"}}};
+    w::Sprite s10, s11;
+    s10.id = 10, s11.id = 11;
+    s10.tags = s11.tags = {w::showFrame()};
+    for (uint8_t version : {6, 7, 8})
+        for (const Case& c : cases) {
+            w::Actions root;
+            root.defineFunction("Ball", {}, say("ctor"));
+            root.push(S("Ball")).op("GetVariable").push(S("lib")).push(I(2)).push(S("Object")).op("GetVariable");
+            root.push(S("registerClass")).op("CallMethod").op("Pop");
+            root.push({I(1), S("b"), S(c.attached)}).push(I(3)).push(S("this")).op("GetVariable").push(S("attachMovie"));
+            root.op("CallMethod").op("Pop");
+            root.push(S("b")).op("GetVariable").push(S("Ball")).op("GetVariable").op("InstanceOf").op("Trace").op("Stop");
+            auto p = load({w::defineSprite(s10), w::defineSprite(s11),
+                           w::exportAssets({{10, "lib"}, {10, "alias"}, {11, "other"}}), w::doAction(root), w::showFrame()},
+                          version);
+            EXPECT_EQ(p->take_trace_output(), c.want) << c.attached << " in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, AttachedClipHasItsFirstFrameBeforeInitObjectAndConstructor) {
     // lib holds a 60 px square; Ball's constructor traces _height;
     // attachMovie("lib", "b1", 1, {_height: 15}); trace(b1._yscale)
@@ -191,6 +295,26 @@ TEST(ClipEvents, HitTestOnShapesSeesClippingLayersAndMasks) {
     p = load({rect(1, 2000), rect(2, 1000), sprite_of(10, {place_named(1, 1, "")}), sprite_of(11, {place_named(1, 2, "")}),
               place_named(1, 10, "sq"), place_named(2, 11, "mk"), w::doAction(masked), w::showFrame()});
     EXPECT_EQ(p->take_trace_output(), (Lines{"true", "false"}));
+
+    // The mask itself: its shape is not hit, its box is; with a button
+    // handler its shape counts again.
+    for (uint8_t version : {6, 8})
+        for (bool handler : {false, true}) {
+            w::Actions m;
+            m.push(S("mk")).op("GetVariable").push(I(1)).push(S("sq")).op("GetVariable").push(S("setMask"));
+            m.op("CallMethod").op("Pop");
+            if (handler)
+                m.push(S("mk")).op("GetVariable").push(S("onPress")).defineFunction("", {}, w::Actions()).op("SetMember");
+            for (bool shape : {true, false})
+                m.push({B(shape), I(25), I(25), I(3)}).push(S("mk")).op("GetVariable").push(S("hitTest")).op("CallMethod")
+                    .op("Trace");
+            m.op("Stop");
+            p = load({rect(1, 2000), rect(2, 1000), sprite_of(10, {place_named(1, 1, "")}), sprite_of(11, {place_named(1, 2, "")}),
+                      place_named(1, 10, "sq"), place_named(2, 11, "mk"), w::doAction(m), w::showFrame()},
+                     version);
+            EXPECT_EQ(p->take_trace_output(), (Lines{handler ? "true" : "false", "true"}))
+                << "SWF " << int(version) << (handler ? " with a handler" : "");
+        }
 }
 
 TEST(ClipEvents, HitTestOnShapesSeesAdvancedTextsByTheirBox) {

@@ -94,8 +94,10 @@ TEST(FocusHighlight, ShowsAfterTabUntilTheMouseTakesItAwayByVersion) {
         {"Tab, mouse moved", [&](swf::Player& p) { tab(p), p.mouse_move(150, 190); }, false, true},
         {"Tab, click beside", [&](swf::Player& p) { tab(p), p.mouse_move(150, 190), p.mouse_down(), p.mouse_up(); },
          false, false},
-        {"Tab, button down, Tab, button up",
-         [&](swf::Player& p) { tab(p), p.mouse_move(150, 190), p.mouse_down(), tab(p), p.mouse_up(); }, false, true},
+        // The click keeps the clip's focus: two more Tabs come back to it.
+        {"Tab, button down, Tab twice, button up",
+         [&](swf::Player& p) { tab(p), p.mouse_move(150, 190), p.mouse_down(), tab(p), tab(p), p.mouse_up(); }, false,
+         true},
         {"Tab, mouse moved, Tab twice (back to the same clip)",
          [&](swf::Player& p) { tab(p), p.mouse_move(150, 190), tab(p), tab(p); }, true, true},
     };

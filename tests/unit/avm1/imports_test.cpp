@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "folder.h"
+#include "sound.h"
 
 namespace {
 
@@ -174,3 +175,34 @@ TEST(Imports, ALoadedMovieImportsFromItsOwnFolder) {
 }
 
 }  // namespace
+
+// A library's exported sound: a Sound attaches it by its name, and the
+// importer's StartSound plays it under the id it imported it as.
+TEST(Imports, AnImportedSoundPlaysByItsNameAndItsId) {
+    Folder folder;
+    folder.files["lib.swf"] = movie_bytes(
+        {w::definePcmSound(4, std::vector<int16_t>(4410, 700), false, w::sound_rate::k44),
+         w::exportAssets({{4, "beep"}}), w::showFrame()},
+        6);
+    w::Actions a;
+    a.push(S("s")).push(I(0)).push(S("Sound")).op("NewObject").op("SetVariable");
+    call(a, "s", "attachSound", {S("beep")});
+    call(a, "s", "start", {});
+    a.push(I(0)).push(S("s")).op("GetVariable").push(S("getDuration")).op("CallMethod").op("Trace");
+    struct Case {
+        const char* name;
+        w::Tag play;
+        std::vector<std::string> trace;
+    } cases[] = {
+        {"attachSound", w::doAction(a), {"100"}},
+        {"StartSound", w::startSound(1), {}},
+    };
+    for (auto& c : cases) {
+        auto p = play(folder, {w::importAssets("lib.swf", {{1, "beep"}}), std::move(c.play), w::showFrame()}, 6);
+        EXPECT_EQ(p->take_trace_output(), c.trace) << c.name;
+        std::vector<int16_t> out(2 * 100);
+        p->mix_audio(out.data(), 100);
+        EXPECT_EQ(out[0], 700) << c.name;
+        EXPECT_EQ(out[199], 700) << c.name;
+    }
+}

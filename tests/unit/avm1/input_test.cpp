@@ -252,6 +252,39 @@ TEST(Typing, GoesIntoTheFocusedInputFieldWithPasteAndLimits) {
     EXPECT_EQ(p->take_trace_output(), (Lines{"t: hi!\u20ac", "pw: pw"}));
 }
 
+TEST(Focus, AClickTakesTheFocusOnlyFromATextFieldAndRollsOutWhatTheMouseIsOver) {
+    // A field f at (10, 10) px and a clip mc, a 50 px square at (100, 100) px with button handlers.
+    std::vector<w::Tag> tags = field(1, 1, "f", 10, 10) +
+                               std::vector<w::Tag>{w::defineShape(2, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({1, 2, 3})), 3),
+                                                   sprite_of(10, {place_named(1, 2, "")}),
+                                                   place_named(2, 10, "mc", w::Matrix::translate(2000, 2000))} +
+                               focus_listener();
+    for (const char* e : {"onPress", "onRelease", "onReleaseOutside", "onRollOut"})
+        tags.push_back(w::doAction(handler("mc", e, e)));
+    tags.push_back(w::showFrame());
+    for (uint8_t version : {6, 7, 8, 9}) {
+        auto p = load(tags, version);
+        p->take_trace_output();
+        p->mouse_move(15, 15);
+        p->mouse_down();
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), Lines{"focus _level0.f"}) << int(version);
+        // Leaving the field rolls out the clip the mouse is over, after its
+        // press; the release is still over it.
+        p->mouse_move(120, 120);
+        p->mouse_down();
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), (Lines{"focus null", "onPress", "onRollOut", "onRelease"})) << int(version);
+        // The focus Tab gave the clip stays through a click elsewhere.
+        tab(*p, 2);
+        p->take_trace_output();
+        p->mouse_move(300, 300);
+        p->mouse_down();
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), Lines{"onRollOut"}) << int(version);
+    }
+}
+
 TEST(Mouse, ClipsWithButtonHandlersActAsButtons) {
     // A 50 px square sprite "mc" at (100, 100) px, the square in its own frame.
     w::Sprite sprite;
@@ -298,6 +331,41 @@ TEST(Mouse, ClipsWithButtonHandlersActAsButtons) {
         q->mouse_down();
         q->mouse_up();
         EXPECT_EQ(q->take_trace_output(), (Lines{"onMouseDown"})) << prop;
+    }
+}
+
+TEST(Mouse, AClipActingAsAButtonIsHitOnItsHitAreaClipShownOrNot) {
+    // Clip a at (10, 10) px with an onRollOver, clip h at (100, 10) px: 50 px squares.
+    auto area_is = [](const char* var) {
+        return w::Actions().push(S("a")).op("GetVariable").push(S("hitArea")).push(S(var)).op("GetVariable").op("SetMember");
+    };
+    struct Case {
+        const char* what;
+        std::vector<w::Actions> scripts;
+        bool over_own, over_area;
+    };
+    const Case cases[] = {
+        {"no hitArea", {}, true, false},
+        {"hitArea h", {area_is("h")}, false, true},
+        {"hitArea h hidden", {area_is("h"), set("h", "_visible", B(false))}, false, true},
+        {"hitArea a number", {set("a", "hitArea", I(1))}, true, false},
+        {"hitArea itself", {area_is("a")}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<w::Tag> tags = {w::defineShape(1, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({1, 2, 3})), 3),
+                                    sprite_of(10, {place_named(1, 1, "")}),
+                                    place_named(1, 10, "a", w::Matrix::translate(200, 200)),
+                                    place_named(2, 10, "h", w::Matrix::translate(2000, 200)),
+                                    w::doAction(handler("a", "onRollOver", "over"))};
+        for (const w::Actions& a : c.scripts) tags.push_back(w::doAction(a));
+        tags.push_back(w::showFrame());
+        for (bool on_area : {false, true}) {
+            auto p = load(tags);
+            p->take_trace_output();
+            p->mouse_move(on_area ? 120 : 20, 20);
+            EXPECT_EQ(p->take_trace_output(), (on_area ? c.over_area : c.over_own) ? Lines{"over"} : Lines{})
+                << c.what << (on_area ? " over h" : " over a");
+        }
     }
 }
 

@@ -3,7 +3,11 @@
 // BitmapData.applyFilter running them over a rectangle of pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine.h"
+#include "swf/avm1/builtins.h"
+#include "swf/avm1/script_filter.h"
 #include "swf/player.h"
 
 namespace {
@@ -170,6 +174,356 @@ TEST(BitmapColorTransform, AlphaMultipliedUpAloneChangesNothing) {
         const Lines got = color_transformed(c.k);
         ASSERT_EQ(got.size(), 2u) << c.what;
         EXPECT_EQ(got[0] != got[1], c.changes) << c.what << ": " << got[0] << " -> " << got[1];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace avm1test;
+using Lines = std::vector<std::string>;
+
+// The engine alone: filter objects made, set and read directly.
+struct FilterScripts : HostedScripts<RootHost> {
+    Value cls(const char* name) {
+        return interp->get_member(interp->get_member(interp->get_variable("flash"), "filters"), name);
+    }
+    Value make(const char* name, std::vector<Value> a = {}) { return interp->construct(cls(name).o, a); }
+    std::string read(const Value& o, const char* member) { return interp->to_string(interp->get_member(o, member)); }
+    void set(const Value& o, const char* member, const Value& v) { interp->set_member(o, member, v); }
+    Value array(std::vector<Value> items) { return Value(static_cast<Object*>(interp->new_array(std::move(items)))); }
+};
+
+TEST(ScriptFilters, SettersCoerceAndClampAsFlashDoes) {
+    struct Case {
+        const char* cls;
+        const char* member;
+        Value value;
+        const char* want;  // as read back
+    };
+    const Case cases[] = {
+        // Angles are degrees that wrap at a turn, keeping their sign.
+        {"DropShadowFilter", "angle", Value(360.0), "0"},
+        {"DropShadowFilter", "angle", Value(361.0), "1"},
+        {"BevelFilter", "angle", Value(-1.0), "-1"},
+        {"GradientGlowFilter", "angle", Value(726.0), "6"},
+        {"DropShadowFilter", "distance", Value(-2.5), "-2.5"},
+        // Colours are 24 bits of a 32-bit integer; alphas a byte of 0..1, truncated.
+        {"GlowFilter", "color", Value(double(0x10000FF)), "255"},
+        {"GlowFilter", "color", Value(-305419896.0), "13347208"},
+        {"BevelFilter", "highlightColor", Value(-1.0), "16777215"},
+        {"GlowFilter", "alpha", Value(0.5), "0.498039215686275"},
+        {"BevelFilter", "shadowAlpha", Value(1.5), "1"},
+        {"ConvolutionFilter", "alpha", Value(-1.0), "0"},
+        {"DisplacementMapFilter", "color", Value(double(0x1FFFFFF)), "16777215"},
+        // Passes are whole, 0..15; strengths and blurs 0..255, kept fractional.
+        {"BlurFilter", "quality", Value(2.5), "2"},
+        {"GlowFilter", "quality", Value(100.0), "15"},
+        {"DropShadowFilter", "strength", Value(256.0), "255"},
+        {"BevelFilter", "strength", Value(-1.0), "0"},
+        {"GradientBevelFilter", "blurX", Value(100.5), "100.5"},
+        {"GlowFilter", "blurY", Value(-3.0), "0"},
+        // Flags take the truth of the value.
+        {"DropShadowFilter", "hideObject", Value(1.0), "true"},
+        {"GlowFilter", "inner", Value(), "false"},
+        {"ConvolutionFilter", "clamp", Value("x"), "true"},
+        // type: exactly inner, outer or full; anything else is full.
+        {"BevelFilter", "type", Value("outer"), "outer"},
+        {"BevelFilter", "type", Value("INNER"), "full"},
+        {"GradientGlowFilter", "type", Value(0.0), "full"},
+        // Displacement maps: whole components, scales within 65535, four modes.
+        {"DisplacementMapFilter", "componentX", Value(-234.5), "-234"},
+        {"DisplacementMapFilter", "scaleY", Value(-65536.0), "-65535"},
+        {"DisplacementMapFilter", "scaleX", Value(2.5), "2.5"},
+        {"DisplacementMapFilter", "mode", Value("ignore"), "ignore"},
+        {"DisplacementMapFilter", "mode", Value("Color"), "wrap"},
+        {"DisplacementMapFilter", "mapBitmap", Value(45.0), "undefined"},
+        // Convolution sides are whole, 0..15.
+        {"ConvolutionFilter", "matrixX", Value(3.5), "3"},
+        {"ConvolutionFilter", "matrixY", Value(100.0), "15"},
+    };
+    for (const Case& c : cases) {
+        FilterScripts s;
+        const Value f = s.make(c.cls);
+        s.set(f, c.member, c.value);
+        EXPECT_EQ(s.read(f, c.member), c.want) << c.cls << "." << c.member << " = " << s.interp->to_string(c.value);
+    }
+}
+
+TEST(ScriptFilters, ConstructorsTakeTheirParametersInFlashsOrder) {
+    struct Case {
+        const char* cls;
+        std::vector<Value> args;
+        std::vector<std::pair<const char*, const char*>> want;
+    };
+    const Case cases[] = {
+        {"BevelFilter", {}, {{"distance", "4"}, {"highlightColor", "16777215"}, {"type", "inner"}, {"quality", "1"}}},
+        {"BevelFilter",
+         {Value(5.0), Value(60.0), Value(1.0), Value(0.5), Value(2.0), Value(1.0), Value(7.0), Value(8.0), Value(3.0),
+          Value(2.0), Value("outer"), Value(true)},
+         {{"distance", "5"}, {"angle", "60"}, {"highlightColor", "1"}, {"highlightAlpha", "0.498039215686275"},
+          {"shadowColor", "2"}, {"blurX", "7"}, {"blurY", "8"}, {"strength", "3"}, {"quality", "2"}, {"type", "outer"},
+          {"knockout", "true"}}},
+        {"DropShadowFilter", {}, {{"angle", "44.9999999772279"}, {"color", "0"}, {"alpha", "1"}, {"hideObject", "false"}}},
+        {"DropShadowFilter",
+         {Value(1.0), Value(2.0), Value(3.0), Value(0.0), Value(5.0), Value(6.0), Value(7.0), Value(8.0), Value(true),
+          Value(true), Value(true)},
+         {{"distance", "1"}, {"angle", "2"}, {"color", "3"}, {"alpha", "0"}, {"blurX", "5"}, {"blurY", "6"},
+          {"strength", "7"}, {"quality", "8"}, {"inner", "true"}, {"knockout", "true"}, {"hideObject", "true"}}},
+        {"GlowFilter", {}, {{"color", "16711680"}, {"blurX", "6"}, {"strength", "2"}, {"inner", "false"}}},
+        {"GlowFilter", {Value(65280.0), Value(0.25), Value(1.0), Value(2.0), Value(3.0), Value(4.0)},
+         {{"color", "65280"}, {"alpha", "0.247058823529412"}, {"blurX", "1"}, {"blurY", "2"}, {"strength", "3"},
+          {"quality", "4"}}},
+        // An undefined argument keeps the default.
+        {"BlurFilter", {Value(), Value(9.0)}, {{"blurX", "4"}, {"blurY", "9"}, {"quality", "1"}}},
+        {"GradientGlowFilter", {}, {{"distance", "4"}, {"colors", ""}, {"type", "inner"}}},
+        {"ConvolutionFilter", {}, {{"matrixX", "0"}, {"matrix", ""}, {"divisor", "1"}, {"preserveAlpha", "true"}}},
+        {"DisplacementMapFilter", {}, {{"mapBitmap", "undefined"}, {"mapPoint", "(x=0, y=0)"}, {"mode", "wrap"}}},
+    };
+    for (const Case& c : cases) {
+        FilterScripts s;
+        const Value f = s.make(c.cls, c.args);
+        for (const auto& [member, want] : c.want) EXPECT_EQ(s.read(f, member), want) << c.cls << "." << member;
+    }
+}
+
+TEST(ScriptFilters, GradientStopsFollowTheColoursCount) {
+    FilterScripts s;
+    const Value f = s.make("GradientBevelFilter");
+    auto stops = [&] { return s.read(f, "colors") + "|" + s.read(f, "alphas") + "|" + s.read(f, "ratios"); };
+    // alphas and ratios alone cannot add stops.
+    s.set(f, "alphas", s.array({Value(1.0)}));
+    EXPECT_EQ(stops(), "||");
+    s.set(f, "colors", s.array({Value(-1.0), Value(10.0), Value(20.0)}));
+    EXPECT_EQ(stops(), "16777215,10,20|0,0,0|0,0,0");
+    // alphas round to bytes and fill every stop (1 past their own end).
+    s.set(f, "alphas", s.array({Value(0.5), Value(-2.0)}));
+    EXPECT_EQ(stops(), "16777215,10,20|0.501960784313725,0,1|0,0,0");
+    // ratios are whole, 0..255, and cut the stops to their own number.
+    s.set(f, "ratios", s.array({Value(500.0), Value(50.5)}));
+    EXPECT_EQ(stops(), "16777215,10|0.501960784313725,0|255,50");
+    s.set(f, "ratios", Value());
+    EXPECT_EQ(stops(), "16777215,10|0.501960784313725,0|255,50");
+    // A string has a length; its characters are no numbers. The stops
+    // beyond those in use keep their values.
+    s.set(f, "colors", Value("ABC"));
+    EXPECT_EQ(stops(), "0,0,0|0.501960784313725,0,1|255,50,0");
+    std::vector<Value> many;
+    for (int i = 1; i <= 17; ++i) many.push_back(Value(double(i)));
+    s.set(f, "colors", s.array(many));
+    EXPECT_EQ(s.interp->to_number(s.interp->get_member(s.interp->get_member(f, "ratios"), "length")), 16);
+}
+
+TEST(ScriptFilters, ConvolutionMatrixGrowsToItsSidesAndNeverShrinks) {
+    FilterScripts s;
+    const Value f = s.make("ConvolutionFilter");
+    auto state = [&] { return s.read(f, "matrixX") + "x" + s.read(f, "matrixY") + ":" + s.read(f, "matrix"); };
+    s.set(f, "matrix", s.array({Value(1.0), Value(2.0), Value(3.0)}));
+    EXPECT_EQ(state(), "0x0:1,2,3");
+    s.set(f, "matrixX", Value(2.0));
+    s.set(f, "matrixY", Value(2.0));
+    EXPECT_EQ(state(), "2x2:1,2,3,0");
+    s.set(f, "matrix", Value(1234.0));  // no length: the sides' zeros
+    EXPECT_EQ(state(), "2x2:0,0,0,0");
+    s.set(f, "matrix", Value("ASDASD"));  // six characters, none a number
+    EXPECT_EQ(state(), "2x2:NaN,NaN,NaN,NaN,NaN,NaN");
+    s.set(f, "matrixX", Value(-1.0));
+    EXPECT_EQ(state(), "0x2:NaN,NaN,NaN,NaN,NaN,NaN");
+}
+
+TEST(ScriptFilters, DisplacementMapPointIsWholeAndReadAsANewPoint) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, Value>> point;  // members of a plain object; empty: null
+        const char* want;
+    };
+    const Case cases[] = {
+        {"truncated", {{"x", Value(12.5)}, {"y", Value(-4200.0)}}, "(x=12, y=-4200)"},
+        {"beyond 16 bits", {{"x", Value(65540.0)}, {"y", Value(-65540.0)}}, "(x=65540, y=-65540)"},
+        {"one missing", {{"x", Value(3.0)}}, "(x=0, y=0)"},
+        {"null", {}, "(x=0, y=0)"},
+    };
+    for (const Case& c : cases) {
+        FilterScripts s;
+        const Value f = s.make("DisplacementMapFilter");
+        s.set(f, "mapPoint", Value(5.0));
+        Value p;
+        if (!c.point.empty()) {
+            p = Value(s.interp->new_object());
+            for (const auto& [k, v] : c.point) s.set(p, k, v);
+        }
+        s.set(f, "mapPoint", p);
+        EXPECT_EQ(s.read(f, "mapPoint"), c.want) << c.what;
+        // Each read is a new Point: changing it leaves the filter's.
+        s.set(s.interp->get_member(f, "mapPoint"), "x", Value(99.0));
+        EXPECT_EQ(s.read(f, "mapPoint"), c.want) << c.what;
+    }
+}
+
+TEST(ScriptFilters, ASubclassCallingSuperGetsTheFiltersValues) {
+    // function Sub() { super(10, 20) }: the constructor called on the new object.
+    FilterScripts s;
+    Object* proto = s.interp->new_object();
+    proto->proto = s.interp->get_member(s.cls("BlurFilter"), "prototype").o;
+    Object* obj = s.interp->new_object();
+    obj->proto = proto;
+    std::vector<Value> args{Value(10.0), Value(20.0)};
+    s.interp->call(s.cls("BlurFilter"), Value(obj), args);
+    EXPECT_EQ(s.read(Value(obj), "blurX"), "10");
+    EXPECT_EQ(s.read(Value(obj), "blurY"), "20");
+    // Its clone is of the class itself.
+    const Value c = s.call(Value(obj), "clone");
+    ASSERT_TRUE(c.is_object());
+    EXPECT_EQ(c.o->proto, proto->proto);
+    EXPECT_EQ(s.read(c, "blurY"), "20");
+}
+
+TEST(ScriptFilters, ForInListsTheClassesPropertiesInFlashsOrder) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"BlurFilter", "blurX,blurY,quality,clone"},
+        {"GlowFilter", "color,alpha,quality,inner,knockout,blurX,blurY,strength,clone"},
+        {"ConvolutionFilter", "matrixX,matrixY,matrix,divisor,bias,preserveAlpha,clamp,color,alpha,clone"},
+        {"GradientBevelFilter",
+         "distance,angle,colors,alphas,ratios,blurX,blurY,quality,strength,knockout,type,clone"},
+    };
+    for (const auto& [cls, want] : cases) {
+        FilterScripts s;
+        const Value f = s.make(cls);
+        std::vector<std::string> names = swf::avm1::enumerable_names(*s.interp, f.o);
+        std::reverse(names.begin(), names.end());  // for-in gives the newest first
+        std::string got;
+        for (const std::string& n : names) got += (got.empty() ? "" : ",") + n;
+        EXPECT_EQ(got, want) << cls;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace avm1test;
+using Lines = std::vector<std::string>;
+
+// _root.createEmptyMovieClip(name, depth) with a 20 px black square at (40, 40).
+void square_clip(w::Actions& a, const char* name, int depth) {
+    a.push(I(depth)).push(S(name)).push(I(2)).push(S("_root")).op("GetVariable").push(S("createEmptyMovieClip"))
+        .op("CallMethod").op("Pop");
+    auto call = [&](const char* method, std::vector<int> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(I(*it));
+        a.push(I(int32_t(args.size()))).push(S(name)).op("GetVariable").push(S(method)).op("CallMethod").op("Pop");
+    };
+    call("beginFill", {0});
+    call("moveTo", {40, 40});
+    call("lineTo", {60, 40});
+    call("lineTo", {60, 60});
+    call("lineTo", {40, 60});
+    call("lineTo", {40, 40});
+    call("endFill", {});
+}
+
+// clip.filters = [new flash.filters.CLS(args...), 5]: a number among the
+// filters; the filter is kept in the variable "f".
+void set_filters(w::Actions& a, const char* clip, const char* cls, const std::vector<w::PushValue>& args) {
+    construct(a, "f", cls, args);
+    a.push(S(clip)).op("GetVariable").push(S("filters"));
+    a.push(I(5)).push(S("f")).op("GetVariable").push(I(2)).op("InitArray").op("SetMember");
+}
+
+// trace(clip.filters[0].member)
+void trace_first(w::Actions& a, const char* clip, const char* member) {
+    a.push(S(clip)).op("GetVariable").push(S("filters")).op("GetMember").push(I(0)).op("GetMember");
+    a.push(S(member)).op("GetMember").op("Trace");
+}
+
+TEST(ClipFilters, FiltersAreReadAndSetAsCopiesFromSwf8) {
+    struct Case {
+        int version;
+        Lines want;
+    };
+    const Case cases[] = {
+        {7, {"undefined"}},  // no such property before SWF 8
+        {8, {"", "1", "2", "8.3", "2", "false"}},  // 8.3 in full, not rounded to 16.16
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        square_clip(a, "m", 1);
+        a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember").op("Trace");
+        if (c.version >= 8) {
+            set_filters(a, "m", "BlurFilter", {D(8.3), I(2), I(3)});
+            a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember").push(S("length")).op("GetMember");
+            a.op("Trace");
+            trace_first(a, "m", "blurY");
+            // The filter set, changed afterwards, leaves the clip's.
+            set_member(a, "f", "blurX", I(1));
+            trace_first(a, "m", "blurX");
+            // So does changing what was read.
+            a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember").push(I(0)).op("GetMember");
+            a.push(S("blurY")).push(I(7)).op("SetMember");
+            trace_first(a, "m", "blurY");
+            a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember");
+            a.push(S("m")).op("GetVariable").push(S("filters")).op("GetMember").op("Equals2").op("Trace");
+        }
+        EXPECT_EQ(run(a, c.version), c.want) << "version " << c.version;
+    }
+}
+
+TEST(ClipFilters, TimelineFiltersReadBackAsTheirClasses) {
+    // A glow placed by PlaceObject3 (red, blur 10 by 10, strength 1.5, 2
+    // passes, inner): read as a GlowFilter with those values.
+    const auto rec = swf::render::encode_filter([] {
+        swf::render::Filter f;
+        f.kind = swf::render::Filter::Kind::Glow;
+        f.color = {255, 0, 0, 255};
+        f.blur_x = f.blur_y = 10;
+        f.strength = 1.5;
+        f.passes = 2;
+        f.inner = true;
+        return f;
+    }());
+    FilterScripts s;
+    const Value list = swf::avm1::filter_objects(*s.interp, {rec});
+    const Value f = s.interp->get_member(list, "0");
+    EXPECT_TRUE(s.interp->instance_of(f, s.cls("GlowFilter").o));
+    Lines got;
+    for (const char* m : {"color", "alpha", "quality", "inner", "knockout", "blurX", "strength"})
+        got.push_back(s.read(f, m));
+    EXPECT_EQ(got, (Lines{"16711680", "1", "2", "true", "false", "10", "1.5"}));
+}
+
+TEST(ClipFilters, ScriptFiltersAreDrawn) {
+    struct Case {
+        const char* what;
+        const char* cls;
+        std::vector<w::PushValue> args;
+        uint32_t beside;  // the pixel just right of the square
+    };
+    const Case cases[] = {
+        {"none", nullptr, {}, 0xFFFFFFFF},
+        // An outer red glow reaches past the square's edge.
+        {"glow", "GlowFilter", {I(0xFF0000), I(1), I(8), I(8), I(2), I(1)}, 0},
+        // A drop shadow straight down leaves the right side white.
+        {"shadow below", "DropShadowFilter", {I(6), I(90), I(0), I(1), I(2), I(2)}, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        square_clip(a, "m", 1);
+        if (c.cls) set_filters(a, "m", c.cls, c.args);
+        auto p = one_frame_player(a);
+        constexpr int kWidth = 550, kHeight = 400;  // the stage's own size
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        p->render(pixels.data(), kWidth, kHeight, kWidth * 4, swf::Quality::Low);
+        const uint32_t beside = pixels[50 * kWidth + 61], below = pixels[64 * kWidth + 50];
+        EXPECT_EQ(pixels[50 * kWidth + 50], 0xFF000000u) << c.what;  // the square itself
+        if (c.beside == 0) {
+            EXPECT_EQ(beside >> 16 & 255, 255u) << c.what;  // red stays full
+            EXPECT_LT(beside & 255, 200u) << c.what;        // blue is taken by the glow
+        } else {
+            EXPECT_EQ(beside, c.beside) << c.what;
+        }
+        if (c.cls && std::string(c.cls) == "DropShadowFilter") {
+            EXPECT_LT(below & 255, 128u) << c.what;  // the shadow shows below
+        }
     }
 }
 

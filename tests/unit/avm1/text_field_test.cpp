@@ -39,11 +39,44 @@ TEST(TextHtml, ParsesWhiteSpaceAndParagraphsLikeFlash) {
         {"<unknown attr='1'>kept</unknown>", false, false, "kept"},
         {"<b>unclosed", false, false, "unclosed"},
         {"trailing <", false, false, "trailing "},
+        {"a<font color=#00FF00>b</font>c", false, false, "a"},  // a value without quotes ends the text
+        {"a<font color='#00FF00'>b</font>c", false, false, "abc"},
     };
     for (const Case& c : cases) {
         tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, c.multiline, c.condense);
         EXPECT_EQ(swf::io::encode_utf8(t.text), c.text) << c.html;
         EXPECT_EQ(t.formats.size(), t.text.size()) << c.html;
+    }
+}
+
+// A style sheet's display: block puts the element on lines of its own,
+// inline keeps a P or LI within the line, none leaves its text out; a
+// style without one leaves the tag as it is.
+TEST(TextHtml, StyleDisplayShowsElementsAsBlocksInlineOrNotAtAll) {
+    const tp::HtmlStyles styles = [](const std::string& selector, tp::CharFormat& f) {
+        if (selector == ".hide") return tp::HtmlDisplay::None;
+        if (selector == "h1") return tp::HtmlDisplay::Block;
+        if (selector == ".flow") return tp::HtmlDisplay::Inline;
+        if (selector == ".red") f.color = 0xff0000;
+        return tp::HtmlDisplay::Tag;
+    };
+    struct Case {
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a<span class='hide'>b<br>c</span>d", "ad"},
+        {"<span class='hide'>x<p>y</p></span>z", "z"},
+        {"a<h1>T</h1>b", "a\rT\rb"},
+        {"<h1>T</h1>b", "T\rb"},
+        {"<p class='flow'>a</p><p class='flow'>b</p>", "ab"},
+        {"<li class='flow'>a</li><li class='flow'>b</li>", "ab"},
+        {"<p class='red'>a</p><p>b</p>", "a\rb\r"},
+        {"<li>a</li>b", "a\rb"},
+    };
+    for (const Case& c : cases) {
+        const tp::RichText t = tp::parse_html(c.html, tp::CharFormat{}, true, false, styles);
+        EXPECT_EQ(swf::io::encode_utf8(t.text), c.text) << c.html;
     }
 }
 
@@ -70,6 +103,28 @@ TEST(TextHtml, TagsSetTheFormatOfTheirCharacters) {
     EXPECT_EQ(t.formats[5].leading, 2);
     EXPECT_EQ(t.formats[5].tab_stops, (std::vector<double>{10, 20}));
     EXPECT_EQ(t.formats[5].align, 0);
+}
+
+// FONT COLOR: "#" then hex digits, others skipped, the last six counting;
+// without the "#" black.
+TEST(TextHtml, FontColoursReadHexDigitsAfterTheHash) {
+    struct Case {
+        const char* color;
+        uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"#00FF00", 0x00ff00}, {"#0000ff", 0x0000ff}, {"#ff", 0x0000ff},        {"#ff0", 0x000ff0},
+        {"#ff00ffffee", 0xffffee}, {"#ff00gp", 0x00ff00}, {"ff00ff", 0},        {"hi", 0},
+        {"", 0},               {"#", 0},
+    };
+    tp::CharFormat base;
+    base.color = 0x123456;
+    for (const Case& c : cases) {
+        const tp::RichText t =
+            tp::parse_html(std::string("<font color=\"") + c.color + "\">x</font>", base, false, false);
+        ASSERT_EQ(t.formats.size(), 1u) << c.color;
+        EXPECT_EQ(t.formats[0].color, c.rgb) << c.color;
+    }
 }
 
 TEST(TextHtml, WritesParagraphsWithNestedRuns) {
@@ -237,6 +292,45 @@ TEST(TextFieldScript, CreatedFieldHasFlashDefaults) {
                                              "null", "null", "0", "1", "1", "16777215", "0"}));
 }
 
+// textColor is the field's own colour (that of text set from now on): HTML
+// colouring its characters leaves it; setting it colours all the text.
+TEST(TextFieldScript, TextColorIsTheFieldsOwnColour) {
+    w::Actions a;
+    create_field(a, "tf", 1, 0, 0, 100, 20);
+    set(a, "tf", "html", B(true));
+    set(a, "tf", "htmlText", S("<font color=\"#00FF00\">green</font>"));
+    trace_member(a, "tf", "textColor");
+    set(a, "tf", "textColor", I(255));
+    trace_member(a, "tf", "textColor");
+    a.push(I(1)).push(I(0)).push(I(2)).push(S("tf")).op("GetVariable").push(S("getTextFormat")).op("CallMethod");
+    a.push(S("color")).op("GetMember").op("Trace");
+    EXPECT_EQ(load(a)->take_trace_output(), (Lines{"0", "255", "255"}));
+}
+
+// A field's _x and _y are its box's corner as its matrix places it, in
+// whole twips: the box's offset scales with the field.
+TEST(TextFieldScript, PositionIsTheBoxCornerTheMatrixPlaces) {
+    struct Case {
+        double sx, sy;
+        Lines want;  // _x, _y
+    };
+    const Case cases[] = {
+        {1, 1, {"48", "28"}},
+        {16, 1, {"18", "28"}},
+        {0.2, 4, {"49.6", "22"}},
+    };
+    for (const Case& c : cases) {
+        w::EditTextDef e;
+        e.id = 1;
+        e.bounds = {-40, 1640, -40, 360};
+        w::Actions a;
+        trace_member(a, "tf", "_x");
+        trace_member(a, "tf", "_y");
+        auto p = load(a, {w::defineEditText(e), place_named(1, 1, "tf", w::Matrix::scale(c.sx, c.sy, 1000, 600))});
+        EXPECT_EQ(p->take_trace_output(), c.want) << c.sx << " x " << c.sy;
+    }
+}
+
 TEST(TextFieldScript, AutoSizeTakesNamesInAnyCaseAndTrue) {
     struct Case {
         w::PushValue v;
@@ -341,6 +435,24 @@ TEST(TextFieldScript, FieldsBroadcastToThemselvesFirst) {
 
 namespace {
 
+// The values are the prototype's properties; getTextExtent each object's own.
+TEST(TextFormatScript, ValuesAreThePrototypesAndGetTextExtentTheObjectsOwn) {
+    w::Actions a;
+    a.push(S("fmt")).push(I(0)).push(S("TextFormat")).op("NewObject").op("DefineLocal");
+    auto has_own = [&](const char* obj, const char* member, bool prototype) {
+        a.push(S(member)).push(I(1)).push(S(obj)).op("GetVariable");
+        if (prototype) a.push(S("prototype")).op("GetMember");
+        a.push(S("hasOwnProperty")).op("CallMethod").op("Trace");
+    };
+    has_own("TextFormat", "display", true);
+    has_own("TextFormat", "font", true);
+    has_own("TextFormat", "getTextExtent", true);
+    has_own("fmt", "getTextExtent", false);
+    has_own("fmt", "font", false);
+    trace_member(a, "fmt", "display");
+    EXPECT_EQ(load(a)->take_trace_output(), (Lines{"true", "true", "false", "true", "false", "block"}));
+}
+
 TEST(TextFormatScript, SettersConvertByVersion) {
     struct Case {
         uint8_t version;
@@ -362,6 +474,10 @@ TEST(TextFormatScript, SettersConvertByVersion) {
         {8, "url", I(5), "5"},
         {8, "bold", S(""), "false"},
         {8, "font", N(), "null"},
+        {5, "display", S("inline"), "inline"},  // block (the default), inline or none
+        {8, "display", S("none"), "none"},
+        {8, "display", S("Inline"), "block"},  // others leave it
+        {8, "display", N(), "block"},
     };
     for (const Case& c : cases) {
         w::Actions a;
@@ -776,6 +892,102 @@ TEST(TextFieldScript, CreatedFieldDuplicatesBlank) {
         .op("CallMethod").op("Pop");
     for (const char* m : {"text", "type", "border", "_x", "_y", "_width", "_visible"}) trace_member(a, "copy", m);
     EXPECT_EQ(load(a)->take_trace_output(), (Lines{"", "input", "false", "7", "8", "0", "true"}));
+}
+
+}  // namespace
+
+namespace {
+
+const swf::display::DisplayNode* find_field_node(const swf::display::DisplayNode& n) {
+    if (n.kind == swf::display::DisplayNode::Kind::EditText) return &n;
+    for (const auto& c : n.children)
+        if (const auto* f = find_field_node(c)) return f;
+    return nullptr;
+}
+
+// Mouse.addListener({onMouseUp: trace(begin + "," + end + "," + caret)}) of Selection.
+void trace_selection_on_mouse_up(w::Actions& a) {
+    w::Actions body;
+    const char* getters[] = {"getBeginIndex", "getEndIndex", "getCaretIndex"};
+    for (int i = 0; i < 3; ++i) {
+        body.push(I(0)).push(S("Selection")).op("GetVariable").push(S(getters[i])).op("CallMethod");
+        if (i > 0) body.op("Add2");
+        if (i < 2) body.push(S(",")).op("Add2");
+    }
+    body.op("Trace");
+    a.push({S("l"), I(0), S("Object")}).op("NewObject").op("SetVariable");
+    a.push(S("l")).op("GetVariable").push(S("onMouseUp")).defineFunction("", {}, body).op("SetMember");
+    a.push(S("l")).op("GetVariable").push(I(1)).push(S("Mouse")).op("GetVariable").push(S("addListener"))
+        .op("CallMethod").op("Pop");
+}
+
+// Courier New 12 (7.2 px a character, lines of 14 px) from 2 px in: a
+// press puts the caret before the character whose left half it is over, on
+// the line under it (the last one below the text); dragging selects from
+// there to the mouse, the caret at the mouse's end.
+TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
+    struct Case {
+        int x, y;
+        int to_x, to_y;  // a drag to here (x < 0: none)
+        const char* want;  // begin,end,caret
+    };
+    const Case cases[] = {
+        {17, 5, -1, 0, "2,2,2"},     // right half of "b"
+        {21, 5, -1, 0, "3,3,3"},     // right half of "c"
+        {0, 5, -1, 0, "0,0,0"},      // in the gutter
+        {150, 5, -1, 0, "6,6,6"},    // past the line's end: before its break
+        {10, 20, -1, 0, "8,8,8"},    // the second line
+        {10, 90, -1, 0, "8,8,8"},    // below the text: the last line
+        {17, 5, 40, 20, "2,11,11"},  // down to the text's end
+        {40, 20, 3, 5, "0,11,0"},    // backwards: the caret at the start
+    };
+    for (const Case& c : cases) {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 200, 100, "abcdef\nghij");
+        set(a, "tf", "type", S("input"));
+        trace_selection_on_mouse_up(a);
+        auto p = load(a);
+        p->take_trace_output();
+        p->mouse_move(c.x, c.y);
+        p->mouse_down();
+        if (c.to_x >= 0) p->mouse_move(c.to_x, c.to_y);
+        p->mouse_up();
+        EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << c.x << "," << c.y;
+        // The caret shows while nothing is selected.
+        const auto* node = find_field_node(p->display());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->field_frame.caret, c.to_x < 0) << c.x << "," << c.y;
+    }
+}
+
+// The caret of an input field: a line's height from its top, where the
+// character after it starts; none in a dynamic field or without the focus.
+TEST(TextFieldScript, TheFocusedInputFieldShowsItsCaret) {
+    struct Case {
+        const char* type;
+        bool focus;
+        bool shown;
+    };
+    const Case cases[] = {{"input", true, true}, {"input", false, false}, {"dynamic", true, false}};
+    for (const Case& c : cases) {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 200, 100, "abc");
+        set(a, "tf", "type", S(c.type));
+        auto p = load(a);
+        if (c.focus) {
+            p->mouse_move(17, 5);  // the right half of "b"
+            p->mouse_down();
+            p->mouse_up();
+        }
+        const auto* node = find_field_node(p->display());
+        ASSERT_NE(node, nullptr);
+        const auto& frame = node->field_frame;
+        EXPECT_EQ(frame.caret, c.shown) << c.type;
+        if (!c.shown) continue;
+        EXPECT_EQ(frame.caret_x, 40 + 2 * 144);
+        EXPECT_EQ(frame.caret_top, 40);
+        EXPECT_EQ(frame.caret_height, 14 * 20);  // the line's ascent and descent
+    }
 }
 
 }  // namespace

@@ -265,30 +265,39 @@ TEST(TextLayoutRules, JustifiedLinesSpreadOverTheirSpaces) {
 
 // A tab moves to the first tab stop past the pen, counted in pixels from
 // the field's left edge (whatever the margins); past the last stop it takes
-// its font's advance (none for device fonts' control characters).
+// its font's advance (none for device fonts' control characters). Without
+// stops it goes to the next multiple of 2.7 em (27 px at 10 px: 540 twips)
+// from where the line's text starts.
 TEST(TextLayoutRules, TabsMoveToTheNextTabStop) {
     struct Case {
         const char* text;
+        std::vector<double> stops;
         double left_margin;
         size_t index;  // the character looked at
         double x;      // its left edge, twips from the field's edge
     };
+    const std::vector<double> stops{50, 100};
     const Case cases[] = {
-        {"ab\tc", 0, 3, 1000},             // 50 px
-        {"abcdefghi\tj", 0, 10, 2000},     // past 50 px already: the next stop
-        {"ab\t\tc", 0, 4, 2000},           // one stop each
-        {"abcdefghijklmnopq\tz", 0, 18, 40 + 17 * 120},  // past the last stop
-        {"a\tb", 10, 2, 1000},             // stops count from the edge, not the margin
+        {"ab\tc", stops, 0, 3, 1000},             // 50 px
+        {"abcdefghi\tj", stops, 0, 10, 2000},     // past 50 px already: the next stop
+        {"ab\t\tc", stops, 0, 4, 2000},           // one stop each
+        {"abcdefghijklmnopq\tz", stops, 0, 18, 40 + 17 * 120},  // past the last stop
+        {"a\tb", stops, 10, 2, 1000},             // stops count from the edge, not the margin
+        {"a\tb", {}, 0, 2, 40 + 540},
+        {"\tb", {}, 0, 1, 40 + 540},
+        {"a\t\tb", {}, 0, 3, 40 + 1080},
+        {"abcde\tb", {}, 0, 6, 40 + 1080},        // 600 twips in: the second multiple
+        {"a\tb", {}, 10, 2, 40 + 200 + 540},      // counted from the margin
     };
     for (const Case& c : cases) {
         tp::CharFormat f = typewriter(10);
-        f.tab_stops = {50, 100};
+        f.tab_stops = c.stops;
         f.left_margin = c.left_margin;
         tp::FieldGeometry g;
         g.bounds = {0, 20000, 0, 2000};
         const tp::FieldLayout l = tp::layout_field(g, plain(c.text, f));
         ASSERT_EQ(l.lines.size(), 1u);
-        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text;
+        EXPECT_EQ(l.lines[0].x[c.index], c.x) << c.text << " with " << c.stops.size() << " stops";
     }
     // Wrapping counts a tab's room where it falls.
     tp::CharFormat f = typewriter(10);
@@ -298,6 +307,154 @@ TEST(TextLayoutRules, TabsMoveToTheNextTabStop) {
     g.bounds = {0, 80 + 8 * 120, 0, 2000};  // 48 px of text: the tab fills the line, c goes on
     const tp::RichText t = plain("ab \tc", f);
     EXPECT_EQ(line_texts(tp::layout_field(g, t), t), (std::vector<std::string>{"ab ", "\tc"}));
+}
+
+// Where a click puts the caret (Courier 10 px: 6 px a character from 2 px
+// in, lines of 12 px): before the character whose left half is under it.
+TEST(TextLayoutRules, ClicksPutTheCaretBetweenCharacters) {
+    struct Case {
+        double x, y;  // twips in the field
+        size_t caret;
+    };
+    const Case cases[] = {
+        {40, 100, 0},    {40 + 59, 100, 0}, {40 + 60, 100, 1},  // halves of "a"
+        {0, 100, 0},     {-500, 100, 0},                        // left of the text
+        {5000, 100, 3},  // past the first line: before its break
+        {40 + 130, 300, 5}, {40 + 230, 300, 6},  // the second line: halves of "e"
+        {40, -200, 0},   // above the text: the first line
+        {5000, 9000, 8},  // below it: the end of the last
+    };
+    const tp::RichText t = plain("abc\rdefg", typewriter(10));
+    tp::FieldGeometry g;
+    g.bounds = {0, 4000, 0, 4000};
+    const tp::FieldLayout l = tp::layout_field(g, t);
+    for (const Case& c : cases) EXPECT_EQ(tp::caret_at(l, c.x, c.y), c.caret) << c.x << "," << c.y;
+}
+
+// Aligned lines start where the margins (and a first line's indent) leave
+// room: centred ones in the middle of that room.
+TEST(TextLayoutRules, AlignmentCountsMarginsAndTheFirstLinesIndent) {
+    struct Case {
+        int align;
+        double left_margin, right_margin, indent;  // pixels
+        double first, second;  // the lines' left edges, twips
+    };
+    // "abc " then "dddddd" (360 and 720 twips aligned) in a 1000 twip text area.
+    const Case cases[] = {
+        {0, 0, 0, 0, 40, 40},
+        {0, 5, 0, 10, 40 + 100 + 200, 40 + 100},
+        {1, 0, 0, 10, 40 + 1000 - 360, 40 + 1000 - 720},
+        {1, 0, 5, 0, 40 + 900 - 360, 40 + 900 - 720},
+        {2, 0, 0, 0, 40 + 320, 40 + 140},
+        {2, 0, 5, 10, 40 + 200 + 170, 40 + 90},
+        {2, 5, 5, 10, 40 + 300 + 120, 40 + 100 + 40},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.align = c.align;
+        f.left_margin = c.left_margin, f.right_margin = c.right_margin, f.indent = c.indent;
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 1080, 0, 2000};
+        const tp::FieldLayout l = tp::layout_field(g, plain("abc dddddd", f));
+        ASSERT_EQ(l.lines.size(), 2u);
+        EXPECT_EQ(l.lines[0].x[0], c.first) << c.align << " " << c.left_margin << " " << c.right_margin << " " << c.indent;
+        EXPECT_EQ(l.lines[1].x[0], c.second) << c.align << " " << c.left_margin << " " << c.right_margin << " " << c.indent;
+    }
+}
+
+// An empty text still has a line: as tall as the field's format makes it,
+// placed as its paragraph settings say (where the caret shows).
+TEST(TextLayoutRules, AnEmptyTextsLineTakesTheFieldsFormat) {
+    tp::FieldGeometry g;
+    g.bounds = {0, 2080, 0, 2000};
+    g.empty_format = typewriter(20);
+    g.empty_format.align = 2;
+    const tp::FieldLayout l = tp::layout_field(g, tp::RichText{});
+    ASSERT_EQ(l.lines.size(), 1u);
+    tp::FieldGeometry small = g;
+    small.empty_format.size = 10;
+    const tp::FieldLayout ls = tp::layout_field(small, tp::RichText{});
+    EXPECT_GT(l.lines[0].ascent + l.lines[0].descent, 1.8 * (ls.lines[0].ascent + ls.lines[0].descent));
+    EXPECT_EQ(l.lines[0].x[0], 40 + 1000);
+}
+
+// A bulleted paragraph's lines start 35 px in, and its first line has a
+// bullet 18 px in (margins and the first line's indent added to both).
+TEST(TextLayoutRules, BulletedParagraphsIndentAndDrawABullet) {
+    struct Case {
+        double left_margin, indent;
+        double text_x, next_line_x, bullet_x;
+    };
+    const Case cases[] = {
+        {0, 0, 40 + 700, 40 + 700, 40 + 360},
+        {5, 0, 40 + 100 + 700, 40 + 100 + 700, 40 + 100 + 360},
+        {0, 10, 40 + 200 + 700, 40 + 700, 40 + 200 + 360},
+    };
+    for (const Case& c : cases) {
+        tp::CharFormat f = typewriter(10);
+        f.bullet = true;
+        f.left_margin = c.left_margin, f.indent = c.indent;
+        tp::CharFormat plain_format = typewriter(10);
+        tp::RichText t = plain("aaaa bbbb", f);
+        for (char32_t ch : std::u32string(U"\rcc")) {
+            t.text.push_back(ch);
+            t.formats.push_back(ch == U'\r' ? f : plain_format);
+        }
+        tp::FieldGeometry g;
+        g.word_wrap = true;
+        g.bounds = {0, 80 + 700 + 800, 0, 2000};  // room for "aaaa " but not "aaaa bbbb" after the bullet
+        const tp::FieldLayout l = tp::layout_field(g, t);
+        ASSERT_EQ(line_texts(l, t), (std::vector<std::string>{"aaaa ", "bbbb", "cc"})) << c.left_margin << " " << c.indent;
+        EXPECT_EQ(l.lines[0].x[0], c.text_x);
+        EXPECT_EQ(l.lines[1].x[0], c.next_line_x);
+        EXPECT_EQ(l.lines[2].x[0], 40);  // a paragraph without the bullet
+        std::vector<double> bullets;
+        for (const auto& run : l.runs)
+            for (const auto& glyph : run.glyphs)
+                if (glyph.code == U'\u2022') bullets.push_back(glyph.x);
+        EXPECT_EQ(bullets, std::vector<double>{c.bullet_x}) << c.left_margin << " " << c.indent;
+    }
+}
+
+// textWidth measures DefineFont and DefineFont2 glyphs by their advances
+// rounded up to whole pixels (DefineFont3's as placed, in whole twips),
+// without margins or indent; the glyphs stay at their own advances, and
+// the room the text takes in the box adds the margins.
+TEST(TextLayoutRules, TextWidthRoundsOlderFontsAdvancesUpToPixels) {
+    struct Case {
+        uint8_t version;
+        double left_margin, indent;
+        double text_width, extent_width;  // twips
+    };
+    // 500 of 1024 em units at 12 px: 117.19 twips (5.86 px) a character, three of them.
+    const Case cases[] = {
+        {2, 0, 0, 3 * 120, 3 * 120},
+        {1, 0, 0, 3 * 120, 3 * 120},
+        {3, 0, 0, 3 * 117, 3 * 117},
+        {2, 5, 2, 3 * 120, 3 * 120 + 100 + 40},
+    };
+    for (const Case& c : cases) {
+        auto font = font_of("F", false, false, U"abc", 500);
+        font->version = c.version;
+        if (c.version == 3) {
+            font->em_square = 20480;
+            for (auto& glyph : font->glyphs) glyph.advance = 10000;
+        }
+        tp::CharFormat f;
+        f.font = "F";
+        f.size = 12;
+        f.left_margin = c.left_margin, f.indent = c.indent;
+        tp::FieldGeometry g;
+        g.bounds = {0, 20000, 0, 2000};
+        g.embedded = true;
+        g.font = font;
+        const tp::FieldLayout l = tp::layout_field(g, plain("abc", f));
+        EXPECT_EQ(l.text_width, c.text_width) << "DefineFont" << int(c.version);
+        EXPECT_EQ(l.extent_width, c.extent_width) << "DefineFont" << int(c.version);
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(l.lines[0].x[1] - l.lines[0].x[0], 117) << "placed at the advance itself";
+    }
 }
 
 }  // namespace

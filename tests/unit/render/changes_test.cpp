@@ -21,21 +21,6 @@ using namespace test_shapes;
 
 constexpr int kW = 160, kH = 120;
 
-// A rectangle shape (pixels) with its bounds as a file declares them.
-std::shared_ptr<format::Shape> rect_shape(double x0, double y0, double x1, double y1, format::FillStyle fill,
-                                          double line_width = 0) {
-    auto s = make_shape({fill});
-    if (line_width > 0) {
-        format::LineStyle ls;
-        ls.width = uint16_t(line_width * kTw);
-        ls.color = {0, 0, 90, 255};
-        s->styles[0].lines.push_back(ls);
-    }
-    add_rect(*s, x0, y0, x1, y1, 1, line_width > 0 ? 1 : 0);
-    s->bounds = {int32_t(x0 * kTw), int32_t(x1 * kTw), int32_t(y0 * kTw), int32_t(y1 * kTw)};
-    return s;
-}
-
 format::FillStyle radial() {
     format::FillStyle f;
     f.type = format::FillStyle::Type::RadialGradient;
@@ -64,11 +49,7 @@ struct Scene {
     std::vector<format::Filter> blur{blur_filter()};
 
     DisplayNode node(const std::shared_ptr<format::Shape>& s, uint16_t depth, double tx, double ty) {
-        DisplayNode n = shape_node(*s, depth);
-        n.instance = depth;
-        n.matrix.tx = tx * kTw;
-        n.matrix.ty = ty * kTw;
-        return n;
+        return placed(*s, depth, tx, ty);
     }
 
     DisplayNode tree() {

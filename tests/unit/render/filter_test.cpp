@@ -94,7 +94,7 @@ TEST(BoxBlur, DotSpreadsAsFarAsTheBoxPassesReachAndKeepsItsWeightRoundedDown) {
         int reach;  // pixels from the dot that end up coloured
     };
     const Case cases[] = {
-        {3, 1, 1}, {4, 1, 2}, {2, 1, 1},  // an even size takes the odd box above it
+        {3, 1, 1}, {4, 1, 2}, {2, 1, 1},  // an even size reaches a pixel beyond its whole ones
         {5, 1, 2}, {3, 2, 2}, {3, 3, 3}, {5, 2, 4},
         {1, 3, 0}, {0.5, 1, 0},  // no wider than a pixel: no blur
     };
@@ -144,6 +144,61 @@ TEST(BoxBlur, DotSpreadsAsFarAsTheBoxPassesReachAndKeepsItsWeightRoundedDown) {
     std::vector<uint8_t> odd = {100, 0, 0};  // 100 / 3 = 33.3, down to 33
     box_blur_plane(odd.data(), 3, 1, 3, 1, 1);
     EXPECT_EQ(odd, (std::vector<uint8_t>{33, 33, 0}));
+}
+
+TEST(BoxBlur, WidthsBetweenOddOnesShareTheRestBetweenTheEnds) {
+    struct Case {
+        double width;
+        std::vector<uint8_t> want;  // a full run of 4 on a clear line of 9, one pass
+    };
+    const Case cases[] = {
+        {1, {0, 0, 255, 255, 255, 255, 0, 0, 0}},
+        {3, {0, 85, 170, 255, 255, 170, 85, 0, 0}},
+        // 4: three whole pixels and half of one more at each end.
+        {4, {31, 95, 159, 223, 223, 159, 95, 31, 0}},
+        // 2: the pixel itself and half of each neighbour.
+        {2, {0, 63, 191, 255, 255, 191, 63, 0, 0}},
+        {5, {51, 102, 153, 204, 204, 153, 102, 51, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line = {0, 0, 255, 255, 255, 255, 0, 0, 0};
+        box_blur_plane(line.data(), 9, 1, c.width, 1, 1);
+        EXPECT_EQ(line, c.want) << "width " << c.width;
+    }
+}
+
+TEST(BoxBlur, EveryAverageIsTheWeightedSumRoundedDown) {
+    // Lines of pseudo-random bytes against the average worked out by hand:
+    // whole pixels weigh 1, the two beyond them the rest of the width.
+    uint32_t seed = 12345;
+    auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 23); };
+    for (double width : {1.5, 2.0, 2.5, 3.0, 10.0, 19.0, 20.0, 100.25, 255.0, 256.0}) {
+        constexpr int n = 600;
+        std::vector<uint8_t> line(n);
+        for (uint8_t& v : line) v = (next() & 1) ? 255 : next();
+        const std::vector<uint8_t> in = line;
+        box_blur_plane(line.data(), n, 1, width, 1, 1);
+        const int whole = int(std::ceil((width - 1) / 2)) - 1 + (std::fmod(width, 2) == 1 ? 1 : 0);
+        const double part = (width - (2 * whole + 1)) / 2;
+        auto at = [&](int i) { return i < 0 || i >= n ? 0 : int(in[size_t(i)]); };
+        for (int x = 0; x < n; ++x) {
+            double sum = part * (at(x - whole - 1) + at(x + whole + 1));
+            for (int k = -whole; k <= whole; ++k) sum += at(x + k);
+            ASSERT_EQ(int(line[size_t(x)]), int(std::floor(sum / width))) << "width " << width << " at " << x;
+        }
+    }
+}
+
+TEST(BoxBlur, BoxWidthGrowsWithTheScaleFromItsFirstPixel) {
+    struct Case {
+        double blur, scale, width;
+    };
+    const Case cases[] = {
+        {10, 1, 10}, {10, 2, 19}, {4, 0.5, 2.5}, {20, 1.5, 29.5},
+        {1, 4, 1}, {0.5, 2, 1}, {0, 1, 1},  // a blur of a pixel or less blurs nothing at any scale
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(blur_box_width(c.blur, c.scale), c.width) << c.blur << " at " << c.scale;
 }
 
 TEST(Filters, DropShadowLiesAtItsAngleAndDistanceInItsColour) {
@@ -352,6 +407,103 @@ TEST(Filters, DecodingDropsWhatFlashCannotDraw) {
     // A node whose filters all drop is drawn as it is.
     const Filtered f(2, 2, 8, 8, {unknown});
     EXPECT_EQ(f.draw(10, 10).at(5, 5), kRedPx);
+}
+
+// Filters set by scripts are kept as records: each kind reads back as it
+// was written (matrices as floats), with its flags.
+TEST(Filters, RecordsWrittenReadBackAsTheyWere) {
+    using K = Filter::Kind;
+    auto base = [](K kind) {
+        Filter f;
+        f.kind = kind;
+        f.blur_x = 4.5;
+        f.blur_y = 255;
+        f.passes = 3;
+        f.color = {1, 2, 3, 128};
+        f.highlight = {250, 251, 252, 10};
+        f.angle = 0.785398163;
+        f.distance = -2.25;
+        f.strength = 1.5;
+        return f;
+    };
+    std::vector<Filter> cases;
+    for (K kind : {K::DropShadow, K::Blur, K::Glow, K::Bevel}) cases.push_back(base(kind));
+    cases[0].inner = cases[0].knockout = true;
+    cases[0].composite_source = false;
+    cases[3].on_top = true;
+    Filter ramp = base(K::GradientBevel);
+    ramp.ramp_colors = {{255, 0, 0, 255}, {0, 0, 255, 0}};
+    ramp.ramp_ratios = {0, 200};
+    cases.push_back(ramp);
+    ramp.kind = K::GradientGlow;
+    ramp.ramp_colors.clear(), ramp.ramp_ratios.clear();  // read, though nothing to draw
+    cases.push_back(ramp);
+    Filter matrix;
+    matrix.kind = K::ColorMatrix;
+    for (int i = 0; i < 20; ++i) matrix.matrix[i] = 0.1f * float(i) - 1;
+    cases.push_back(matrix);
+    Filter conv;
+    conv.kind = K::Convolution;
+    conv.columns = 3, conv.rows = 1;
+    conv.kernel = {1, -2.5f, 3};
+    conv.divisor = 2, conv.bias = -1;
+    conv.default_color = {9, 8, 7, 6};
+    conv.clamp = false, conv.preserve_alpha = true;
+    cases.push_back(conv);
+    for (const Filter& want : cases) {
+        Filter got;
+        ASSERT_TRUE(read_filter(encode_filter(want), got)) << int(want.kind);
+        const auto fixed = [](double v) { return std::round(v * 65536) / 65536; };
+        EXPECT_EQ(got.kind, want.kind);
+        if (want.kind != K::ColorMatrix && want.kind != K::Convolution) {
+            EXPECT_DOUBLE_EQ(got.blur_x, want.blur_x);
+            EXPECT_DOUBLE_EQ(got.blur_y, want.blur_y);
+            EXPECT_EQ(got.passes, want.passes);
+        }
+        if (want.kind != K::Blur && want.kind != K::ColorMatrix && want.kind != K::Convolution) {
+            EXPECT_DOUBLE_EQ(got.strength, 1.5);
+            EXPECT_EQ(got.inner, want.inner);
+            EXPECT_EQ(got.knockout, want.knockout);
+            EXPECT_EQ(got.composite_source, want.composite_source);
+            EXPECT_EQ(got.color.a, want.kind == K::GradientBevel || want.kind == K::GradientGlow ? 255 : 128);
+        }
+        if (want.kind != K::Blur && want.kind != K::Glow && want.kind != K::ColorMatrix &&
+            want.kind != K::Convolution) {
+            EXPECT_EQ(got.angle, want.angle);  // in full, not in 16.16
+            EXPECT_DOUBLE_EQ(got.distance, -2.25);
+            // The fields alone, as a file has them, give the 16.16 angle.
+            format::Filter fields = encode_filter(want);
+            fields.data.resize(fields.data.size() - 40);
+            Filter read;
+            ASSERT_TRUE(read_filter(fields, read));
+            EXPECT_DOUBLE_EQ(read.angle, fixed(want.angle));
+            EXPECT_NE(read.angle, want.angle);
+        }
+        if (want.kind == K::Bevel) {
+            EXPECT_TRUE(got.on_top);
+            EXPECT_EQ(got.highlight.b, 252);
+        }
+        EXPECT_EQ(got.ramp_ratios, want.ramp_ratios);
+        EXPECT_EQ(got.ramp_colors.size(), want.ramp_colors.size());
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(got.matrix[i], want.matrix[i]);
+        EXPECT_EQ(got.kernel, want.kernel);
+        EXPECT_EQ(got.columns, want.columns);
+        EXPECT_EQ(got.clamp, want.clamp);
+        EXPECT_EQ(got.preserve_alpha, want.preserve_alpha);
+        EXPECT_EQ(got.default_color.a, want.default_color.a);
+    }
+    // Out of the records' range: clamped, not wrapped. Strengths are
+    // unsigned (Flash's run to 255).
+    Filter huge = base(K::DropShadow);
+    huge.distance = 1e12;
+    huge.strength = 255;
+    Filter got;
+    ASSERT_TRUE(read_filter(encode_filter(huge), got));
+    EXPECT_GT(got.distance, 32767);
+    EXPECT_DOUBLE_EQ(got.strength, 255);
+    huge.strength = -1;
+    ASSERT_TRUE(read_filter(encode_filter(huge), got));
+    EXPECT_DOUBLE_EQ(got.strength, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // draws invalid areas on their own, and their sides cut spans anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -58,13 +59,14 @@ TEST(PaintPieces, EveryPaintGivesTheSamePixelsWhereverItsSpansAreCut) {
         std::function<void(Painter&)> setup;
     };
     const format::ColorTransform none;
+    for (const bool filtered : {false, true}) {
     const std::vector<Case> cases = {
-        {"linear pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Pad), none, turn); }},
-        {"linear repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Repeat), none, turn); }},
-        {"linear reflect", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Reflect), none, turn); }},
-        {"radial pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Pad), none, turn); }},
-        {"radial repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Repeat), none, turn); }},
-        {"focal", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::FocalGradient, Gradient::Spread::Pad, 0.6), none, turn); }},
+        {"linear pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Pad), none, turn, filtered); }},
+        {"linear repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Repeat), none, turn, filtered); }},
+        {"linear reflect", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::LinearGradient, Gradient::Spread::Reflect), none, turn, filtered); }},
+        {"radial pad", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Pad), none, turn, filtered); }},
+        {"radial repeat", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::RadialGradient, Gradient::Spread::Repeat), none, turn, filtered); }},
+        {"focal", [&](Painter& p) { p.set_gradient(gradient(FillStyle::Type::FocalGradient, Gradient::Spread::Pad, 0.6), none, turn, filtered); }},
         {"bitmap", [&](Painter& p) { p.set_bitmap(*bm, true, false, none, bitmap_turn); }},
         {"bitmap smoothed", [&](Painter& p) { p.set_bitmap(*bm, true, true, none, bitmap_turn); }},
         {"bitmap clamped", [&](Painter& p) { p.set_bitmap(*bm, false, true, none, bitmap_turn); }},
@@ -79,9 +81,41 @@ TEST(PaintPieces, EveryPaintGivesTheSamePixelsWhereverItsSpansAreCut) {
         for (size_t k = 0; k < cuts.size(); ++k) {
             const Row pieces = paint(c.setup, cuts[k]);
             for (int x = 0; x < 300; ++x)
-                ASSERT_EQ(pieces.px[size_t(x)], whole.px[size_t(x)]) << c.what << ", cut " << k << ", x " << x;
+                ASSERT_EQ(pieces.px[size_t(x)], whole.px[size_t(x)])
+                    << c.what << (filtered ? " (filtered)" : "") << ", cut " << k << ", x " << x;
         }
     }
+    }
+}
+
+// Unsmoothed bitmaps show, at each pixel centre, the texel under it: the
+// tile's texel (repeated) or the nearest edge texel (clamped), also for steps
+// longer than the bitmap and positions far left of it.
+TEST(PaintPieces, UnsmoothedBitmapsShowTheTexelUnderEachPixelCentre) {
+    auto bm = std::make_shared<format::Bitmap>();
+    bm->width = 7;
+    bm->height = 5;
+    for (int i = 0; i < 35; ++i) bm->pixels.push_back(0xFF000000u | uint32_t(i * 0x050911));
+    const std::vector<Transform> maps = {
+        {0.173, 0.061, -0.047, 0.181, 1.37, -0.61},
+        {-0.4137, 0.2913, 0.1171, 0.5309, -23.37, 4.137},
+        {9.713, -3.37, 0.2, 0.7, -1000.13, 77.7},
+        {0.013, 0.0041, 0, 1, 2.5, -3.25},
+    };
+    const format::ColorTransform none;
+    for (bool repeat : {true, false})
+        for (const Transform& m : maps) {
+            const Row got = paint([&](Painter& p) { p.set_bitmap(*bm, repeat, false, none, m); }, {{0, 300, 255}});
+            for (int x = 0; x < 300; ++x) {
+                const Point at = m.apply({x + 0.5, 3.5});
+                auto texel = [&](double c, int n) {
+                    const int i = int(std::floor(c));
+                    return repeat ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
+                };
+                const uint32_t want = bm->pixels[size_t(texel(at.y, 5) * 7 + texel(at.x, 7))];
+                ASSERT_EQ(got.px[size_t(x)], want) << "repeat " << repeat << " map " << m.a << " x " << x;
+            }
+        }
 }
 
 }  // namespace

@@ -57,23 +57,39 @@ TEST(Rasterizer, PixelAlignedSquareIsExactlyFullOrEmpty) {
     }
 }
 
-TEST(Rasterizer, PartialCoverageIsTheCoveredArea) {
+// Whether point (x, y) lies inside the polygon (crossings to its left).
+bool inside(const std::vector<Point>& poly, double x, double y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point a = poly[i], b = poly[j];
+        if ((a.y > y) != (b.y > y) && x > a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y)) in = !in;
+    }
+    return in;
+}
+
+TEST(Rasterizer, PartialCoverageCountsFourSamples) {
+    // Anti-aliased pixels count the samples of the standard 4x multisample
+    // pattern inside the shape: a quarter each.
+    const Point samples[4] = {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
     struct Case {
         const char* name;
         std::vector<Point> polygon;
         int x, y;
-        double area;  // covered fraction of pixel (x, y)
     };
     const Case cases[] = {
-        {"left half", {{2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}}, 2, 1, 0.5},
-        {"top half", {{0, 0}, {4, 0}, {4, 0.5}, {0, 0.5}}, 1, 0, 0.5},
-        {"diagonal half", {{1, 1}, {2, 1}, {2, 2}}, 1, 1, 0.5},
-        {"quarter", {{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}, 0, 0, 0.25},
-        {"thin sliver", {{3, 0}, {3.1, 0}, {3.1, 4}, {3, 4}}, 3, 2, 0.1},
-        {"long shallow edge",
-         {{0, 1}, {4, 1.5}, {4, 2}, {0, 2}}, 2, 1, 1.0 - 0.5 * (0.25 + 0.375)},
+        {"left half", {{2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}}, 2, 1},
+        {"top half", {{0, 0}, {4, 0}, {4, 0.5}, {0, 0.5}}, 1, 0},
+        {"diagonal half", {{1, 1}, {2, 1}, {2, 2}}, 1, 1},
+        {"quarter", {{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}, 0, 0},
+        {"thin sliver between samples", {{3, 0}, {3.1, 0}, {3.1, 4}, {3, 4}}, 3, 2},
+        {"sliver over one sample", {{3.1, 0}, {3.2, 0}, {3.2, 4}, {3.1, 4}}, 3, 2},
+        {"edge just short of the right", {{0, 1}, {0.95, 1}, {0.95, 2}, {0, 2}}, 0, 1},
+        {"long shallow edge", {{0, 1}, {4, 1.5}, {4, 2}, {0, 2}}, 2, 1},
+        {"steep edge", {{1.2, 0}, {1.9, 4}, {0, 4}, {0, 0}}, 1, 2},
     };
     for (const Case& k : cases) {
+        int in = 0;
+        for (Point s : samples) in += inside(k.polygon, k.x + s.x, k.y + s.y);
         for (bool reversed : {false, true}) {
             Rasterizer r;
             r.reset({0, 0, 4, 4}, true);
@@ -81,7 +97,7 @@ TEST(Rasterizer, PartialCoverageIsTheCoveredArea) {
             if (reversed) std::reverse(p.begin(), p.end());
             add_polygon(r, p);
             Coverage c = sweep(r, 4, 4);
-            EXPECT_NEAR(c.at(k.x, k.y), k.area * 255, 1.0) << k.name << (reversed ? " reversed" : "");
+            EXPECT_NEAR(c.at(k.x, k.y), in * 255 / 4.0, 1.0) << k.name << (reversed ? " reversed" : "");
         }
     }
 }
@@ -225,6 +241,39 @@ TEST(Rasterizer, WindowedSweepMatchesTheWholeOneInsideTheWindow) {
                                 << y;
                         }
                 }
+            }
+}
+
+// A long edge list is swept through its row index: every window gets from
+// it exactly what the edges added one by one give, also for edges far out
+// of the picture, non-finite ones and windows past the list's rows.
+TEST(Rasterizer, IndexedEdgeListsGiveWhatTheirEdgesGiveOneByOne) {
+    std::vector<Point> ring;
+    for (int i = 0; i < 300; ++i) {
+        const double a = i * 2.0 * M_PI / 300, r = (i % 2) ? 14.0 : 9.5;
+        ring.push_back({20 + r * std::cos(a), 15 + r * std::sin(a)});
+    }
+    EdgeList ring_edges, spiky_edges;
+    for (size_t i = 0; i < ring.size(); ++i) ring_edges.add_line(ring[i], ring[(i + 1) % ring.size()]);
+    spiky_edges = ring_edges;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    spiky_edges.add_line({3, -1e9}, {5, 1e9});
+    spiky_edges.add_line({5, 1e9}, {3, -1e9});
+    spiky_edges.add_line({nan, 4}, {7, 8});
+    spiky_edges.add_line({12, 2.5}, {30, 2.5});
+    const std::vector<IntRect> windows = {{0, 0, 40, 30}, {0, 0, 40, 1}, {0, 16, 40, 17}, {6, 3, 33, 29},
+                                          {0, 29, 40, 30}, {10, 14, 11, 40}};
+    for (bool aa : {true, false})
+        for (const EdgeList* list : {&ring_edges, &spiky_edges})
+            for (const IntRect& w : windows) {
+                Rasterizer one_by_one, indexed;
+                one_by_one.reset({0, 0, 40, 30}, w, aa, FillRule::EvenOdd);
+                indexed.reset({0, 0, 40, 30}, w, aa, FillRule::EvenOdd);
+                for (size_t i = 0; i < list->size(); ++i) one_by_one.add_line(list->points[2 * i], list->points[2 * i + 1]);
+                indexed.add_lines(*list);
+                const Coverage want = sweep(one_by_one, 40, 30), got = sweep(indexed, 40, 30);
+                ASSERT_EQ(got.cov, want.cov) << "aa " << aa << " window " << w.x0 << "," << w.y0 << "-" << w.x1
+                                             << "," << w.y1 << " edges " << list->size();
             }
 }
 

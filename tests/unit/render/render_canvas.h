@@ -40,11 +40,36 @@ inline std::shared_ptr<format::Shape> make_shape(std::vector<format::FillStyle> 
     return s;
 }
 
+// A rectangle shape (pixels) with its bounds as a file declares them, and
+// a dark blue outline `line_width` pixels wide when that is given.
+inline std::shared_ptr<format::Shape> rect_shape(double x0, double y0, double x1, double y1, format::FillStyle fill,
+                                                 double line_width = 0) {
+    auto s = make_shape({fill});
+    if (line_width > 0) {
+        format::LineStyle ls;
+        ls.width = uint16_t(line_width * kTw);
+        ls.color = {0, 0, 90, 255};
+        s->styles[0].lines.push_back(ls);
+    }
+    add_rect(*s, x0, y0, x1, y1, 1, line_width > 0 ? 1 : 0);
+    s->bounds = {int32_t(x0 * kTw), int32_t(x1 * kTw), int32_t(y0 * kTw), int32_t(y1 * kTw)};
+    return s;
+}
+
 inline display::DisplayNode shape_node(const format::Shape& s, uint16_t depth) {
     display::DisplayNode n;
     n.kind = display::DisplayNode::Kind::Shape;
     n.shape = &s;
     n.depth = depth;
+    return n;
+}
+
+// A shape node at `depth` (its instance number too), moved by (tx, ty) pixels.
+inline display::DisplayNode placed(const format::Shape& s, uint16_t depth, double tx, double ty) {
+    display::DisplayNode n = shape_node(s, depth);
+    n.instance = depth;
+    n.matrix.tx = tx * kTw;
+    n.matrix.ty = ty * kTw;
     return n;
 }
 

@@ -194,29 +194,31 @@ TEST(Renderer, RadialGradientByDistanceFromCentre) {
     }
 }
 
-TEST(Renderer, LinearGradientsSampleRowsAtTheirTop) {
-    // A linear gradient takes a row's colour at the row's top edge and a
-    // column's at its centre: the reference's vertical ramps (blend mode
-    // pictures, rotated gradient strokes) match only so. One entry a pixel.
+TEST(Renderer, GradientsSamplePixelCentresByQuality) {
+    // One entry (texel) a pixel, along x and along y. High quality takes
+    // Flash's table: pixel i's centre lies at entry i + 0.5, which rounds to
+    // the next entry. Low quality samples the filtered ramp at texel
+    // coordinate i + 0.5 - 0.5: texel i itself.
     const double s = 256 * kTw / 32768.0;
     FillStyle f;
     f.type = FillStyle::Type::LinearGradient;
     f.gradient.records = {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}};
-    uint32_t lut[256];
-    build_gradient_lut(f.gradient, {}, lut);
-    auto draw = [&](bool down) {
+    auto draw = [&](bool down, Quality q) {
         f.matrix = {};
         if (down) f.matrix.a = 0, f.matrix.b = s, f.matrix.c = -s, f.matrix.d = 0;
         else f.matrix.a = f.matrix.d = s;
         f.matrix.tx = f.matrix.ty = 128 * kTw;
         auto sh = make_shape({f});
         add_rect(*sh, 0, 0, 64, 64, 1);
-        return render(root_of({shape_node(*sh, 1)}), 64, 64);
+        return render(root_of({shape_node(*sh, 1)}), 64, 64, q);
     };
-    Canvas down = draw(true), across = draw(false);
-    for (int i : {3, 20, 41}) {
-        EXPECT_EQ(down.at(7, i), lut[i]) << i;           // row i: entry i (its top)
-        EXPECT_EQ(across.at(i, 7), lut[i + 1]) << i;     // column i: entry i + 0.5, rounded up
+    for (bool down : {false, true}) {
+        Canvas high = draw(down, Quality::High), low = draw(down, Quality::Low);
+        for (int i : {0, 3, 20, 41, 63}) {
+            const int x = down ? 7 : i, y = down ? i : 7;
+            EXPECT_EQ(high.r(x, y), i + 1) << (down ? "down " : "across ") << i;
+            EXPECT_EQ(low.r(x, y), i) << (down ? "down " : "across ") << i;
+        }
     }
 }
 

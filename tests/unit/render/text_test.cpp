@@ -179,5 +179,66 @@ TEST(RendererText, FieldBackgroundFillsWholePixels) {
     EXPECT_EQ(rgb(50, 89), 0u);
 }
 
+// A field's glyphs take their colour as Flash's 8.8 fixed-point transform
+// gives it (each channel c as 255 * floor(c * 256 / 255) / 256, truncated);
+// static text's glyphs take their records' colour as it is.
+TEST(RendererText, FieldGlyphColoursGoThroughFixedPointMultipliers) {
+    struct Case {
+        format::RGBA color;
+        uint32_t field, static_text;  // 0xRRGGBB drawn
+    };
+    const Case cases[] = {
+        {{0xff, 0x99, 0xcc, 255}, 0xff98cb, 0xff99cc},
+        {{0x80, 0x01, 0x02, 255}, 0x7f0001, 0x800102},
+        {{0xff, 0xff, 0xff, 255}, 0xffffff, 0xffffff},
+        {{0x7b, 0x74, 0x5e, 255}, 0x7a735d, 0x7b745e},
+    };
+    for (const Case& c : cases) {
+        format::TextRun run;
+        run.font = square_font();
+        run.color = c.color;
+        run.height = 1920;
+        run.y = 1600;
+        run.glyphs.push_back({0, 'A', 100});
+        format::EditText field;
+        field.bounds = {0, 2000, 0, 2000};
+        DisplayNode edit;
+        edit.kind = DisplayNode::Kind::EditText;
+        edit.edit_text = &field;
+        edit.runs = {run};
+        format::StaticText text;
+        text.runs = {run};
+        DisplayNode still;
+        still.kind = DisplayNode::Kind::Text;
+        still.text = &text;
+        EXPECT_EQ(draw_alone(edit, Quality::Low)[size_t(42 * kSide + 42)] & 0xffffff, c.field);
+        EXPECT_EQ(draw_alone(still, Quality::Low)[size_t(42 * kSide + 42)] & 0xffffff, c.static_text);
+    }
+}
+
+// The caret: the pixel column its left edge falls in, from its top down its height.
+TEST(RendererText, CaretIsOnePixelColumnWide) {
+    format::EditText field;
+    field.bounds = {0, 2000, 0, 2000};
+    for (Quality q : {Quality::Low, Quality::High}) {
+        DisplayNode node;
+        node.kind = DisplayNode::Kind::EditText;
+        node.edit_text = &field;
+        node.field_frame.caret = true;
+        node.field_frame.caret_x = 210;  // 10.5 px
+        node.field_frame.caret_top = 200;
+        node.field_frame.caret_height = 300;  // 10 to 25 px
+        node.field_frame.caret_color = 0xffffff;
+        const std::vector<uint32_t> px = draw_alone(node, q);
+        auto rgb = [&](int x, int y) { return px[size_t(y * kSide + x)] & 0xffffff; };
+        EXPECT_EQ(rgb(10, 10), 0xffffffu);
+        EXPECT_EQ(rgb(10, 24), 0xffffffu);
+        EXPECT_EQ(rgb(9, 15), 0u);
+        EXPECT_EQ(rgb(11, 15), 0u);
+        EXPECT_EQ(rgb(10, 9), 0u);
+        EXPECT_EQ(rgb(10, 25), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace swf::render

@@ -57,7 +57,7 @@ TEST(PcmDecoding, LayoutsDecodeToSignedSixteenBits) {
 }
 
 TEST(Decoding, CodecsWithoutDecoderAreSilent) {
-    for (uint8_t codec : {4, 5, 6, 11, 7, 15}) {
+    for (uint8_t codec : {11, 7, 15}) {
         swf::sound::Pcm pcm;
         EXPECT_FALSE(swf::sound::decode_sound(sound_of(codec, 44100, true, false, 100, std::vector<uint8_t>(200, 7)), pcm))
             << int(codec);

@@ -168,8 +168,105 @@ TEST(SoundObject, PositionAndOnSoundComplete) {
     EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"complete"}));
 }
 
+// s plays the 100 ms sound once; every frame traces s.position, and
+// "complete" comes with onSoundComplete.
+w::Actions playing_sound() {
+    w::Actions a, done, each;
+    done.pushString("complete").op(0x26);
+    each.pushString("s").op(0x1C).pushString("position").op(0x4E).op(0x26);  // GetMember, Trace
+    new_sound(a, "s");
+    call(a, "s", "attachSound", {S("c")});
+    a.pushString("s").op(0x1C).pushString("onSoundComplete").defineFunction("", {}, done).op(0x4F);
+    call(a, "s", "start");
+    a.pushString("_root").op(0x1C).pushString("onEnterFrame").defineFunction("", {}, each).op(0x4F);
+    return a;
+}
+
+// position is where the voice is as heard: the device's latency behind
+// the mix, and onSoundComplete waits until the end has been heard.
+TEST(SoundObject, PositionAndTheEndFollowWhatIsHeard) {
+    struct Step {
+        size_t mix;
+        std::vector<std::string> lines;
+    };
+    struct Case {
+        int64_t latency;
+        std::vector<Step> steps;
+    } cases[] = {
+        {0, {{1323, {"30"}}, {3087, {"complete", "100"}}}},
+        // 50 ms in the device: mixed to its end, but not heard to it yet.
+        {2205, {{3528, {"30"}}, {1000, {"53"}}, {2087, {"complete", "100"}}}},
+    };
+    for (const Case& c : cases) {
+        auto p = movie_with(playing_sound());
+        p->set_audio_latency(c.latency);
+        p->take_trace_output();
+        for (const Step& s : c.steps) {
+            mix(*p, s.mix);
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(), s.lines) << "latency " << c.latency << ", mixed " << s.mix;
+        }
+    }
+}
+
+// With no device to pull the sound, the player plays it on the frames'
+// clock: the 100 ms sound is over after one frame at 10 fps.
+TEST(SoundObject, WithoutADeviceSoundsRunOnTheFramesClock) {
+    auto p = movie_with(playing_sound());
+    p->take_trace_output();
+    p->advance();
+    EXPECT_EQ(p->take_trace_output(), std::vector<std::string>{"0"}) << "nothing pulls the sound";
+    p = movie_with(playing_sound());
+    p->play_sound_by_frames(true);
+    p->take_trace_output();
+    p->advance();
+    EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"complete", "100"}));
+    const auto after = mix(*p, 100).left;
+    EXPECT_EQ(std::count(after.begin(), after.end(), 0), 100) << "the frame's share was taken";
+}
+
+// A stopped sound never completes, and its position stays where it stopped.
+TEST(SoundObject, AStoppedSoundNeverCompletes) {
+    w::Actions a = playing_sound();
+    call(a, "s", "stop");
+    auto p = movie_with(a);
+    p->play_sound_by_frames(true);
+    p->take_trace_output();
+    for (int k = 0; k < 3; ++k) {
+        p->advance();
+        EXPECT_EQ(p->take_trace_output(), std::vector<std::string>{"0"}) << k;
+    }
+}
+
+// _soundbuftime: 5 seconds at first; whole seconds cut toward zero, NaN
+// leaves it, beyond 32 bits it is the lowest 32-bit number.
+TEST(SoundObject, SoundBufTimeKeepsWholeSeconds) {
+    w::Actions a;
+    auto trace_it = [&] { a.pushString("_soundbuftime").op(0x1C).op(0x26); };
+    trace_it();
+    for (const w::PushValue& v : {D(2.7), D(-3.9), S("x"), D(1e10), I(0)}) {
+        a.pushString("_soundbuftime").push(v).op(0x1D);
+        trace_it();
+    }
+    auto p = movie_with(a);
+    EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"5", "2", "-3", "-3", "-2147483648", "0"}));
+}
+
+// A Sound of null is the movie's own, like one of no target.
+TEST(SoundObject, NullTargetIsTheWholeMovie) {
+    w::Actions a;
+    a.pushString("n").push(w::PushValue::null()).pushInt(1).pushString("Sound").op(0x40).op(0x1D);  // n = new Sound(null)
+    call(a, "n", "setVolume", {I(30)});
+    new_sound(a, "s");
+    trace_call(a, "s", "getVolume");
+    a.pushString("s").op(0x1C).pushString("checkPolicyFile").op(0x4E).op(0x44).op(0x26);  // typeof
+    auto p = movie_with(a);
+    EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"30", "boolean"}));
+}
+
 // loadSound reads an MP3 file beside the movie (none elsewhere), its ID3 tag
-// becomes id3, onID3 and onLoad follow in the frame, and start plays it.
+// becomes id3, onID3 and onLoad are called before it returns, and start
+// plays it.
 TEST(SoundObject, LoadSoundReadsAnMp3FileBesideTheMovie) {
     auto mp3 = soundtest::lame(w::sineTone(440, 44100, 44100, 8000), 44100, 1, 64);
     if (mp3.empty()) GTEST_SKIP() << "lame is not installed";
@@ -200,14 +297,14 @@ TEST(SoundObject, LoadSoundReadsAnMp3FileBesideTheMovie) {
     ASSERT_TRUE(p) << error;
     auto lines = p->take_trace_output();
     ASSERT_EQ(lines.size(), 5u);
+    // The file is there at once: its events come before loadSound returns.
+    EXPECT_EQ(lines[0], "Song");
+    EXPECT_EQ(lines[1], "loaded");
     // A second of tone, and lame's delay and padding.
-    EXPECT_GE(std::stod(lines[0]), 1000);
-    EXPECT_LE(std::stod(lines[0]), 1100);
-    EXPECT_EQ(lines[1], std::to_string(file.size()));
-    EXPECT_EQ(lines[2], "undefined") << "a file outside the movie's folder is not read";
-    // The file is there at once: its events come with the frame that asked.
-    EXPECT_EQ(lines[3], "Song");
-    EXPECT_EQ(lines[4], "loaded");
+    EXPECT_GE(std::stod(lines[2]), 1000);
+    EXPECT_LE(std::stod(lines[2]), 1100);
+    EXPECT_EQ(lines[3], std::to_string(file.size()));
+    EXPECT_EQ(lines[4], "undefined") << "a file outside the movie's folder is not read";
     // The tone plays from its start (lame's delay aside): 440 Hz at 8000.
     std::vector<int16_t> out(2 * 8000);
     p->mix_audio(out.data(), 8000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../bench/sound_load.h"
+#include "nellymoser_encoder.h"
 #include "sound.h"
 #include "sound_measures.h"
 #include "swf/movies.h"
@@ -195,6 +196,46 @@ TEST(StreamSound, Mp3StreamsSkipTheirSeekAndPlayTheirSource) {
         heard.insert(heard.end(), s.begin(), s.end());
     }
     EXPECT_GE(soundtest::snr_db(tone, heard, 2000, 2000, 100000), 20);
+}
+
+TEST(StreamSound, NellymoserSoundsAndStreamsPlayTheirTone) {
+    // A 16 kHz stream (its frames take whole blocks, 6 or 7 of 256 samples)
+    // and a 22 kHz DefineSound started on frame 1, each heard at 44.1 kHz.
+    struct Case {
+        const char* name;
+        bool stream;
+        double hz;
+    };
+    for (const Case& c : {Case{"stream", true, 1000}, Case{"event sound", false, 3000}}) {
+        const unsigned rate = c.stream ? 16000 : 22050;
+        auto bytes = soundtest::encode_nellymoser(w::sineTone(c.hz, rate, rate * 2, 12000));
+        std::vector<w::Tag> tags;
+        if (c.stream) {
+            tags.push_back(w::soundStreamHead({4, w::sound_rate::k5, true, false}, 1600));
+            size_t fed = 0;
+            for (int k = 0; k < 18; ++k) {
+                size_t until = std::min(bytes.size(), size_t((k + 1) * 1600 / 256 + 1) * 64);
+                tags.push_back(w::soundStreamBlock(w::Bytes(bytes.begin() + long(fed), bytes.begin() + long(until))));
+                tags.push_back(w::showFrame());
+                fed = until;
+            }
+        } else {
+            tags.push_back(w::defineSound(1, {6, w::sound_rate::k22, true, false}, rate * 2, bytes));
+            tags.push_back(w::startSound(1));
+            for (int k = 0; k < 18; ++k) tags.push_back(w::showFrame());
+        }
+        auto p = load_at(tags);
+        std::vector<int16_t> heard;
+        for (int k = 1; k <= 15; ++k) {
+            if (k > 1) p->advance();
+            auto s = frame_sound(*p);
+            heard.insert(heard.end(), s.begin(), s.end());
+        }
+        const double at = soundtest::tone_power(heard, c.hz, 44100, 4410);
+        for (double other : {c.hz / 2, c.hz * 0.8, c.hz * 1.25, c.hz * 2})
+            EXPECT_GT(at, 100 * soundtest::tone_power(heard, other, 44100, 4410)) << c.name << " " << other;
+        EXPECT_NEAR(2 * std::sqrt(at), 12000, 600) << c.name;  // the amplitude
+    }
 }
 
 TEST(ButtonSound, TransitionsPlayTheirSounds) {

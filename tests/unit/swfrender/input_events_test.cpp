@@ -119,7 +119,9 @@ public:
     swf::display::DisplayNode display() const override { return {}; }
     void render(uint32_t*, int, int, int, swf::Quality) override {}
     std::vector<swf::render::PixelRect> render_changes(uint32_t*, int, int, int, swf::Quality) override { return {}; }
+    void set_render_threads(int, bool) override {}
     void set_view_size(int, int) override {}
+    swf::format::Matrix stage_to_view() const override { return {}; }
     std::string clipboard() override { return {}; }
     std::vector<swf::UrlRequest> take_url_requests() override { return {}; }
     std::vector<std::string> take_refused_loads() override { return {}; }
@@ -127,6 +129,8 @@ public:
     void mix_audio(int16_t*, size_t) override {}
     std::optional<int> sound_frame(int64_t) const override { return std::nullopt; }
     void stop_sounds() override {}
+    void set_audio_latency(int64_t) override {}
+    void play_sound_by_frames(bool) override {}
     std::string halt_reason() const override { return {}; }
 
 private:

@@ -171,16 +171,23 @@ Value StageScripts::make_clip(Clip& c, NewClip how, Args& a) {
     // constructor runs; its scripts wait in the queue. The init object's
     // properties go on after the class's prototype, so its setters see them.
     if (k->kind == Kind::Sprite && k->frame < 0) stage_.enter_frame(*k, 0, false);
-    if (how == NewClip::Attached)
-        interp_->apply_registered_class(o, str(0), a.size() > 3 && a[3].is_object() ? a[3].o : nullptr);
-    // A duplicate is of its source's class: whichever linkage name of the character is registered.
+    // A class belongs to the character: an attached clip or a duplicate is
+    // of the class registered for any linkage name of its character (the
+    // name attached by first).
+    if (how == NewClip::Attached) {
+        std::string symbol = interp_->registered_class(str(0)) ? str(0) : registered_symbol(*k);
+        interp_->apply_registered_class(o, symbol.empty() ? str(0) : symbol,
+                                        a.size() > 3 && a[3].is_object() ? a[3].o : nullptr);
+    }
     if (how == NewClip::Duplicate && character != 0)
-        for (const auto& [linkage, id] : placing_movie(*k).exports)
-            if (id == character && interp_->registered_class(linkage)) {
-                interp_->apply_registered_class(o, linkage);
-                break;
-            }
+        if (std::string symbol = registered_symbol(*k); !symbol.empty()) interp_->apply_registered_class(o, symbol);
     if (k->kind == Kind::Sprite) {
+        // A clip a script makes hears onConstruct at once; what it throws
+        // ends there, not in the script that made the clip.
+        const uint64_t serial = k->serial;
+        interp_->call_method_if_present(o, "onConstruct");
+        k = stage_.find(serial);
+        if (!k) return Value(o);
         fire(*k, clip_event::Initialize, nullptr);
         fire(*k, clip_event::Load, "onLoad");
     }

@@ -191,6 +191,10 @@ std::optional<format::FillStyle> StageScripts::gradient_fill(Clip& c, std::vecto
     }
     for (double* v : {&m.a, &m.b, &m.c, &m.d, &m.tx, &m.ty})
         if (!std::isfinite(*v)) *v = 0;
+    // The fill keeps its scale and skew as a file does, in 16.16 fixed point
+    // cut toward zero: a radial gradient 200 px wide is then a hair smaller,
+    // which shows where a reflected or repeated one turns.
+    for (double* v : {&m.a, &m.b, &m.c, &m.d}) *v = std::trunc(std::clamp(*v, -32768.0, 32767.0) * 65536) / 65536;
     if (args.size() > 5) {
         const std::string spread = interp_->to_string(args[5]);
         if (spread == "reflect") f.gradient.spread = format::Gradient::Spread::Reflect;

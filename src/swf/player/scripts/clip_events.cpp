@@ -54,6 +54,7 @@ void StageScripts::placed(Clip& clip, const format::PlaceObject* place) {
         for (const auto& e : *ev->second) flags |= e.events;
     if (flags & clip_event::Initialize) stage_.queue_event(clip, player::ClipEvent::Initialize, player::kInitLevel);
     if ((flags & clip_event::Construct) || has_class) stage_.queue_event(clip, player::ClipEvent::Construct, player::kConstructLevel);
+    if (clip.parent && ev == events_.end()) plain_placed_.insert(clip.serial);
     queue_load_event(clip);
 }
 
@@ -66,6 +67,12 @@ void StageScripts::queue_load_event(Clip& clip) {
 
 const format::Movie& StageScripts::placing_movie(const Clip& c) const {
     return stage_.movie_of(c.parent ? *c.parent : c);
+}
+
+std::string StageScripts::registered_symbol(const Clip& c) {
+    for (const auto& [name, id] : placing_movie(c).exports)
+        if (id == c.place.character_id && interp_->registered_class(name)) return name;
+    return {};
 }
 
 void StageScripts::pass_done() {
@@ -137,12 +144,7 @@ void StageScripts::dispatch(Clip& c, player::ClipEvent event) {
     if (event == player::ClipEvent::Construct) {
         // The class's prototype is in place for the construct handlers; its
         // constructor runs after them.
-        std::string symbol;
-        for (const auto& [name, id] : placing_movie(*k).exports)
-            if (id == k->place.character_id && interp_->registered_class(name)) {
-                symbol = name;
-                break;
-            }
+        std::string symbol = registered_symbol(*k);
         Object* ctor = symbol.empty() ? nullptr : interp_->registered_class(symbol);
         if (ctor && ctor->kind == Object::Kind::Function) {
             Value proto = interp_->get_member(Value(ctor), "prototype");
@@ -153,6 +155,9 @@ void StageScripts::dispatch(Clip& c, player::ClipEvent event) {
         if (k && ctor) interp_->apply_registered_class(object_of(*k), symbol);
         return;
     }
+    // A clip the timeline placed with neither clip actions nor a class
+    // calls no onLoad: a frame script that sets one comes too late for it.
+    if (event == player::ClipEvent::Load && plain_placed_.erase(serial) && registered_symbol(*k).empty()) return;
     if (method) {
         auto o = objects_.find(serial);
         if (o != objects_.end()) interp_->call_method_if_present(o->second, method);
@@ -163,6 +168,7 @@ void StageScripts::removed(Clip& clip) {
     input_->removed(clip);
     drag_.removed(clip);
     events_.erase(clip.serial);
+    plain_placed_.erase(clip.serial);
     fields_.erase(clip.serial);
     style_sheets_.erase(clip.serial);
     load_inits_.erase(clip.serial);
@@ -203,10 +209,8 @@ void StageScripts::fire(Clip& c, uint32_t flag, const char* method) {
 
 void StageScripts::tick_done() {
     drag_.follow(mouse_x_ * 20, mouse_y_ * 20);
-    interp_->run_intervals();
-    std::vector<uint32_t> ended;
-    for (const auto& f : stage_.sounds().mixer().take_finished()) ended.push_back(f.id);
-    interp_->sounds_finished(ended);
+    // Intervals due before the next frame starts run as this one ends.
+    interp_->run_intervals(timer_ms() + frame_ms());
     for (Clip* level : stage_.levels()) sync_texts(*level);
     if (interp_->heap().size() > std::max<size_t>(20000, last_heap_ * 2)) {
         std::vector<Object*> roots;
@@ -219,8 +223,6 @@ void StageScripts::tick_done() {
         last_heap_ = interp_->heap().size();
     }
 }
-
-void StageScripts::set_view(const format::Matrix& stage_to_device) { view_ = stage_to_device; }
 
 void StageScripts::pointer_moved(double x_px, double y_px) {
     mouse_x_ = x_px;

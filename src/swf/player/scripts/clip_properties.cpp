@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "swf/avm1/internal.h"
+#include "swf/avm1/script_filter.h"
 #include "swf/player/scripts/clip_helpers.h"
 #include "swf/player/scripts/stage_scripts.h"
 #include "swf/player/shape_hit.h"
@@ -260,6 +263,7 @@ void StageScripts::set_property(Object* clip, int index, const Value& v) {
     // the lowest 32-bit number, as x86's conversion gives.
     case PropSoundBufTime:
         if (!std::isnan(n)) sound_buf_time_ = std::fabs(n) < 2147483648.0 ? static_cast<int>(n) : INT32_MIN;
+        stage_.sounds().set_buffer_seconds(sound_buf_time_);
         break;
     // 0 is low, 2 (and more) best, anything else but NaN high.
     case PropHighQuality:
@@ -277,31 +281,95 @@ void StageScripts::set_property(Object* clip, int index, const Value& v) {
     }
 }
 
+namespace {
+
+// A matrix as Flash keeps a display object's: single-precision scales and
+// skews, the offset in whole twips; products, inverses and mapped points
+// round to whole twips (to nearest, ties to even) at each step.
+struct TwipsMatrix {
+    float a = 1, b = 0, c = 0, d = 1;
+    int32_t tx = 0, ty = 0;
+
+    static int32_t whole(float v) {
+        if (!std::isfinite(v)) return 0;
+        if (v >= 2147483648.0f || v < -2147483648.0f) return INT32_MIN;
+        return static_cast<int32_t>(std::nearbyint(v));
+    }
+    static TwipsMatrix of(const format::Matrix& m) {
+        return {float(m.a), float(m.b), float(m.c), float(m.d), whole(float(m.tx)), whole(float(m.ty))};
+    }
+    TwipsMatrix operator*(const TwipsMatrix& r) const {
+        const float rx = float(r.tx), ry = float(r.ty);
+        return {a * r.a + c * r.b,
+                b * r.a + d * r.b,
+                a * r.c + c * r.d,
+                b * r.c + d * r.d,
+                static_cast<int32_t>(uint32_t(whole(a * rx + c * ry)) + uint32_t(tx)),
+                static_cast<int32_t>(uint32_t(whole(b * rx + d * ry)) + uint32_t(ty))};
+    }
+    // The identity when singular.
+    TwipsMatrix inverse() const {
+        const float det = a * d - b * c;
+        if (!(std::fabs(det) > std::numeric_limits<float>::epsilon())) return {};
+        const float x = float(tx), y = float(ty);
+        return {d / det, b / -det, c / -det, a / det, whole((d * x - c * y) / -det), whole((b * x - a * y) / det)};
+    }
+    void apply(double x, double y, double& ox, double& oy) const {
+        const float fx = float(x), fy = float(y);
+        ox = double(static_cast<int32_t>(uint32_t(whole(a * fx + c * fy)) + uint32_t(tx)));
+        oy = double(static_cast<int32_t>(uint32_t(whole(b * fx + d * fy)) + uint32_t(ty)));
+    }
+};
+
+// c's matrix to the stage, as Flash multiplies it out.
+TwipsMatrix twips_global(const Clip& c) {
+    TwipsMatrix m = TwipsMatrix::of(c.place.matrix);
+    for (const Clip* p = c.parent; p; p = p->parent) m = TwipsMatrix::of(p->place.matrix) * m;
+    return m;
+}
+
+}  // namespace
+
 // getBounds(space) and getRect(space): the box in the space of the clip
-// given (or its path), else in the clip's own; the strokes are not counted apart.
+// given, or of the one its path (anything else as a string) names from this
+// clip; undefined when that names none. Without space, in the clip's own.
+// The strokes are not counted apart.
+// A clip with nothing in it has the box of 0x7ffffff twips each way. In
+// another clip's space that becomes 0x8000000 twips once any getBounds or
+// getRect has run in code of SWF 8 or later, or under a root of SWF 8 or later.
 Value StageScripts::get_bounds(Clip& c, Args& a) {
+    const int running = [&] {
+        Clip* k = clip_of(interp_->running_clip());
+        return (k ? stage_.movie_of(*k) : stage_.movie()).header.version;
+    }();
+    if (running >= 8 || stage_.movie().header.version >= 8) bounds_of_nothing_moved_ = true;
     player::Box b;
-    format::Matrix m;
-    Value space = a.empty() ? Value() : a[0];
-    if (space.is_string()) space = interp_->get_variable(space.s);  // a path names the clip
-    if (space.is_object()) {
-        // In the space of another clip: ours to global, then global to theirs.
-        if (Clip* other = clip_of(space.o)) {
-            format::Matrix g = global_matrix(*other);
-            double det = g.a * g.d - g.b * g.c;
-            if (det != 0) {
-                format::Matrix inv;
-                inv.a = g.d / det, inv.b = -g.b / det, inv.c = -g.c / det, inv.d = g.a / det;
-                inv.tx = -(inv.a * g.tx + inv.c * g.ty);
-                inv.ty = -(inv.b * g.tx + inv.d * g.ty);
-                m = inv * global_matrix(c);
-            }
+    Clip* other = nullptr;
+    if (!a.empty()) {
+        other = a[0].is_object() ? clip_of(a[0].o) : nullptr;
+        if (!other) {
+            const std::string path = interp_->to_string(a[0]);
+            if (path.empty() || !(other = resolve_path(c, path))) return {};
         }
     }
-    clip_bounds(c, m, b);
+    clip_bounds(c, format::Matrix{}, b);
+    if (other && other != &c && !b.empty()) {
+        // In the space of another clip: the box in whole twips through ours
+        // to the stage, then the stage to theirs, as Flash rounds them.
+        const TwipsMatrix to = twips_global(*other).inverse() * twips_global(c);
+        player::Box own = b;
+        b = {};
+        for (double x : {std::round(own.x0), std::round(own.x1)})
+            for (double y : {std::round(own.y0), std::round(own.y1)}) {
+                double ox, oy;
+                to.apply(x, y, ox, oy);
+                b.add(ox, oy);
+            }
+    }
     Object* o = interp_->new_object();
     if (b.empty()) {
-        for (const char* k : {"xMin", "xMax", "yMin", "yMax"}) o->put(k, Value(6710886.35));
+        const double nothing = (other && other != &c && bounds_of_nothing_moved_ ? 0x8000000 : 0x7ffffff) / 20.0;
+        for (const char* k : {"xMin", "xMax", "yMin", "yMax"}) o->put(k, Value(nothing));
     } else {
         // Bounds are whole twips in Flash.
         o->put("xMin", Value(std::round(b.x0) / 20));
@@ -344,6 +412,9 @@ Value StageScripts::hit_test(Clip& c, Args& a) {
     if (a.size() >= 2 && !a[0].is_object()) {
         double x = interp_->to_number(a[0]) * 20, y = interp_->to_number(a[1]) * 20;
         if (a.size() < 3 || !interp_->to_boolean(a[2])) return Value(b.contains(x, y));
+        // A clip serving as a script's mask has no shape to hit, unless it
+        // takes the mouse as a button does.
+        if (c.is_mask && !input_->acts_as_button(c)) return Value(false);
         // The point is in the root's space: the root's own transform does not count.
         auto covers_point = [&](const Clip& k) {
             format::Matrix g = k.place.matrix;
@@ -412,6 +483,13 @@ Value StageScripts::set_blend_mode(Clip& c, Args& a) {
     return {};
 }
 
+Value StageScripts::get_filters(Clip& c, Args&) { return avm1::filter_objects(*interp_, c.place.filters); }
+
+Value StageScripts::set_filters(Clip& c, Args& a) {
+    c.place.filters = avm1::filter_records(*interp_, a.empty() ? Value() : a[0]);
+    return {};
+}
+
 Value StageScripts::get_lock_root(Clip& c, Args&) { return Value(c.lock_root); }
 
 Value StageScripts::set_lock_root(Clip& c, Args& a) {
@@ -462,6 +540,48 @@ Value StageScripts::color_set_transform(Clip& c, Args& a) {
         if (i < 4) cx.mul[i] = static_cast<int16_t>(to_int32(n * 256 / 100)) / 256.0;
         else cx.add[i - 4] = static_cast<int16_t>(to_int32(n));
     }
+    return {};
+}
+
+Value StageScripts::get_scroll_rect(Clip& c, Args&) {
+    if (!c.scroll_rect) return {};
+    Value geom = interp_->get_member(interp_->get_variable("flash"), "geom");
+    Value ctor = geom.is_object() ? interp_->get_member(geom, "Rectangle") : Value();
+    if (!ctor.is_object()) return {};
+    const display::ScrollRect& r = *c.scroll_rect;
+    std::vector<Value> args{Value(r.x / 20), Value(r.y / 20), Value(r.width / 20), Value(r.height / 20)};
+    return interp_->construct(ctor.o, args);
+}
+
+// Any object stands for its x, y, width and height (in pixels); anything
+// else takes the scroll rectangle away.
+Value StageScripts::set_scroll_rect(Clip& c, Args& a) {
+    if (a.empty() || !a[0].is_object()) {
+        c.scroll_rect.reset();
+        return {};
+    }
+    auto twips = [&](const char* name) {
+        const double v = interp_->to_number(interp_->get_member(a[0], name)) * 20;
+        return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0;
+    };
+    c.scroll_rect = display::ScrollRect{twips("x"), twips("y"), twips("width"), twips("height")};
+    return {};
+}
+
+Value StageScripts::get_cache_as_bitmap(Clip& c, Args&) { return Value(c.place.cache_as_bitmap); }
+
+Value StageScripts::set_cache_as_bitmap(Clip& c, Args& a) {
+    c.place.cache_as_bitmap = !a.empty() && interp_->to_boolean(a[0]);
+    return {};
+}
+
+Value StageScripts::get_opaque_background(Clip& c, Args&) {
+    return c.opaque_background < 0 ? Value() : Value(c.opaque_background);
+}
+
+Value StageScripts::set_opaque_background(Clip& c, Args& a) {
+    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.opaque_background = -1;
+    else c.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
     return {};
 }
 
@@ -523,19 +643,56 @@ void StageScripts::set_clip_transform(Object* o, const double* matrix, const dou
     }
 }
 
-// align keeps the letters L, T, R, B it was given (in any case, in that order).
 void StageScripts::set_stage_align(const std::string& v) {
-    stage_align_.clear();
-    for (char letter : {'L', 'T', 'R', 'B'})
-        if (std::any_of(v.begin(), v.end(), [&](char c) { return std::toupper(static_cast<unsigned char>(c)) == letter; }))
-            stage_align_ += letter;
+    const player::StageSize before = stage_size();
+    stage_view_.align = player::parse_align(v);
+    view_changed(before);
 }
 
-// scaleMode is one of its four names (in any case), else showAll.
 void StageScripts::set_stage_scale_mode(const std::string& v) {
-    stage_scale_mode_ = "showAll";
-    for (const char* mode : {"showAll", "exactFit", "noBorder", "noScale"})
-        if (same_name(v, mode, true)) stage_scale_mode_ = mode;
+    const player::StageSize before = stage_size();
+    stage_view_.mode = player::parse_scale_mode(v);
+    view_changed(before);
+}
+
+void StageScripts::set_stage_display_state(const std::string& state) {
+    if (same_name(state, "fullScreen", true)) full_screen_ = true;
+    else if (same_name(state, "normal", true)) full_screen_ = false;
+}
+
+void StageScripts::set_view_size(int width, int height, double pixel_scale) {
+    const player::StageSize before = stage_size();
+    stage_view_.width = std::max(width, 0);
+    stage_view_.height = std::max(height, 0);
+    stage_view_.pixel_scale = pixel_scale > 0 ? pixel_scale : 1;
+    view_changed(before);
+}
+
+// System.capabilities.screenResolutionX and Y: the control fills the
+// screen, so the screen is the view (in stage pixels, as noScale has them).
+void StageScripts::put_screen_size() {
+    player::StageView whole = stage_view_;
+    whole.mode = player::ScaleMode::NoScale;
+    const player::StageSize screen = player::stage_size(whole, stage_.movie().header.frame_size);
+    Value system = interp_->get_member(Value(interp_->global()), "System");
+    Value caps = system.is_object() ? interp_->get_member(system, "capabilities") : Value();
+    if (!caps.is_object()) return;
+    caps.o->put("screenResolutionX", Value(screen.width));
+    caps.o->put("screenResolutionY", Value(screen.height));
+}
+
+player::StageSize StageScripts::stage_size() const {
+    return player::stage_size(stage_view_, stage_.movie().header.frame_size);
+}
+
+// Flash tells the Stage's listeners at once, from inside the setter that
+// changed the size.
+void StageScripts::view_changed(const player::StageSize& before) {
+    view_ = player::stage_to_pixels(stage_view_, stage_.movie().header.frame_size);
+    put_screen_size();
+    if (stage_size() == before) return;
+    Value st = interp_->get_variable("Stage");
+    if (st.is_object()) interp_->call_method_if_present(st.o, "broadcastMessage", {Value("onResize")});
 }
 
 }  // namespace swf::scripts

@@ -112,6 +112,9 @@ const std::vector<Native>& movie_clip_rows() {
         // blendMode reads as a name and is set by name or number.
         Native::property("blendMode", on_clip<&S::get_blend_mode>, on_clip<&S::set_blend_mode>, DontEnum, 8),
         clip_property<&S::get_lock_root, &S::set_lock_root>("_lockroot"),
+        clip_property<&S::get_scroll_rect, &S::set_scroll_rect>("scrollRect", 8),
+        clip_property<&S::get_cache_as_bitmap, &S::set_cache_as_bitmap>("cacheAsBitmap", 8),
+        clip_property<&S::get_opaque_background, &S::set_opaque_background>("opaqueBackground", 8),
         // The version of the movie the clip shows (a loaded one has its own).
         Native::method("getSWFVersion",
                        [](Interp& I, const Value& self, Args&) -> Value {
@@ -120,6 +123,8 @@ const std::vector<Native>& movie_clip_rows() {
                            return c ? scripts_of(I).swf_version(*c) : Value();
                        }),
         tab_index(DontEnum),
+        // filters reads as copies and is set as copies.
+        clip_property<&S::get_filters, &S::set_filters>("filters", 8),
     };
     return rows;
 }
@@ -128,6 +133,7 @@ const std::vector<Native>& button_rows() {
     static const std::vector<Native> rows = {
         clip_method<&StageScripts::get_depth>("getDepth"),
         tab_index(0),  // enumerated, unlike a clip's
+        clip_property<&StageScripts::get_filters, &StageScripts::set_filters>("filters", 8),
     };
     return rows;
 }
@@ -158,10 +164,16 @@ const std::vector<Native>& stage_rows() {
                 return Value();
             }),
         Native::property(
-            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.width() / 20.0); },
+            "displayState", [](Interp& I, const Value&, Args&) { return scripts_of(I).stage_display_state(); },
+            [](Interp& I, const Value&, Args& a) {
+                scripts_of(I).set_stage_display_state(string_arg(I, a));
+                return Value();
+            }),
+        Native::property(
+            "width", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage_size().width); },
             nullptr),
         Native::property(
-            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage().movie().header.frame_size.height() / 20.0); },
+            "height", [](Interp& I, const Value&, Args&) { return Value(scripts_of(I).stage_size().height); },
             nullptr),
     };
     return rows;

@@ -105,6 +105,12 @@ bool StageInput::acts_as_button(Clip& c) {
     return false;
 }
 
+Clip* StageInput::hit_area(Clip& c) {
+    Value v = scripts_.interp().get_member(Value(scripts_.object_of(c)), "hitArea");
+    Clip* area = v.is_object() ? scripts_.clip_of(v.o) : nullptr;
+    return area && area != &c ? area : nullptr;
+}
+
 bool StageInput::tracks_as_menu(Clip& c) {
     Interp& I = scripts_.interp();
     Value v = I.get_member(Value(scripts_.object_of(c)), "trackAsMenu");
@@ -226,8 +232,7 @@ void StageInput::set_focus(Clip* c, bool by_key) {
     selecting_ = true;
     // Buttons and clips that act as buttons are rolled over while they have
     // the focus: at once from the keyboard, after the running script otherwise.
-    if (old) rolls_.push_back({old->serial, false});
-    if (c) rolls_.push_back({c->serial, true});
+    rolls_.push_back(now);
     if (by_key) flush();
     if (old_v.is_object()) I.call_method_if_present(old_v.o, "onKillFocus", {new_v});
     if (new_v.is_object()) I.call_method_if_present(new_v.o, "onSetFocus", {old_v});
@@ -244,22 +249,21 @@ void StageInput::flush() {
         if (c.kind == Kind::Button) button_event(c, over ? 0x1 : 0x2, over ? "onRollOver" : "onRollOut");
         else button_event(c, 0, over ? "onRollOver" : "onRollOut");
     };
-    // One object is rolled over at a time: the focus takes that from the
-    // mouse (rolling out and over again one the mouse is already over), and
-    // gives nothing back when it leaves.
-    for (auto [serial, over] : rolls) {
+    // One object is rolled over at a time, and the focus takes that from
+    // the mouse: what was rolled over (by the mouse or an earlier focus) is
+    // rolled out, and the new focus, if any, over (one the mouse is already
+    // over is rolled out and over again).
+    for (uint64_t serial : rolls) {
+        if (Clip* was = stage_.find(rolled_over_)) {
+            rolled_over_ = 0;
+            roll(*was, false);
+        }
+        rolled_over_ = 0;
         Clip* c = stage_.find(serial);
         if (!c || (c->kind != Kind::Button && c->kind != Kind::Sprite)) continue;
-        if (!over) {
-            if (rolled_over_ != serial) continue;
-            rolled_over_ = 0;
-            roll(*c, false);
-        } else {
-            if (Clip* was = stage_.find(rolled_over_)) roll(*was, false);
-            rolled_over_ = serial;
-            rolled_by_focus_ = true;
-            if (stage_.find(serial)) roll(*c, true);
-        }
+        rolled_over_ = serial;
+        rolled_by_focus_ = true;
+        roll(*c, true);
     }
 }
 
@@ -276,15 +280,28 @@ void StageInput::button_event(Clip& b, uint16_t condition, const char* method) {
 }
 
 void StageInput::pressed(Clip* c) {
-    // Clicking gives focus to a text field, anything else takes it away.
+    // A click gives the focus to a text field that can be selected; a click
+    // elsewhere takes it from such a field, but leaves a button or clip that
+    // the keyboard or a script gave it to.
     Clip* target = c && c->kind == Kind::EditText && selectable(*c) ? c : nullptr;
-    set_focus(target, false);
-    // The click places the caret (at the end of the text: positions within
-    // the lines are not looked up).
-    if (target) {
-        size_t n = text_of(*target).size();
-        caret_ = {n, n};
+    Clip* f = focused();
+    // A left press takes the focus rectangle away in every version.
+    highlight_ = false;
+    if (target || (f && f->kind == Kind::EditText)) set_focus(target, false);
+    // The click places the caret between the characters under the mouse;
+    // dragging with the button held selects from there.
+    drag_field_ = 0;
+    if (target && focus_ == target->serial) {
+        const size_t at = std::min(scripts_.caret_at_mouse(*target), text_of(*target).size());
+        caret_ = {at, at};
+        drag_field_ = target->serial;
     }
+}
+
+void StageInput::pointer_dragged() {
+    Clip* f = focused();
+    if (!drag_field_ || !f || f->serial != drag_field_) return;
+    caret_.end = std::min(scripts_.caret_at_mouse(*f), text_of(*f).size());
 }
 
 void StageInput::removed(Clip& c) {
@@ -292,7 +309,7 @@ void StageInput::removed(Clip& c) {
     tab_index_.erase(c.serial);
 }
 
-bool StageInput::selection_of(Clip& c, size_t& begin, size_t& end) const {
+bool StageInput::selection_of(const Clip& c, size_t& begin, size_t& end) const {
     if (c.serial != focus_) return false;
     begin = std::min(caret_.begin, caret_.end), end = std::max(caret_.begin, caret_.end);
     return true;

@@ -64,9 +64,13 @@ public:
     // Mouse buttons as Key.isDown reports them: 1 left, 2 right, 4 middle.
     void mouse_button(int code, bool down) {
         if (code == 1 || code == 2 || code == 4) keys_[code] = down;
+        if (code == 1 && !down) drag_field_ = 0;
     }
     // A mouse press on c (the topmost object under the mouse, may be null).
     void pressed(player::Clip* c);
+    // The mouse moved with its button held: a press in a text field selects
+    // from where it put the caret to the mouse.
+    void pointer_dragged();
     void removed(player::Clip& c);
 
     // The Selection object's calls.
@@ -78,7 +82,7 @@ public:
     void set_selection(std::vector<Value>& args);
 
     // The selection of c when it has the focus; the caret (selection emptied).
-    bool selection_of(player::Clip& c, size_t& begin, size_t& end) const;
+    bool selection_of(const player::Clip& c, size_t& begin, size_t& end) const;
     void set_caret(size_t at) { caret_ = {at, at}; }
 
     // A text field's tabIndex (other objects keep theirs as a plain property).
@@ -90,6 +94,8 @@ public:
     // (input or not: a field that cannot be selected takes no click).
     bool mouse_enabled(player::Clip& c);
     bool acts_as_button(player::Clip& c);
+    // The clip c's hitArea property names, if it names one that is there.
+    player::Clip* hit_area(player::Clip& c);
     bool selectable(player::Clip& c);
     // A text field with a link in its text takes the mouse, selectable or not.
     bool has_links(player::Clip& c);
@@ -109,6 +115,7 @@ private:
     struct Caret {
         size_t begin = 0, end = 0;  // selection in code points; caret at end
     };
+    uint64_t drag_field_ = 0;  // the field a press in it is selecting in (0 none)
     // False when nothing takes the focus by Tab.
     bool tab(bool reverse);
     void collect(player::Clip& c, std::vector<player::Clip*>& out);
@@ -133,7 +140,7 @@ private:
     bool rolled_by_focus_ = false;
     Caret caret_;
     bool selecting_ = false;  // focus events running: no selection to report
-    std::vector<std::pair<uint64_t, bool>> rolls_;  // serial, over
+    std::vector<uint64_t> rolls_;  // what the focus moved to, in turn (0 nothing)
     std::unordered_map<uint64_t, Value> tab_index_;   // text fields' tabIndex by serial
     std::string clipboard_;
 };

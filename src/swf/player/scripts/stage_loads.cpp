@@ -126,6 +126,9 @@ std::shared_ptr<const format::Movie> StageScripts::read_movie(const std::string&
 
 void StageScripts::tick_starts() {
     interp_->frame_starts();
+    // The sound played on since the last frame: Sounds move, and those heard
+    // to their end say so before the frame's scripts run.
+    interp_->sounds_finished(stage_.sounds().take_heard_ends());
     // The clip's variables and methods belonged to what it showed before.
     auto forget_variables = [this](Clip& c) {
         Object* o = object_of(c);
@@ -190,15 +193,12 @@ void StageScripts::tick_starts() {
 void StageScripts::movie_starts(Clip& clip) { queue_load_event(clip); }
 
 void StageScripts::movie_gone(const format::Movie& movie) {
-    // Its init actions are known by address, which a later movie may reuse.
-    auto forget = [this](const format::Timeline& t) {
-        for (const auto& frame : t.frames)
-            for (const auto& ia : frame.init_actions) init_done_.erase(&ia);
+    // Its init actions are known by its address, which a later movie may reuse.
+    auto forget = [this](const format::Movie* m) {
+        std::erase_if(init_done_, [m](const auto& done) { return done.first == m; });
     };
-    forget(movie.timeline);
-    for (const auto& [id, ch] : movie.dictionary)
-        if (auto s = std::get_if<std::shared_ptr<const format::Sprite>>(&ch); s && *s) forget((*s)->timeline);
-    for (const format::Movie* library : player::libraries_of(movie)) forget(library->timeline);
+    forget(&movie);
+    for (const format::Movie* library : player::libraries_of(movie)) forget(library);
 }
 
 // Loaded: what the file really holds (a header may claim more). A

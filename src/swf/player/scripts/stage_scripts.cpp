@@ -27,6 +27,7 @@ StageScripts::StageScripts(player::Stage& stage) : stage_(stage), drag_(stage) {
     if (stage.movie().max_recursion) limits.max_call_depth = stage.movie().max_recursion;
     interp_ = std::make_unique<Interp>(*this, stage.movie().header.version, limits);
     input_ = std::make_unique<StageInput>(*this, stage);
+    put_screen_size();
 }
 
 StageScripts::~StageScripts() = default;
@@ -218,8 +219,9 @@ uint32_t StageScripts::sound_start_loaded(uint32_t id, Object* owner, double off
 }
 
 double StageScripts::sound_position_ms(uint32_t voice) {
-    int64_t played = stage_.sounds().mixer().played(voice);
-    return played < 0 ? -1 : double(played) * 1000.0 / sound::kOutputRate;
+    const auto& sounds = stage_.sounds();
+    const double at = sounds.mixer().position_seconds(voice, sounds.latency());
+    return at < 0 ? -1 : at * 1000.0;
 }
 
 void StageScripts::sound_transform(Object* owner, double ll, double lr, double rr, double rl) {
@@ -242,10 +244,12 @@ bool StageScripts::exported_bitmap(const std::string& linkage, int& width, int& 
     return false;
 }
 
-double StageScripts::timer_ms() {
+double StageScripts::frame_ms() const {
     double rate = stage_.movie().header.frame_rate;
-    return static_cast<double>(stage_.tick_count()) * 1000.0 / (rate > 0 ? rate : 12);
+    return 1000.0 / (rate > 0 ? rate : 12);
 }
+
+double StageScripts::timer_ms() { return static_cast<double>(stage_.tick_count()) * frame_ms(); }
 
 Object* StageScripts::root() { return object_of(stage_.root()); }
 
@@ -310,8 +314,9 @@ std::string StageScripts::target_path(Object* clip, bool slashes) {
 }
 
 Clip* StageScripts::resolve_path(Clip& base, const std::string& path) {
-    // Slash or dot paths: a leading slash (or _root / _levelN) starts at the
-    // root, ".." and _parent go up, other parts name children.
+    // Slash or dot paths (a colon parts them as a slash does): a leading
+    // slash (or _root / _levelN) starts at the root, ".." and _parent go up,
+    // other parts name children.
     Clip* c = &base;
     size_t i = 0;
     if (!path.empty() && path[0] == '/') {
@@ -320,7 +325,7 @@ Clip* StageScripts::resolve_path(Clip& base, const std::string& path) {
     }
     bool fold = stage_.movie().header.version <= 6;
     while (c && i < path.size()) {
-        size_t end = path.find_first_of("/.", i);
+        size_t end = path.find_first_of("/.:", i);
         if (path.compare(i, 2, "..") == 0) end = i + 2;
         if (end == std::string::npos) end = path.size();
         std::string part = path.substr(i, end - i);

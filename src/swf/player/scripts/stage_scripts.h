@@ -19,11 +19,13 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
 #include "swf/avm1/interp.h"
 #include "swf/player/scripts/stage_input.h"
+#include "swf/player/stage_view.h"
 #include "swf/format/movie.h"
 #include "swf/player/drag.h"
 #include "swf/player/stage.h"
@@ -50,8 +52,11 @@ public:
 
     // A queued action block on clip (frame script, button action).
     void run(player::Clip& clip, const format::ActionBlock& block);
-    // True the first time an init action block is seen (it runs once).
-    bool first_run(const format::Frame::InitAction& ia) { return init_done_.insert(&ia).second; }
+    // True the first time init actions for their sprite are seen in the
+    // movie: a sprite's init actions run once, later tags for it are passed by.
+    bool first_run(const format::Movie& movie, const format::Frame::InitAction& ia) {
+        return init_done_.insert({&movie, ia.sprite_id}).second;
+    }
     // A clip the timeline placed (place may be null: rebuilt by a seek).
     void placed(player::Clip& clip, const format::PlaceObject* place);
     // A clip leaving the display list (before its memory goes).
@@ -71,10 +76,19 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
+    // The caret frame shows for field c: the focused input field's, while nothing is selected.
+    void field_caret(const player::Clip& c, player::FieldFrame& frame) const;
+    // Where a click at the mouse puts the caret in text field c (npos: not a field).
+    size_t caret_at_mouse(player::Clip& c);
     // The mouse wheel over a field scrolls it by whole lines (positive: up).
     void wheel_text(player::Clip& c, int lines);
-    // The matrix from stage twips to the device's pixels (_xmouse rounds in those).
-    void set_view(const format::Matrix& stage_to_device);
+    // The host's view in device pixels (0: the stage's own size) and its
+    // pixels per stage pixel under noScale. Stage listeners hear onResize
+    // when Stage.width or Stage.height changes with it.
+    void set_view_size(int width, int height, double pixel_scale = 1);
+    // The matrix from stage twips to the view's pixels, by the scale mode and
+    // alignment in force (_xmouse rounds in those pixels).
+    const format::Matrix& stage_to_pixels() const { return view_; }
     // The mouse moved (before anything hears of it): a dragged clip follows.
     void pointer_moved(double x_px, double y_px);
     // A movie loaded into the clip is about to enter its first frame.
@@ -114,17 +128,32 @@ public:
     Value set_mask(player::Clip& c, Args& a);
     Value get_blend_mode(player::Clip& c, Args& a);
     Value set_blend_mode(player::Clip& c, Args& a);
+    Value get_filters(player::Clip& c, Args& a);
+    Value set_filters(player::Clip& c, Args& a);
     Value get_lock_root(player::Clip& c, Args& a);
+    // scrollRect: a new flash.geom.Rectangle, or undefined when none is set.
+    Value get_scroll_rect(player::Clip& c, Args& a);
+    Value set_scroll_rect(player::Clip& c, Args& a);
+    Value get_cache_as_bitmap(player::Clip& c, Args& a);
+    Value set_cache_as_bitmap(player::Clip& c, Args& a);
+    // opaqueBackground: 0xRRGGBB, or undefined when none (set by undefined or null).
+    Value get_opaque_background(player::Clip& c, Args& a);
+    Value set_opaque_background(player::Clip& c, Args& a);
     Value set_lock_root(player::Clip& c, Args& a);
     Value color_set_rgb(player::Clip& c, Args& a);
     Value color_get_rgb(player::Clip& c, Args& a);
     Value color_set_transform(player::Clip& c, Args& a);
     Value color_get_transform(player::Clip& c, Args& a);
-    // Stage.align and Stage.scaleMode as scripts set them.
-    Value stage_align() const { return Value(stage_align_); }
+    // Stage.align, Stage.scaleMode, Stage.width and Stage.height.
+    Value stage_align() const { return Value(stage_view_.align); }
     void set_stage_align(const std::string& letters);
-    Value stage_scale_mode() const { return Value(stage_scale_mode_); }
+    Value stage_scale_mode() const { return Value(player::scale_mode_name(stage_view_.mode)); }
     void set_stage_scale_mode(const std::string& mode);
+    player::StageSize stage_size() const;
+    // Stage.displayState: "normal" or "fullScreen" (either name in any case;
+    // anything else leaves it). The show is full screen whatever it says.
+    Value stage_display_state() const { return Value(full_screen_ ? "fullScreen" : "normal"); }
+    void set_stage_display_state(const std::string& state);
     // Drawing (clip_drawing.cpp).
     Value begin_fill(player::Clip& c, Args& a);
     Value begin_gradient_fill(player::Clip& c, Args& a);
@@ -159,6 +188,8 @@ public:
     Object* root_of(Object* clip) override;
     Object* level(int n) override;
     double timer_ms() override;
+    // How long a frame lasts on the movie's clock.
+    double frame_ms() const;
     double sound_duration_ms(const std::string& linkage, Object* owner) override;
     void stop_all_sounds() override;
     const format::Movie& sound_movie(Object* owner);
@@ -214,6 +245,8 @@ private:
     void queue_load_event(player::Clip& clip);
     // The movie whose dictionary holds the clip's character (its parent's).
     const format::Movie& placing_movie(const player::Clip& c) const;
+    // The linkage name of c's character that has a registered class, or "".
+    std::string registered_symbol(const player::Clip& c);
     // Child movies (stage_loads.cpp): a MovieClipLoader hears of each step.
     void tell_loader(Object* loader, const char* event, std::vector<Value> args);
     std::shared_ptr<const format::Movie> read_movie(const std::string& url, bool& found);
@@ -221,6 +254,8 @@ private:
     void init_text_object(player::Clip& c, Object* o);
     void text_placed(player::Clip& c);
     player::TextFieldState* field_of(player::Clip& c);
+    // The mouse in field c's text twips, scrolling undone; false when c is no field.
+    bool mouse_in_text(player::Clip& c, double& x, double& y);
     void relayout(player::Clip& c, player::TextFieldState& f);
     void set_field_text(player::Clip& c, player::TextFieldState& f, const std::string& text, bool from_variable);
     void set_field_html(player::Clip& c, player::TextFieldState& f, const std::string& html);
@@ -234,7 +269,7 @@ private:
     Value text_format_of(player::TextFieldState& f, size_t begin, size_t end);
     void apply_text_format(player::TextFieldState& f, const Value& tf, size_t begin, size_t end);
     void resize_text_field(player::Clip& c, bool width, double px);
-    double text_origin(player::Clip& c, bool x);  // a field's box corner in its own space, twips
+    double text_origin(player::Clip& c, bool x);  // a field's box corner as its matrix places it, less the translation (twips)
     player::Clip* new_text_field(player::Clip& parent, const std::string& name, int depth, double x, double y,
                                  double w, double h);
     Value mouse_in(player::Clip& c, bool x);
@@ -276,17 +311,26 @@ private:
     std::unordered_map<uint64_t, const std::vector<format::PlaceObject::ClipAction>*> events_;  // in the movie
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> pending_;  // keeps blocks alive while they run
     double mouse_x_ = 0, mouse_y_ = 0;  // stage pixels
-    format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to device pixels
-    std::string stage_align_, stage_scale_mode_ = "showAll";
+    player::StageView stage_view_;
+    bool full_screen_ = false;
+    format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to view pixels
+    // view_ from stage_view_ anew; onResize when the stage size changed.
+    void view_changed(const player::StageSize& before);
+    void put_screen_size();
     bool focus_rect_ = true;  // the movie-wide _focusrect
+    // A getBounds ran under SWF 8 rules: an empty clip's box in another clip's space moved (get_bounds).
+    bool bounds_of_nothing_moved_ = false;
     int quality_ = 2;         // the movie-wide _quality: LOW, MEDIUM, HIGH or BEST
     int sound_buf_time_ = 5;  // the movie-wide _soundbuftime, seconds
     int instance_counter_ = 1;
     size_t last_heap_ = 0;
     std::unordered_map<uint64_t, player::TextFieldState> fields_;  // by clip serial
     std::unordered_map<uint64_t, Object*> style_sheets_;  // text fields' style sheets, by clip serial
-    std::unordered_set<const void*> init_done_;
+    std::set<std::pair<const format::Movie*, uint16_t>> init_done_;  // movie, sprite
     std::vector<uint64_t> deferred_loads_;
+    // Clips a timeline placed without clip actions, until their load event:
+    // it calls their onLoad only when they have a registered class by then.
+    std::unordered_set<uint64_t> plain_placed_;
     struct MovieLoad {
         std::string url;     // empty: unload
         uint64_t clip = 0;   // the target clip, or 0 for a level

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "swf/player/scripts/stage_scripts.h"
+#include "swf/avm1/script_filter.h"
 #include "swf/avm1/text_objects.h"
 #include "swf/player/hit_test.h"
 #include "swf/player/stage.h"
@@ -49,7 +50,7 @@ double scroll_offset(const TextFieldState& f) { return player::scroll_offset(f.l
 // How far (px) the text can scroll sideways: what is wider than the box; none when wrapping.
 double max_hscroll(const TextFieldState& f) {
     const format::EditText& d = *f.def;
-    double over = f.layout.text_width - (d.bounds.x_max - d.bounds.x_min - 80);
+    double over = f.layout.extent_width - (d.bounds.x_max - d.bounds.x_min - 80);
     return d.word_wrap || over <= 0 ? 0.0 : std::round(over / 20);
 }
 
@@ -108,12 +109,13 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
         };
     }
     g.bounds = d.bounds;
+    g.empty_format = f.new_format;
     f.layout = player::layout_field(g, f.content);
     if (f.auto_size) {
         // The box follows the text: wider or narrower about the side it keeps.
         const double gutter = 80;
         if (!d.word_wrap) {
-            double w = std::ceil(f.layout.text_width) + gutter;
+            double w = std::ceil(f.layout.extent_width) + gutter;
             double x0 = d.bounds.x_min, x1 = d.bounds.x_max;
             if (f.auto_size == 1) x1 = x0 + w;
             else if (f.auto_size == 3) x0 = x1 - w;
@@ -143,16 +145,55 @@ void StageScripts::wheel_text(Clip& c, int lines) {
     relayout(c, *f);
 }
 
-bool StageScripts::click_link(Clip& c) {
+void StageScripts::field_caret(const Clip& c, player::FieldFrame& frame) const {
+    frame.caret = false;
+    const auto it = fields_.find(c.serial);
+    size_t b = 0, e = 0;
+    if (it == fields_.end() || !it->second.input || !input().selection_of(c, b, e) || b != e) return;
+    const TextFieldState& f = it->second;
+    const auto& lines = f.layout.lines;
+    if (lines.empty()) return;
+    // The caret's line: the last that starts at or before it (at a wrap, the next line's start).
+    size_t li = 0;
+    while (li + 1 < lines.size() && lines[li + 1].start <= b) ++li;
+    const int shown_last = player::bottom_scroll(f.layout, f.def->bounds, f.scroll);
+    if (int(li) + 1 < f.scroll || int(li) + 1 > shown_last) return;
+    const player::LineInfo& line = lines[li];
+    const size_t at = std::min(b, line.end) - line.start;
+    if (at >= line.x.size()) return;
+    frame.caret = true;
+    frame.caret_x = line.x[at] - std::min(f.hscroll, max_hscroll(f)) * 20;
+    frame.caret_top = f.def->bounds.y_min + 40 + line.top - scroll_offset(f);
+    frame.caret_height = line.ascent + line.descent;
+    // In the colour of the text before it (the first character's at a line's start).
+    const auto& formats = f.content.formats;
+    const size_t k = b > line.start ? b - 1 : b;
+    frame.caret_color = k < formats.size() ? formats[k].color : f.new_format.color;
+}
+
+bool StageScripts::mouse_in_text(Clip& c, double& x, double& y) {
     TextFieldState* f = field_of(c);
     if (!f) return false;
     bool ok = false;
     const format::Matrix inv = player::global_matrix(c).inverse(ok);
     if (!ok) return false;
     const double sx = mouse_x_ * 20, sy = mouse_y_ * 20;
-    const double x = inv.a * sx + inv.c * sy + inv.tx, y = inv.b * sx + inv.d * sy + inv.ty;
-    const double hscrolled = std::min(f->hscroll, max_hscroll(*f)) * 20;
-    const size_t k = player::char_at(f->layout, x + hscrolled, y + scroll_offset(*f));
+    x = inv.a * sx + inv.c * sy + inv.tx + std::min(f->hscroll, max_hscroll(*f)) * 20;
+    y = inv.b * sx + inv.d * sy + inv.ty + scroll_offset(*f);
+    return true;
+}
+
+size_t StageScripts::caret_at_mouse(Clip& c) {
+    double x = 0, y = 0;
+    if (!mouse_in_text(c, x, y)) return std::string::npos;
+    return player::caret_at(field_of(c)->layout, x, y);
+}
+
+bool StageScripts::click_link(Clip& c) {
+    double x = 0, y = 0;
+    if (!mouse_in_text(c, x, y)) return false;
+    TextFieldState* f = field_of(c);
+    const size_t k = player::char_at(f->layout, x, y);
     if (k >= f->content.formats.size() || f->content.formats[k].url.empty()) return false;
     const std::string& url = f->content.formats[k].url;
     static const std::string kScheme = "asfunction:";
@@ -205,10 +246,17 @@ void StageScripts::set_field_html(Clip& c, TextFieldState& f, const std::string&
         styles = [this, sheet = Value(it->second)](const std::string& selector, CharFormat& format) {
             std::vector<Value> args{Value(selector)};
             const Value style = interp_->call(interp_->get_member(sheet, "getStyle"), sheet, args);
-            if (!style.is_object()) return;
+            if (!style.is_object()) return player::HtmlDisplay::Tag;
             args = {style};
             const Value tf = interp_->call(interp_->get_member(sheet, "transform"), sheet, args);
             if (tf.is_object()) merge_format(*interp_, tf, format, true);
+            // Only a display the style itself names changes how the element shows.
+            const Value display = interp_->get_member(style, "display");
+            const std::string d = display.is_nullish() ? std::string() : interp_->to_string(display);
+            return d == "block"    ? player::HtmlDisplay::Block
+                   : d == "inline" ? player::HtmlDisplay::Inline
+                   : d == "none"   ? player::HtmlDisplay::None
+                                   : player::HtmlDisplay::Tag;
         };
     }
     f.content = player::parse_html(html, f.new_format, f.def->multiline, f.condense_white, styles);
@@ -339,7 +387,11 @@ double StageScripts::text_origin(Clip& c, bool x) {
     if (c.kind != Kind::EditText) return 0;
     auto e = std::get_if<std::shared_ptr<const format::EditText>>(&c.character);
     if (!e || !*e) return 0;
-    return x ? (*e)->bounds.x_min : (*e)->bounds.y_min;
+    // The corner as the field's matrix places it (scaled and turned with
+    // the field), in whole twips.
+    const format::Matrix& m = c.place.matrix;
+    const double x0 = (*e)->bounds.x_min, y0 = (*e)->bounds.y_min;
+    return std::round(x ? m.a * x0 + m.c * y0 : m.b * x0 + m.d * y0);
 }
 
 void StageScripts::resize_text_field(Clip& c, bool width, double px) {
@@ -690,7 +742,8 @@ std::span<const Native> StageScripts::text_field_natives() {
                     [](F& x, const Value& v) {
                         if (double t = x.I.to_number(v); std::isfinite(t)) x.f.sharpness = t;
                     }, 8),
-        F::property("filters", [](F& x) { return Value(x.I.new_array()); }, nullptr, 8),
+        F::property("filters", [](F& x) { return avm1::filter_objects(x.I, x.c.place.filters); },
+                    [](F& x, const Value& v) { x.c.place.filters = avm1::filter_records(x.I, v); }, 8),
         F::property("scroll", [](F& x) { return Value(x.f.scroll); },
                     [](F& x, const Value& v) {
                         // NaN, negative and huge values scroll to the top (the limit is
@@ -705,7 +758,7 @@ std::span<const Native> StageScripts::text_field_natives() {
         F::property("backgroundColor", [](F& x) { return Value(static_cast<double>(x.f.background_color)); },
                     [](F& x, const Value& v) { x.c.field_frame.background_color = x.f.background_color = x.colour(v); }),
         F::property("textColor",
-                    [](F& x) { return Value(static_cast<double>(x.length() ? x.f.content.formats[0].color : x.f.new_format.color)); },
+                    [](F& x) { return Value(static_cast<double>(x.f.new_format.color)); },
                     [](F& x, const Value& v) {
                         const uint32_t col = x.colour(v);
                         for (auto& cf : x.f.content.formats) cf.color = col;
