@@ -42,9 +42,13 @@ int level_number(const std::string& name) {
 // A level's name as a clip's property or a variable: "_level" or its other
 // name "_flash", then the number its leading digits make (none: 0; a minus
 // sign first negates it), kept to 32 bits as Flash keeps it; whatever
-// follows the digits is ignored. False for other names.
-static bool level_name(const std::string& name, int32_t& level) {
-    if (name.size() < 6 || !(iequals(name.substr(0, 6), "_level") || iequals(name.substr(0, 6), "_flash"))) return false;
+// follows the digits is ignored. False for other names. The prefix is
+// in any case before SWF 7, as written from then on.
+static bool level_name(const std::string& name, int32_t& level, int version) {
+    if (name.size() < 6) return false;
+    const std::string prefix = name.substr(0, 6);
+    if (version >= 7 ? prefix != "_level" && prefix != "_flash" : !iequals(prefix, "_level") && !iequals(prefix, "_flash"))
+        return false;
     size_t i = 6;
     const bool negative = i < name.size() && name[i] == '-';
     if (negative) ++i;
@@ -343,7 +347,7 @@ bool Interp::clip_member(Object* o, const std::string& name, const Value& self, 
     if (is_name(name, "_parent")) return object(host_.parent(o));
     if (is_name(name, "_root")) return object(host_.root_of(o));
     if (is_name(name, "_global")) return object(global_);
-    if (int32_t n; level_name(name, n)) return object(n >= 0 ? host_.level(n) : nullptr);
+    if (int32_t n; level_name(name, n, version_)) return object(n >= 0 ? host_.level(n) : nullptr);
     if (Object* c = host_.child(o, name)) return object(c);
     if (int pi = clip_property_index(name); pi >= 0) {
         out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
@@ -1013,7 +1017,7 @@ bool Interp::has_property(Object* s, const std::string& name) {
     if (s->kind == Object::Kind::Clip) {
         if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
         if (is_name(name, "_parent") || is_name(name, "_root") || is_name(name, "_global")) return true;
-        if (int32_t n; level_name(name, n) && n >= 0 && host_.level(n)) return true;
+        if (int32_t n; level_name(name, n, version_) && n >= 0 && host_.level(n)) return true;
     }
     return lookup(s, name, nullptr) != nullptr;
 }
