@@ -73,6 +73,7 @@ struct Interp::Frame {
     Object* original_target = nullptr;
     Object* locals = nullptr;    // activation; null: the target clip
     Object* home = nullptr;      // prototype the running method was found in (super)
+    int with_depth = 0;          // with blocks open in this frame's code
     Function* callee = nullptr;
     std::vector<Value> regs;
     Frame* caller = nullptr;     // registers past this frame's own are the caller's

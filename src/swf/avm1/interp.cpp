@@ -1115,11 +1115,18 @@ void Interp::set_variable_in(Frame& f, const std::string& path, const Value& v) 
     }
     // An existing variable in scope gets the value; else the innermost
     // function's locals or the timeline.
+    // An object a with block put in the scope takes it only as its own
+    // property (a clip's properties like _x count, its children and what
+    // its prototypes hold do not).
     for (size_t k = f.scope.size(); k-- > 0;) {
         Object* s = f.scope[k];
-        if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
+        const bool timeline = static_cast<int>(k) == f.target_slot;
+        if (timeline) s = f.target ? f.target : s;
         if (!s || s == global_) continue;
-        if (has_property(s, path)) {
+        const bool with_object = !timeline && s->kind != Object::Kind::Activation && s->kind != Object::Kind::Array;
+        const bool takes = with_object ? s->find_own(path) || (s->kind == Object::Kind::Clip && clip_property_index(path) >= 0)
+                                       : has_property(s, path);
+        if (takes) {
             set_member(Value(s), path, v);
             return;
         }

@@ -89,6 +89,27 @@ TEST(ObjectModel, TellTargetOfAMissingClipPerVersion) {
     }
 }
 
+TEST(ObjectModel, TellTargetOfAnObjectThatIsNoClipFindsNoTarget) {
+    // o = {p: {}}; tellTarget ("o.p") gotoAndStop(1): as for a missing clip,
+    // the frame action falls to the root before SWF 7.
+    struct GotoHost : RootHost {
+        std::vector<Object*> gotos;
+        void goto_frame(Object* clip, const Value&, bool) override { gotos.push_back(clip); }
+    };
+    for (int version : {5, 6}) {
+        GotoHost host;
+        Interp interp(host, version);
+        host.root_clip = interp.make_clip(nullptr);
+        Object* clip = interp.make_clip(nullptr);
+        w::Actions a;
+        a.push({S("o"), S("p"), I(0)}).op("InitObject").push(I(1)).op("InitObject").op("SetVariable");
+        a.setTarget("o.p").gotoFrame(1).setTarget("");
+        w::Bytes b = a.withEnd();
+        interp.run(std::span<const uint8_t>(b.data(), b.size()), clip);
+        EXPECT_EQ(host.gotos, std::vector<Object*>{host.root_clip}) << "SWF " << version;
+    }
+}
+
 // o = {a: 1, b: 2, c: 3}
 void make_abc(w::Actions& a) {
     a.push({S("o"), S("a"), I(1), S("b"), I(2), S("c"), I(3), I(3)}).op("InitObject").op("SetVariable");
