@@ -69,11 +69,13 @@ TEST(ObjectModel, DefineLocal2KeepsWhatThePrototypesGive) {
     EXPECT_EQ(e.run(a), (Lines{"proto", "true"}));
 }
 
+// A host that records the clips frame actions go to.
+struct GotoHost : RootHost {
+    std::vector<Object*> gotos;
+    void goto_frame(Object* clip, const Value&, bool) override { gotos.push_back(clip); }
+};
+
 TEST(ObjectModel, TellTargetOfAMissingClipPerVersion) {
-    struct GotoHost : RootHost {
-        std::vector<Object*> gotos;
-        void goto_frame(Object* clip, const Value&, bool) override { gotos.push_back(clip); }
-    };
     for (int version : {6, 7}) {
         GotoHost host;
         Interp interp(host, version);
@@ -92,10 +94,6 @@ TEST(ObjectModel, TellTargetOfAMissingClipPerVersion) {
 TEST(ObjectModel, TellTargetOfAnObjectThatIsNoClipFindsNoTarget) {
     // o = {p: {}}; tellTarget ("o.p") gotoAndStop(1): as for a missing clip,
     // the frame action falls to the root before SWF 7.
-    struct GotoHost : RootHost {
-        std::vector<Object*> gotos;
-        void goto_frame(Object* clip, const Value&, bool) override { gotos.push_back(clip); }
-    };
     for (int version : {5, 6}) {
         GotoHost host;
         Interp interp(host, version);
