@@ -197,19 +197,22 @@ Object* Interp::wrap_primitive(const Value& v) {
     switch (v.type) {
     case Value::Type::Object: return v.o;
     case Value::Type::String: {
-        Object* o = heap_.make<Object>(Object::Kind::String, prototype_of("String"));
+        Object* o = heap_.make<Object>(Object::Kind::String, nullptr);
+        set_prototype(o, class_prototype("String"));
         o->primitive = v;
         // Its length is a property of its own, which a script may set.
         o->put("length", Value(static_cast<double>(utf8_length(v.s))), DontEnum | DontDelete);
         return o;
     }
     case Value::Type::Number: {
-        Object* o = heap_.make<Object>(Object::Kind::Number, prototype_of("Number"));
+        Object* o = heap_.make<Object>(Object::Kind::Number, nullptr);
+        set_prototype(o, class_prototype("Number"));
         o->primitive = v;
         return o;
     }
     case Value::Type::Boolean: {
-        Object* o = heap_.make<Object>(Object::Kind::Boolean, prototype_of("Boolean"));
+        Object* o = heap_.make<Object>(Object::Kind::Boolean, nullptr);
+        set_prototype(o, class_prototype("Boolean"));
         o->primitive = v;
         return o;
     }
@@ -252,6 +255,17 @@ Function* Interp::new_native(const std::string& name, NativeFn fn, int) {
 Function* Interp::clip_native(const std::string& name) const {
     auto it = clip_natives_.find(name);
     return it == clip_natives_.end() ? nullptr : it->second;
+}
+
+Value Interp::class_prototype(const char* ctor_name) {
+    Property* c = global_ ? global_->find_own(ctor_name) : nullptr;
+    Property* p = c && c->value.is_object() ? c->value.o->find_own("prototype") : nullptr;
+    return p ? p->value : Value(object_proto_);
+}
+
+void Interp::set_prototype(Object* o, const Value& proto) {
+    o->proto = proto.is_object() ? proto.o : nullptr;
+    o->odd_proto = proto.is_object() ? Value() : proto;
 }
 
 Object* Interp::prototype_of(const char* ctor_name) {
@@ -391,7 +405,7 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         if (name == "__proto__") {
             // super stands for its prototype: its __proto__ is that prototype's.
             Object* p = o->handle == &kSuperMarker && o->proto ? o->proto->proto : o->proto;
-            return p ? Value(p) : Value();
+            return p ? Value(p) : o->odd_proto;
         }
         if (o->kind == Object::Kind::Array) {
             auto* a = static_cast<Array*>(o);
@@ -497,8 +511,8 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         return;
     }
     if (name == "__proto__") {
-        if (v.is_object()) o->proto = v.o;
-        else if (v.is_null()) o->proto = nullptr;
+        // Any value but undefined is taken; one that is no object leaves no prototype to look in.
+        if (!v.is_undefined()) set_prototype(o, v);
         return;
     }
     Property* own_accessor = o->kind == Object::Kind::Array ? o->find_own(name) : nullptr;
@@ -812,9 +826,11 @@ Value Interp::construct(Object* ctor, std::vector<Value>& args) {
         }
     if (!obj) obj = new_object();
     // A function without an object for its prototype (a native that is no
-    // class) makes an object with no prototype at all.
-    obj->proto = proto.is_object() ? proto.o : nullptr;
-    obj->put("__constructor__", Value(ctor), DontEnum);
+    // class, or a prototype a script set to a number) makes an object with
+    // no prototype to look in; its __proto__ reads as that value.
+    set_prototype(obj, proto);
+    // __constructor__ is not there for SWF 5 movies.
+    obj->put("__constructor__", Value(ctor), DontEnum | version_flags(6));
     if (version_ < 7) obj->put("constructor", Value(ctor), DontEnum);
     Value r = call_with_home(fn, Value(obj), args, obj, obj->proto);
     if (fn->native && r.is_object()) return r;

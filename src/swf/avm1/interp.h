@@ -228,6 +228,10 @@ public:
     // when its own prototype chain has lost it; null when there is none.
     Function* clip_native(const std::string& name) const;
     Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
+    // The prototype value of the global class of that name, whatever it is.
+    Value class_prototype(const char* ctor_name);
+    // o's __proto__ set to proto (an object, or a value that is none).
+    static void set_prototype(Object* o, const Value& proto);
     // The host's TextFormat methods, which every TextFormat has as its own (null before the built-ins).
     Object* text_format_methods() const { return text_format_methods_; }
     // Throws the script-visible exception v (unwinds to the nearest try).

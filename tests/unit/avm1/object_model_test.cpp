@@ -366,7 +366,8 @@ TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
              a.push(S("F")).op("GetVariable").push({S("prototype"), I(5)}).op("SetMember");
              a.push(S("F")).op("GetVariable");
          },
-         "", {"object", "undefined", "undefined", "false"}},
+         // Its __proto__ reads as the number, with nothing to look in.
+         "", {"object", "number", "undefined", "false"}},
         {"a native that is no class", [](w::Actions& a) { a.push(S("Math")).op("GetVariable"); }, "cos",
          {"object", "undefined", "undefined", "false"}},
     };
@@ -384,6 +385,25 @@ TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
             Engine e(version);
             EXPECT_EQ(e.run(a), c.traced) << c.what << ", SWF " << version;
         }
+    }
+}
+
+TEST(ObjectModel, APrototypeThatIsNoObjectAndObjectPrototype) {
+    // String.prototype = 8; s = new String("x"): s.__proto__ is 8 and s has no
+    // valueOf, so it equals undefined. Object.prototype cannot be replaced.
+    // o = new Object(): o.__constructor__ is there from SWF 6.
+    for (int version : {5, 6, 8}) {
+        w::Actions a;
+        path(a, "String").push({S("prototype"), I(8)}).op("SetMember");
+        a.push({S("s"), S("x"), I(1), S("String")}).op("NewObject").op("SetVariable");
+        path(a, "s.__proto__").op("Trace");
+        path(a, "s").push(U()).op("Equals2").op("Trace");
+        path(a, "Object").push({S("prototype"), I(6)}).op("SetMember");
+        path(a, "Object.prototype").op("TypeOf").op("Trace");
+        a.push({S("o"), I(0), S("Object")}).op("NewObject").op("SetVariable");
+        path(a, "o.__constructor__").op("TypeOf").op("Trace");
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"8", "true", "object", version >= 6 ? "function" : "undefined"})) << "SWF " << version;
     }
 }
 
