@@ -1114,8 +1114,9 @@ Flow ActionRun::extends() {
     if (!sub.is_object() || !super_ctor.is_object()) return Flow::Go;
     Object* proto = I.new_object();
     Value sp = I.get_member(super_ctor, "prototype");
+    // The new prototype names the superclass as its __constructor__ only:
+    // constructor comes from the superclass's prototype.
     proto->proto = sp.is_object() ? sp.o : nullptr;
-    proto->put("constructor", super_ctor, DontEnum);
     proto->put("__constructor__", super_ctor, DontEnum);
     I.set_member(sub, "prototype", Value(proto));
     if (Property* pp = sub.o->find_own("prototype")) pp->flags |= DontEnum;

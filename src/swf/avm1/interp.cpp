@@ -572,13 +572,14 @@ bool Interp::instance_of(const Value& v, Object* ctor) {
     Value pv = get_member(Value(ctor), "prototype");
     if (!pv.is_object()) return false;
     // Interfaces (ImplementsOp) hang on the implementing constructor's
-    // prototype; an interface may itself implement others.
+    // prototype; an interface counts when it or its prototype is the one
+    // asked for, and may itself implement others.
     auto implements = [&](auto& self, Object* proto, int depth) -> bool {
         if (!proto || depth > 16) return false;
         for (Object* i : proto->interfaces) {
             if (i == ctor) return true;
             Value ip = get_member(Value(i), "prototype");
-            if (ip.is_object() && self(self, ip.o, depth + 1)) return true;
+            if (ip.is_object() && (ip.o == pv.o || self(self, ip.o, depth + 1))) return true;
         }
         return false;
     };

@@ -407,6 +407,56 @@ TEST(ObjectModel, APrototypeThatIsNoObjectAndObjectPrototype) {
     }
 }
 
+TEST(ObjectModel, InheritanceDetails) {
+    // Each case leaves a value to trace; SWF 7 and 8 alike.
+    struct Case {
+        const char* what;
+        void (*expr)(w::Actions&);
+        const char* want;
+    } cases[] = {
+        // function T() {}; T.prototype = new Date(); typeof (new T()).getYear()
+        {"a Date's getters on an object that is no Date",
+         [](w::Actions& a) {
+             path(a, "T").push({S("prototype"), I(0), S("Date")}).op("NewObject").op("SetMember");
+             a.push({I(0), I(0), S("T")}).op("NewObject").push(S("getYear")).op("CallMethod").op("TypeOf");
+         },
+         "undefined"},
+        // function D() {}; D extends T: D.prototype has no constructor of its own
+        {"extends gives the prototype no own constructor",
+         [](w::Actions& a) {
+             a.defineFunction("D", {}, w::Actions());
+             path(path(a, "D"), "T").op("Extends");
+             path(a.push({S("constructor"), I(1)}), "D.prototype").push(S("hasOwnProperty")).op("CallMethod");
+         },
+         "false"},
+        // A = {prototype: {}}; B implements A; ob.__proto__ = B.prototype; C = {prototype: A.prototype}
+        {"an interface counts by its prototype",
+         [](w::Actions& a) {
+             a.push({S("A"), S("prototype"), I(0)}).op("InitObject").push(I(1)).op("InitObject").op("SetVariable");
+             a.push({S("B"), S("prototype"), I(0)}).op("InitObject").push(I(1)).op("InitObject").op("SetVariable");
+             path(a, "A").push(I(1));
+             path(a, "B").op("ImplementsOp");
+             a.push({S("ob"), I(0)}).op("InitObject").op("SetVariable");
+             path(a, "ob").push(S("__proto__"));
+             path(a, "B.prototype").op("SetMember");
+             a.push({S("C"), S("prototype")});
+             path(a, "A.prototype").push(I(1)).op("InitObject").op("SetVariable");
+             path(path(a, "ob"), "C").op("InstanceOf");
+         },
+         "true"},
+    };
+    for (int version : {7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions a;
+            a.defineFunction("T", {}, w::Actions());
+            c.expr(a);
+            a.op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{c.want}) << c.what << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, SettingAVersionHiddenPropertyBringsItBack) {
     w::Actions a;
     make_abc(a);
