@@ -120,6 +120,7 @@ static void adopt_native_state(Object* to, Object* from) {
 }
 
 Value Interp::call_super(Object* super_obj, const std::string& name, std::vector<Value>& args) {
+    refresh_super(super_obj);
     Value self = super_obj->primitive;
     Object* home = super_obj->interfaces.empty() ? nullptr : super_obj->interfaces[0];
     Object* base = super_obj->proto;

@@ -390,6 +390,7 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         break;
     case Value::Type::Object:
         o = obj.o;
+        refresh_super(o);
         if (o->kind == Object::Kind::Clip) {
             o = host_.rebind(o);
             // A removed clip with no successor at its path has no members at all.

@@ -444,6 +444,22 @@ TEST(ObjectModel, InheritanceDetails) {
              path(path(a, "ob"), "C").op("InstanceOf");
          },
          "true"},
+        // o.__proto__ = P = {m: f}; f sets this.__proto__.__proto__ = Q = {gg: "moo"}, returns super.gg
+        {"super is the home's prototype as it is when used",
+         [](w::Actions& a) {
+             w::Actions m;
+             path(m, "this.__proto__").push(S("__proto__"));
+             path(m, "Q").op("SetMember");
+             path(m, "super.gg").op("Return");
+             a.push({S("Q"), S("gg"), S("moo"), I(1)}).op("InitObject").op("SetVariable");
+             a.push({S("P"), I(0)}).op("InitObject").op("SetVariable");
+             path(a, "P").push(S("m")).defineFunction("", {}, m).op("SetMember");
+             a.push({S("o"), I(0)}).op("InitObject").op("SetVariable");
+             path(a, "o").push(S("__proto__"));
+             path(a, "P").op("SetMember");
+             path(a.push(I(0)), "o").push(S("m")).op("CallMethod");
+         },
+         "moo"},
     };
     for (int version : {7, 8}) {
         for (const Case& c : cases) {
