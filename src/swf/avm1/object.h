@@ -63,6 +63,7 @@ public:
 
     Kind kind;
     Object* proto;           // __proto__
+    Value odd_proto;         // a __proto__ that is no object (proto is null then), as a script set it
     bool case_insensitive = false;  // SWF 6 and older movies
     // Wrapped primitive (Boolean/Number/String objects), Date time value.
     Value primitive;
