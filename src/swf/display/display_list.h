@@ -20,9 +20,12 @@ struct FieldFrame {
     uint32_t background_color = 0xffffff, border_color = 0;  // 0xRRGGBB
     // The caret of the focused input field: a pixel wide, left at caret_x,
     // from caret_top down caret_height (the field's twips, scrolling applied).
+    // The focused field's selection: a box a line, its colours inverted.
+    std::vector<format::Rect> selection;
     bool caret = false;
     double caret_x = 0, caret_top = 0, caret_height = 0;
     uint32_t caret_color = 0;
+    format::TextRendering rendering;  // how the field's glyphs are drawn
     bool operator==(const FieldFrame&) const = default;
 };
 

@@ -526,7 +526,10 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
     std::span<const uint8_t> body;
     if (sig == "FWS") {
         body = file.subspan(8);
-        if (h.file_length >= 8 && h.file_length - 8 < body.size()) body = body.first(h.file_length - 8);
+        if (h.file_length >= 8 && h.file_length - 8 < body.size()) {
+            body = body.first(h.file_length - 8);
+            h.longer_than_stated = true;
+        }
     } else if (sig == "CWS") {
         size_t want = h.file_length >= 8 ? h.file_length - 8 : 0;
         size_t cap = std::min(want, limits.max_uncompressed);
@@ -540,6 +543,7 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
             error = "This movie is damaged: its compressed data cannot be read.";
             return nullptr;
         }
+        h.longer_than_stated = res == io::InflateResult::TooLarge;
         if (res == io::InflateResult::Truncated || res == io::InflateResult::Corrupt)
             movie->warnings.push_back("compressed data ends early; the movie is cut short");
         body = inflated;

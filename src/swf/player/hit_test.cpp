@@ -97,7 +97,7 @@ bool clip_covers(const Clip& c, double x, double y, const format::Movie* movie, 
     const format::Rect* box = nullptr;
     if (auto s = std::get_if<std::shared_ptr<const format::StaticText>>(&c.character); s && *s) {
         const format::StaticText& t = **s;
-        if (t.advanced_aa) {
+        if (t.rendering.advanced) {
             // Such a text hits on its bounds boxed in its parent's space
             // (a rotated text's box grows with the rotation).
             const format::Matrix& m = c.place.matrix;

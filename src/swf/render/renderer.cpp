@@ -4,6 +4,7 @@
 #include "swf/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -58,6 +59,24 @@ IntRect device_bounds(const Rect& r, const Transform& t, double pad) {
     return {clampi(std::floor(d.x0 - pad)), clampi(std::floor(d.y0 - pad)), clampi(std::ceil(d.x1 + pad)) + 1,
             clampi(std::ceil(d.y1 + pad)) + 1};
 }
+
+// Spans passed on with each coverage looked up in a table (those it takes
+// to nothing dropped).
+class CurvedCoverage : public SpanSink {
+public:
+    CurvedCoverage(SpanSink& out, const uint8_t* table) : out_(out), table_(table) {}
+    void row(int y, const Span* spans, int count) override {
+        curved_.clear();
+        for (int i = 0; i < count; ++i)
+            if (const uint8_t c = table_[spans[i].coverage]) curved_.push_back({spans[i].x, spans[i].len, c});
+        if (!curved_.empty()) out_.row(y, curved_.data(), static_cast<int>(curved_.size()));
+    }
+
+private:
+    SpanSink& out_;
+    const uint8_t* table_;
+    std::vector<Span> curved_;
+};
 
 // Union of coverage into a mask buffer.
 struct MaskSink : SpanSink {
@@ -523,7 +542,39 @@ struct Renderer::Impl {
         }
         Painter p(surface, m);
         set_paint(p);
+        if (coverage_curve) {
+            CurvedCoverage curved(p, coverage_curve);
+            ras.sweep(curved);
+            return;
+        }
         ras.sweep(p);
+    }
+
+    // Glyph edges of text drawn with advanced anti-aliasing and a thickness
+    // or sharpness: each coverage goes through this table (null: as it is).
+    const uint8_t* coverage_curve = nullptr;
+    std::array<uint8_t, 256> curve_table{};
+    format::TextRendering curve_for{};
+
+    // Sets coverage_curve for text drawn so. Coverage stands in for the
+    // distance to the outline across an edge pixel (0.5: on it): thickness
+    // moves the edge out by up to half a pixel at 200, sharpness narrows
+    // the ramp to half a pixel at 400 (widens it to two at -400). Text
+    // with neither keeps the coverage as it is.
+    void set_text_curve(const format::TextRendering* r) {
+        coverage_curve = nullptr;
+        if (!aa || !r || !r->advanced || (r->thickness == 0 && r->sharpness == 0)) return;
+        if (!(curve_for == *r)) {
+            curve_for = *r;
+            const double shift = 0.5 * r->thickness / 200, width = std::pow(2.0, -r->sharpness / 400.0);
+            for (int c = 0; c < 256; ++c) {
+                const double d = c / 255.0 - 0.5;
+                // Pixels wholly in or out are no edge's: they stay as they are.
+                const double v = c == 0 || c == 255 ? c / 255.0 : std::clamp((d + shift) / width + 0.5, 0.0, 1.0);
+                curve_table[size_t(c)] = static_cast<uint8_t>(std::lround(v * 255));
+            }
+        }
+        coverage_curve = curve_table.data();
     }
 
     void set_fill_paint(Painter& p, const format::FillStyle& f, const Transform& t, const ColorTransform& cx) {
@@ -903,7 +954,15 @@ struct Renderer::Impl {
 
     // field: an edit text field's runs, whose colour Flash applies as a transform.
     void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
-                        bool field) {
+                        bool field, const format::TextRendering* rendering) {
+        set_text_curve(rendering);
+        draw_runs(runs, t, cx, field, false);
+        coverage_curve = nullptr;
+    }
+
+    // inverted: each run in the inverse of its colour (selected text).
+    void draw_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx, bool field,
+                   bool inverted) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -914,7 +973,8 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
-            const RGBA color = field ? field_glyph_color(run.color) : run.color;
+            RGBA color = field ? field_glyph_color(run.color) : run.color;
+            if (inverted) color = {uint8_t(255 - color.r), uint8_t(255 - color.g), uint8_t(255 - color.b), color.a};
             if (!run.font) {
                 draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
@@ -1016,8 +1076,30 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx, true);
+        draw_text_runs(node.runs, t, cx, true, &frame.rendering);
+        if (!frame.selection.empty() && !mask_target) draw_selection(node, t, cx);
         if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // A selection shows its text inverted on black: the box filled, then the
+    // runs drawn again within it in the inverse of their colours.
+    void draw_selection(const display::DisplayNode& node, const Transform& t, const ColorTransform& cx) {
+        for (const format::Rect& r : node.field_frame.selection) {
+            const Rect box{double(r.x_min), double(r.y_min), double(r.x_max), double(r.y_max)};
+            const IntRect area = intersect(device_bounds(box, t, 1.0), clip);
+            if (area.empty()) continue;
+            const Point p[4] = {t.apply({box.x0, box.y0}), t.apply({box.x1, box.y0}), t.apply({box.x1, box.y1}),
+                                t.apply({box.x0, box.y1})};
+            ras.reset(geom, area, aa, FillRule::NonZero);
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+            sweep([&](Painter& pa) { pa.set_solid({0, 0, 0, 255}, cx); });
+            const IntRect saved = clip;
+            clip = intersect(clip, device_bounds(box, t, 0.0));
+            set_text_curve(&node.field_frame.rendering);
+            draw_runs(node.runs, t, cx, true, true);
+            coverage_curve = nullptr;
+            clip = saved;
+        }
     }
 
     // The caret: upright, the pixel column its left edge falls in; otherwise
@@ -1127,7 +1209,8 @@ struct Renderer::Impl {
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
+                if (node.text)
+                    draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false, &node.text->rendering);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);

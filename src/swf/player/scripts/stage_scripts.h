@@ -76,7 +76,8 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
-    // The caret frame shows for field c: the focused input field's, while nothing is selected.
+    // The caret and selection frame shows for field c: the focused field's
+    // selection, or the focused input field's caret while nothing is selected.
     void field_caret(const player::Clip& c, player::FieldFrame& frame) const;
     // Where a click at the mouse puts the caret in text field c (npos: not a field).
     size_t caret_at_mouse(player::Clip& c);
