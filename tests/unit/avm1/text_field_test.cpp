@@ -954,7 +954,8 @@ TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
         p->mouse_up();
         EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << c.x << "," << c.y;
         // The caret shows while nothing is selected.
-        const auto* node = find_field_node(p->display());
+        const auto tree = p->display();  // the node points into it
+        const auto* node = find_field_node(tree);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->field_frame.caret, c.to_x < 0) << c.x << "," << c.y;
     }
@@ -979,7 +980,8 @@ TEST(TextFieldScript, TheFocusedInputFieldShowsItsCaret) {
             p->mouse_down();
             p->mouse_up();
         }
-        const auto* node = find_field_node(p->display());
+        const auto tree = p->display();  // the node points into it
+        const auto* node = find_field_node(tree);
         ASSERT_NE(node, nullptr);
         const auto& frame = node->field_frame;
         EXPECT_EQ(frame.caret, c.shown) << c.type;
