@@ -46,6 +46,7 @@ public:
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
         if (movie->header.frame_rate > 0) renderer_.set_frame_time(1000.0 / movie->header.frame_rate);
+        stage_.scripts().set_stage_scale_mode(limits.view.scale_mode);
         if (limits.view.width > 0 && limits.view.height > 0) {
             stage_.scripts().set_view_size(limits.view.width, limits.view.height, pixel_scale_);
             have_render_ = true;
@@ -303,12 +304,13 @@ private:
 
     scripts::StageInput& input() { return stage_.scripts().input(); }
 
-    // One frame's share of 44.1 kHz, the shares summing to the clock's.
+    // One frame's share of 44.1 kHz, the shares summing to the clock's (at
+    // most 10 s a frame, however slow the movie says it is).
     void drop_frame_of_sound() {
         const double fps = frame_rate() > 0 ? frame_rate() : 12;
         ++frames_of_sound_;
         const int64_t due = int64_t(double(frames_of_sound_) * sound::kOutputRate / fps);
-        const size_t share = size_t(std::clamp<int64_t>(due - sound_dropped_, 0, sound::kOutputRate));
+        const size_t share = size_t(std::clamp<int64_t>(due - sound_dropped_, 0, 10 * sound::kOutputRate));
         sound_dropped_ = due;
         dropped_sound_.resize(share * 2);
         stage_.sounds().mixer().mix(dropped_sound_.data(), share);

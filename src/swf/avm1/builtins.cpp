@@ -120,6 +120,7 @@ static void adopt_native_state(Object* to, Object* from) {
 }
 
 Value Interp::call_super(Object* super_obj, const std::string& name, std::vector<Value>& args) {
+    refresh_super(super_obj);
     Value self = super_obj->primitive;
     Object* home = super_obj->interfaces.empty() ? nullptr : super_obj->interfaces[0];
     Object* base = super_obj->proto;
@@ -229,6 +230,10 @@ void Builtins::install() {
     input_objects();
     external_interface();
     number_natives();
+    // The classes a primitive's object comes from unless a movie replaces them.
+    I.builtin_wrappers_ = make_proto(nullptr);
+    for (const char* cls : {"String", "Number", "Boolean"})
+        if (Property* p = global->find_own(cls)) I.builtin_wrappers_->put(cls, p->value);
     // Functions are objects made by Function: each class's constructor has
     // its own constructor property naming it.
     Value function_ctor = I.get_member(Value(I.function_proto_), "constructor");

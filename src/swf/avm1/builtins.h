@@ -81,6 +81,7 @@ struct Builtins {
     void date();
     void globals();
     void clips_and_host_objects();
+    void system_object();
     // Host-facing classes, each in its own file.
     void text_objects();
     void xml();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/builtins_load.h"
 #include "swf/avm1/natives.h"
 
 namespace swf::avm1 {
@@ -165,17 +166,66 @@ void Builtins::clips_and_host_objects() {
     }, kDevice);
     if (Property* fn = global->find_own("Function")) fn->flags |= 0x80;  // not in SWF 5
 
+    system_object();
+}
+
+// System: what the player is and allows. capabilities holds the Flash 8
+// player's answers for a Windows desktop, each its own property, with
+// serverString the same answers in short form.
+void Builtins::system_object() {
     Object* sys = I.new_object();
     global->put("System", Value(sys), DontEnum);
+    I.pinned_.push_back(sys);
     sys->put("IME", Value(I.new_object()), DontEnum);
-    sys->put("security", Value(I.new_object()), DontEnum);
     Object* caps = I.new_object();
     sys->put("capabilities", Value(caps), DontEnum);
-    caps->put("version", Value("WIN 8,0,0,0"));
-    caps->put("os", Value("Windows XP"));
-    caps->put("pixelAspectRatio", Value(1));
-    caps->put("screenDPI", Value(72));
-    I.pinned_.push_back(sys);
+    struct Capability {
+        const char* name;
+        const char* code;  // its key in serverString
+        Value value;
+    };
+    const Capability capabilities[] = {
+        {"avHardwareDisable", "AVD", Value(false)},  {"hasAccessibility", "ACC", Value(true)},
+        {"hasAudio", "A", Value(true)},              {"hasAudioEncoder", "AE", Value(true)},
+        {"hasEmbeddedVideo", "EV", Value(true)},     {"hasIME", "IME", Value(true)},
+        {"hasMP3", "MP3", Value(true)},              {"hasPrinting", "PR", Value(true)},
+        {"hasScreenBroadcast", "SB", Value(false)},  {"hasScreenPlayback", "SP", Value(false)},
+        {"hasStreamingAudio", "SA", Value(true)},    {"hasStreamingVideo", "SV", Value(true)},
+        {"hasTLS", "TLS", Value(true)},              {"hasVideoEncoder", "VE", Value(true)},
+        {"isDebugger", "DEB", Value(false)},         {"language", "L", Value("en")},
+        {"localFileReadDisable", "LFD", Value(false)}, {"manufacturer", "M", Value("Adobe Windows")},
+        {"os", "OS", Value("Windows XP")},           {"pixelAspectRatio", "AR", Value(1.0)},
+        {"playerType", "PT", Value("StandAlone")},   {"screenColor", "COL", Value("color")},
+        {"screenDPI", "DP", Value(72.0)},            {"screenResolutionX", "", Value(1024.0)},
+        {"screenResolutionY", "", Value(768.0)},     {"version", "V", Value(kPlayerVersion)},
+        {"windowlessDisable", "WD", Value(false)},
+    };
+    std::string server = "R=1024x768";
+    for (const Capability& c : capabilities) {
+        caps->put(c.name, c.value);
+        if (!*c.code) continue;
+        const std::string v = c.value.is_bool() ? (c.value.b ? "t" : "f") : url_escape(I.to_string(c.value));
+        server += std::string("&") + c.code + "=" + v;
+    }
+    caps->put("serverString", Value(server));
+    auto nothing = [](Interp&, const Value&, Args&) -> Value { return {}; };
+    def(sys, "setClipboard", nothing);
+    def(sys, "showSettings", nothing);
+    // exactSettings (true from SWF 7 on) and useCodepage are settings a movie sets and reads back.
+    sys->put("exactSettings", Value(I.version() >= 7), DontEnum);
+    sys->put("useCodepage", Value(false), DontEnum);
+    Object* security = I.new_object();
+    sys->put("security", Value(security), DontEnum);
+    // allowDomain and allowInsecureDomain grant what they are given: true with a domain.
+    auto allow = [](Interp&, const Value&, Args& a) -> Value { return Value(!a.empty()); };
+    def(security, "allowDomain", allow);
+    def(security, "allowInsecureDomain", allow);
+    def(security, "loadPolicyFile", nothing);
+    // System.Product: another player product by name; nothing launches or downloads here.
+    Object* product = make_proto(I.object_proto_);
+    ctor("Product", product, nothing, nullptr, sys);
+    for (const char* m : {"isRunning", "isInstalled", "launch", "download", "installedVersion", "validate"})
+        def(product, m, [](Interp&, const Value&, Args&) -> Value { return Value(false); });
 }
 
 }  // namespace swf::avm1

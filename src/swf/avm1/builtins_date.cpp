@@ -106,6 +106,9 @@ void Builtins::date() {
     auto tv = [](const Value& self) -> double {
         return self.is_object() && self.o->kind == Object::Kind::Date && self.o->primitive.is_number() ? self.o->primitive.n : NAN;
     };
+    // The getters answer undefined on an object that is no Date (one whose
+    // prototype is a Date's is not).
+    auto no_date = [](const Value& self) { return !self.is_object() || self.o->kind != Object::Kind::Date; };
     struct Getter {
         const char* name;
         int field;  // 0 year 1 month 2 date 3 hours 4 minutes 5 seconds 6 ms 7 day
@@ -120,7 +123,8 @@ void Builtins::date() {
     for (const Getter& g : getters) {
         int field = g.field;
         bool utc = g.utc;
-        def(dp, g.name, [tv, field, utc](Interp&, const Value& self, Args&) -> Value {
+        def(dp, g.name, [tv, no_date, field, utc](Interp&, const Value& self, Args&) -> Value {
+            if (no_date(self)) return {};
             double t = tv(self);
             if (std::isnan(t)) return Value(NAN);
             if (!utc) t += local_offset(t);
@@ -129,12 +133,15 @@ void Builtins::date() {
             return Value(v[field]);
         });
     }
-    def(dp, "getYear", [tv](Interp&, const Value& self, Args&) -> Value {
+    def(dp, "getYear", [tv, no_date](Interp&, const Value& self, Args&) -> Value {
+        if (no_date(self)) return {};
         double t = tv(self);
         if (std::isnan(t)) return Value(NAN);
         return Value(split(t + local_offset(t)).year - 1900);
     });
-    def(dp, "getTime", [tv](Interp&, const Value& self, Args&) -> Value { return Value(tv(self)); });
+    def(dp, "getTime", [tv, no_date](Interp&, const Value& self, Args&) -> Value {
+        return no_date(self) ? Value() : Value(tv(self));
+    });
     def(dp, "valueOf", [tv](Interp&, const Value& self, Args&) -> Value { return Value(tv(self)); });
     def(dp, "getTimezoneOffset", [tv](Interp&, const Value& self, Args&) -> Value {
         double t = tv(self);

@@ -274,31 +274,35 @@ void Builtins::globals() {
             };
         return Value(made);
     });
-    // AsBroadcaster: listeners for Key, Mouse, Stage and the movie's own objects.
+    // AsBroadcaster: listeners for Key, Mouse, Stage and the movie's own
+    // objects. A class with a prototype of its own; its methods work through
+    // the object's own methods and its list's (removeListener, push, splice),
+    // as a movie may replace them.
     Function* bc = I.new_native("AsBroadcaster", [](Interp&, const Value&, Args&) -> Value { return {}; });
-    bc->construct = [](Interp& I, const Value&, Args&) -> Value { return Value(I.new_object()); };
+    Object* bc_proto = make_proto(I.object_proto_);
+    bc->put("prototype", Value(bc_proto), DontEnum | DontDelete | version_flags(6));
+    bc_proto->put("constructor", Value(bc), DontEnum);
+    I.pinned_.push_back(bc_proto);
     global->put("AsBroadcaster", Value(bc), DontEnum);
-    // Listeners match by loose equality (undefined and null are one);
-    // adding moves an equal listener to the end.
-    auto remove_listener = [](Interp& I, Array* l, const Value& v) {
-        for (size_t i = 0; i < l->items.size(); ++i)
-            if (I.loose_equals(l->items[i], v)) {
-                l->items.erase(l->items.begin() + static_cast<long>(i));
-                return true;
-            }
-        return false;
-    };
-    Function* add_l = def(bc, "addListener", [remove_listener](Interp& I, const Value& self, Args& a) -> Value {
-        Array* l = as_array(I.get_member(self, "_listeners"));
-        if (!l) return Value(false);
-        remove_listener(I, l, arg(a, 0));
-        l->items.push_back(arg(a, 0));
+    Function* add_l = def(bc, "addListener", [](Interp& I, const Value& self, Args& a) -> Value {
+        Args x{arg(a, 0)};
+        I.call_method(self, "removeListener", x);
+        Args push{arg(a, 0)};
+        I.call_method(I.get_member(self, "_listeners"), "push", push);
         return Value(true);
     });
-    Function* rem_l = def(bc, "removeListener", [remove_listener](Interp& I, const Value& self, Args& a) -> Value {
-        Array* l = as_array(I.get_member(self, "_listeners"));
-        if (!l) return Value(false);
-        return Value(remove_listener(I, l, arg(a, 0)));
+    // Listeners match by loose equality (undefined and null are one).
+    Function* rem_l = def(bc, "removeListener", [](Interp& I, const Value& self, Args& a) -> Value {
+        Value l = I.get_member(self, "_listeners");
+        if (!l.is_object()) return Value(false);
+        const double n = I.to_number(I.get_member(l, "length"));
+        for (double i = 0; i < n; ++i)
+            if (I.loose_equals(I.get_member(l, number_to_string(i)), arg(a, 0))) {
+                Args at{Value(i), Value(1.0)};
+                I.call_method(l, "splice", at);
+                return Value(true);
+            }
+        return Value(false);
     });
     Function* bcast = def(bc, "broadcastMessage", [](Interp& I, const Value& self, Args& a) -> Value {
         Array* l = as_array(I.get_member(self, "_listeners"));
@@ -312,11 +316,17 @@ void Builtins::globals() {
             if (m.empty()) I.call(v, Value(), r);
             else I.call_method(v, m, r);
         }
-        return Value(!copy.empty());
+        // Nobody to tell: undefined.
+        return copy.empty() ? Value() : Value(true);
     });
     def(bc, "initialize", [add_l, rem_l, bcast](Interp& I, const Value&, Args& a) -> Value {
         if (!arg(a, 0).is_object()) return {};
         Object* o = a[0].o;
+        // A reference to a removed clip means the clip now at its path, if any.
+        if (o->kind == Object::Kind::Clip) {
+            o = I.host().rebind(o);
+            if (!I.host().clip_alive(o)) return {};
+        }
         o->put("_listeners", Value(I.new_array()), DontEnum);
         o->put("addListener", Value(add_l), DontEnum);
         o->put("removeListener", Value(rem_l), DontEnum);

@@ -252,7 +252,8 @@ void Builtins::loading_methods(Object* proto,
         Value target = arg(a, 0);
         if (!target.is_object()) return {};
         std::string name = I.to_string(arg(a, 1)), text;
-        Value data = I.host().read_file(name, text) ? Value(loaded_text(text)) : Value();
+        // An empty file arrives as no data at all, as a failed load does.
+        Value data = I.host().read_file(name, text) && !text.empty() ? Value(loaded_text(text)) : Value();
         if (data.is_string()) {
             // The byte counts (of the file) stay once the data is in: onData cannot delete them.
             double size = static_cast<double>(text.size());

@@ -12,7 +12,7 @@ void Builtins::number_boolean_math() {
     Object* np = make_proto(I.object_proto_);
     Function* nc = ctor(
         "Number", np, [](Interp& I, const Value&, Args& a) -> Value { return Value(a.empty() ? 0.0 : I.to_number(a[0])); },
-        [](Interp& I, const Value&, Args& a) -> Value { return Value(I.to_object(Value(a.empty() ? 0.0 : I.to_number(a[0])))); });
+        [](Interp& I, const Value&, Args& a) -> Value { return Value(I.wrap_primitive(Value(a.empty() ? 0.0 : I.to_number(a[0])))); });
     uint8_t k = DontEnum | DontDelete | ReadOnly;
     nc->put("MAX_VALUE", Value(1.7976931348623157e308), k);
     nc->put("MIN_VALUE", Value(4.9406564584124654e-324), k);
@@ -32,7 +32,7 @@ void Builtins::number_boolean_math() {
 
     Object* bp = make_proto(I.object_proto_);
     ctor("Boolean", bp, [](Interp& I, const Value&, Args& a) -> Value { return a.empty() ? Value() : Value(I.to_boolean(a[0])); },
-         [](Interp& I, const Value&, Args& a) -> Value { return Value(I.to_object(Value(!a.empty() && I.to_boolean(a[0])))); });
+         [](Interp& I, const Value&, Args& a) -> Value { return Value(I.wrap_primitive(Value(!a.empty() && I.to_boolean(a[0])))); });
     auto self_bool = [](Interp& I, const Value& self) -> bool {
         if (self.is_object() && self.o->kind == Object::Kind::Boolean) return I.to_boolean(self.o->primitive);
         return I.to_boolean(self);

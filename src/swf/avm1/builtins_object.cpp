@@ -19,11 +19,13 @@ void Builtins::object_and_function() {
         return Value(I.to_object(v));
     };
     Function* object_fn = ctor("Object", op, obj_call, nullptr);
+    // Object.prototype cannot be replaced.
+    object_fn->find_own("prototype")->flags |= ReadOnly;
     // new Object() knows its constructor like any constructed object.
     object_fn->construct = [obj_call, object_fn](Interp& I, const Value& self, Args& a) -> Value {
         Value r = obj_call(I, self, a);
         if (!arg(a, 0).is_nullish()) return r;
-        r.o->put("__constructor__", Value(object_fn), DontEnum);
+        r.o->put("__constructor__", Value(object_fn), DontEnum | version_flags(6));
         if (I.version() < 7) r.o->put("constructor", Value(object_fn), DontEnum);
         return r;
     };
@@ -105,7 +107,7 @@ void Builtins::object_and_function() {
         Object* o = I.new_object();
         Value proto = I.get_member(Value(fctor), "prototype");
         o->proto = proto.is_object() ? proto.o : nullptr;
-        o->put("__constructor__", Value(fctor), DontEnum);
+        o->put("__constructor__", Value(fctor), DontEnum | version_flags(6));
         if (I.version() < 7) o->put("constructor", Value(fctor), DontEnum);
         return Value(o);
     };
@@ -123,6 +125,9 @@ void Builtins::object_and_function() {
         if (thisv.is_nullish()) thisv = Value(I.global());
         return I.call(self, thisv, rest);
     });
+    // Object.prototype's methods cannot be deleted (until ASSetPropFlags clears that).
+    for (Property* p : op->own_properties())
+        if (p->name != "constructor") p->flags |= DontDelete;
 }
 
 }  // namespace swf::avm1

@@ -28,7 +28,7 @@ void Builtins::string() {
         "String", sp,
         [](Interp& I, const Value&, Args& a) -> Value { return Value(a.empty() ? std::string() : I.to_string(a[0])); },
         [](Interp& I, const Value&, Args& a) -> Value {
-            Object* o = I.to_object(Value(a.empty() ? std::string() : I.to_string(a[0])));
+            Object* o = I.wrap_primitive(Value(a.empty() ? std::string() : I.to_string(a[0])));
             return Value(o);
         });
     def(sc, "fromCharCode", [](Interp& I, const Value&, Args& a) -> Value {
@@ -49,8 +49,14 @@ void Builtins::string() {
     auto pos = [](Interp& I, const Value& v) -> double { return static_cast<double>(to_int32(I.to_number(v))); };
     // SWF 5 methods called without arguments give undefined.
     auto bare_swf5 = [](Interp& I, const Args& a) { return a.empty() && I.version() <= 5; };
-    def(sp, "toString", [self_str](Interp& I, const Value& self, Args&) -> Value { return Value(self_str(I, self)); });
-    def(sp, "valueOf", [self_str](Interp& I, const Value& self, Args&) -> Value { return Value(self_str(I, self)); });
+    // On an object that wraps no string (String.prototype itself) they give
+    // the object back: its conversion then goes on without them.
+    auto own_value = [self_str](Interp& I, const Value& self, Args&) -> Value {
+        if (self.is_object() && self.o->kind != Object::Kind::String) return self;
+        return Value(self_str(I, self));
+    };
+    def(sp, "toString", own_value);
+    def(sp, "valueOf", own_value);
     def(sp, "toUpperCase", [self_str](Interp& I, const Value& self, Args&) -> Value {
         std::string s = self_str(I, self);
         for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -185,6 +191,9 @@ void Builtins::string() {
         if (limit >= 0 && limit < static_cast<double>(out->items.size())) out->items.resize(static_cast<size_t>(limit));
         return Value(out);
     });
+    // The methods cannot be deleted (until ASSetPropFlags clears that).
+    for (Property* p : sp->own_properties())
+        if (p->name != "constructor") p->flags |= DontDelete;
 }
 
 }  // namespace swf::avm1

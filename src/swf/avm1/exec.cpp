@@ -527,11 +527,14 @@ Flow ActionRun::wait_for_frame() {
     return Flow::Go;
 }
 
+// A target path that leads to an object that is no clip finds no target.
+static Object* clip_or_missing(Object* o) { return o && o->kind == Object::Kind::Clip ? o : nullptr; }
+
 Flow ActionRun::set_target() {
     std::string t;
     size_t i = data;
     if (!payload_string(i, t)) return Flow::Go;
-    f.target = t.empty() ? f.original_target : I.resolve_target(&f, t, f.original_target, false, true);
+    f.target = t.empty() ? f.original_target : clip_or_missing(I.resolve_target(&f, t, f.original_target, false, true));
     return Flow::Go;
 }
 
@@ -543,7 +546,7 @@ Flow ActionRun::set_target2() {
     Value t = pop();
     std::string s = t.is_object() && t.o->kind == Object::Kind::Clip ? I.host_.target_path(t.o, false)
                                                                      : I.to_string(t);
-    f.target = s.empty() ? f.original_target : I.resolve_target(&f, s, f.original_target, false, true);
+    f.target = s.empty() ? f.original_target : clip_or_missing(I.resolve_target(&f, s, f.original_target, false, true));
     return Flow::Go;
 }
 
@@ -1111,8 +1114,9 @@ Flow ActionRun::extends() {
     if (!sub.is_object() || !super_ctor.is_object()) return Flow::Go;
     Object* proto = I.new_object();
     Value sp = I.get_member(super_ctor, "prototype");
+    // The new prototype names the superclass as its __constructor__ only:
+    // constructor comes from the superclass's prototype.
     proto->proto = sp.is_object() ? sp.o : nullptr;
-    proto->put("constructor", super_ctor, DontEnum);
     proto->put("__constructor__", super_ctor, DontEnum);
     I.set_member(sub, "prototype", Value(proto));
     if (Property* pp = sub.o->find_own("prototype")) pp->flags |= DontEnum;
@@ -1133,20 +1137,25 @@ Flow ActionRun::with_block() {
     size_t body_end = std::min<size_t>(next + payload_u16(data), end);
     Object* o = obj.is_object() ? obj.o : I.to_object(obj);
     I.check_stack();
-    if (!o) {
+    // Thirteen with blocks can be open at once; a block beyond them is skipped.
+    constexpr int kMaxWithDepth = 13;
+    if (!o || f.with_depth >= kMaxWithDepth) {
         next = body_end;
         return Flow::Go;
     }
     f.scope.push_back(o);
+    ++f.with_depth;
     int sub = 0;
     size_t j = 0;
     try {
         I.execute(f, next, body_end, sub, j);
     } catch (...) {
         f.scope.pop_back();
+        --f.with_depth;
         throw;
     }
     f.scope.pop_back();
+    --f.with_depth;
     return nested(sub, j, body_end);
 }
 

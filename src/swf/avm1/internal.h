@@ -21,6 +21,11 @@ struct ScriptThrow {
 
 // Marks the objects that stand for `super`.
 inline char kSuperMarker;
+// super stands for its home object's prototype as it is when used (a
+// script may have changed it since the method started).
+inline void refresh_super(Object* o) {
+    if (o && o->handle == &kSuperMarker && !o->interfaces.empty() && o->interfaces[0]) o->proto = o->interfaces[0]->proto;
+}
 
 // Strings are UTF-8 inside (by the player's one rule, swf/io/utf8.h);
 // lengths and indices count characters.
@@ -73,6 +78,7 @@ struct Interp::Frame {
     Object* original_target = nullptr;
     Object* locals = nullptr;    // activation; null: the target clip
     Object* home = nullptr;      // prototype the running method was found in (super)
+    int with_depth = 0;          // with blocks open in this frame's code
     Function* callee = nullptr;
     std::vector<Value> regs;
     Frame* caller = nullptr;     // registers past this frame's own are the caller's

@@ -42,9 +42,13 @@ int level_number(const std::string& name) {
 // A level's name as a clip's property or a variable: "_level" or its other
 // name "_flash", then the number its leading digits make (none: 0; a minus
 // sign first negates it), kept to 32 bits as Flash keeps it; whatever
-// follows the digits is ignored. False for other names.
-static bool level_name(const std::string& name, int32_t& level) {
-    if (name.size() < 6 || !(iequals(name.substr(0, 6), "_level") || iequals(name.substr(0, 6), "_flash"))) return false;
+// follows the digits is ignored. False for other names. The prefix is
+// in any case before SWF 7, as written from then on.
+static bool level_name(const std::string& name, int32_t& level, int version) {
+    if (name.size() < 6) return false;
+    const std::string prefix = name.substr(0, 6);
+    if (version >= 7 ? prefix != "_level" && prefix != "_flash" : !iequals(prefix, "_level") && !iequals(prefix, "_flash"))
+        return false;
     size_t i = 6;
     const bool negative = i < name.size() && name[i] == '-';
     if (negative) ++i;
@@ -156,21 +160,59 @@ std::string Interp::to_string(const Value& v) {
     return "";
 }
 
+const char* Interp::wrapper_class(const Value& v) {
+    switch (v.type) {
+    case Value::Type::String: return "String";
+    case Value::Type::Number: return "Number";
+    case Value::Type::Boolean: return "Boolean";
+    default: return nullptr;
+    }
+}
+
+bool Interp::wrapper_replaced(const char* cls, Value& ctor) {
+    ctor = get_member(Value(global_), cls);
+    Property* original = builtin_wrappers_ ? builtin_wrappers_->find_own(cls) : nullptr;
+    return !original || !strict_equals(original->value, ctor);
+}
+
 Object* Interp::to_object(const Value& v) {
+    if (v.is_object()) return v.o;
+    const char* cls = wrapper_class(v);
+    if (!cls) return nullptr;
+    // A primitive becomes an object through the class _global has under
+    // that name now: a movie's own constructor (or a getter's) makes it,
+    // and nothing does when there is no function there.
+    Value ctor;
+    return wrapper_replaced(cls, ctor) ? made_by(ctor, v) : wrap_primitive(v);
+}
+
+Object* Interp::made_by(const Value& ctor, const Value& v) {
+    if (!ctor.is_object() || ctor.o->kind != Object::Kind::Function) return nullptr;
+    std::vector<Value> args{v};
+    Value made = construct(ctor.o, args);
+    return made.is_object() ? made.o : nullptr;
+}
+
+Object* Interp::wrap_primitive(const Value& v) {
     switch (v.type) {
     case Value::Type::Object: return v.o;
     case Value::Type::String: {
-        Object* o = heap_.make<Object>(Object::Kind::String, prototype_of("String"));
+        Object* o = heap_.make<Object>(Object::Kind::String, nullptr);
+        set_prototype(o, class_prototype("String"));
         o->primitive = v;
+        // Its length is a property of its own, which a script may set.
+        o->put("length", Value(static_cast<double>(utf8_length(v.s))), DontEnum | DontDelete);
         return o;
     }
     case Value::Type::Number: {
-        Object* o = heap_.make<Object>(Object::Kind::Number, prototype_of("Number"));
+        Object* o = heap_.make<Object>(Object::Kind::Number, nullptr);
+        set_prototype(o, class_prototype("Number"));
         o->primitive = v;
         return o;
     }
     case Value::Type::Boolean: {
-        Object* o = heap_.make<Object>(Object::Kind::Boolean, prototype_of("Boolean"));
+        Object* o = heap_.make<Object>(Object::Kind::Boolean, nullptr);
+        set_prototype(o, class_prototype("Boolean"));
         o->primitive = v;
         return o;
     }
@@ -213,6 +255,17 @@ Function* Interp::new_native(const std::string& name, NativeFn fn, int) {
 Function* Interp::clip_native(const std::string& name) const {
     auto it = clip_natives_.find(name);
     return it == clip_natives_.end() ? nullptr : it->second;
+}
+
+Value Interp::class_prototype(const char* ctor_name) {
+    Property* c = global_ ? global_->find_own(ctor_name) : nullptr;
+    Property* p = c && c->value.is_object() ? c->value.o->find_own("prototype") : nullptr;
+    return p ? p->value : Value(object_proto_);
+}
+
+void Interp::set_prototype(Object* o, const Value& proto) {
+    o->proto = proto.is_object() ? proto.o : nullptr;
+    o->odd_proto = proto.is_object() ? Value() : proto;
 }
 
 Object* Interp::prototype_of(const char* ctor_name) {
@@ -308,7 +361,7 @@ bool Interp::clip_member(Object* o, const std::string& name, const Value& self, 
     if (is_name(name, "_parent")) return object(host_.parent(o));
     if (is_name(name, "_root")) return object(host_.root_of(o));
     if (is_name(name, "_global")) return object(global_);
-    if (int32_t n; level_name(name, n)) return object(n >= 0 ? host_.level(n) : nullptr);
+    if (int32_t n; level_name(name, n, version_)) return object(n >= 0 ? host_.level(n) : nullptr);
     if (Object* c = host_.child(o, name)) return object(c);
     if (int pi = clip_property_index(name); pi >= 0) {
         out = host_.clip_alive(o) ? host_.get_property(o, pi) : Value();
@@ -320,15 +373,24 @@ bool Interp::clip_member(Object* o, const std::string& name, const Value& self, 
 Value Interp::get_member(const Value& obj, const std::string& name) {
     Object* o = nullptr;
     Object* start = nullptr;
+    Value ctor;
     switch (obj.type) {
     case Value::Type::String:
-        if (name == "length") return Value(static_cast<double>(utf8_length(obj.s)));
-        start = prototype_of("String");
+    case Value::Type::Number:
+    case Value::Type::Boolean:
+        // Through the player's own class the wrapper need not be made.
+        if (wrapper_replaced(wrapper_class(obj), ctor)) {
+            o = made_by(ctor, obj);
+            if (!o) return {};
+            start = o;
+            break;
+        }
+        if (obj.is_string() && name == "length") return Value(static_cast<double>(utf8_length(obj.s)));
+        start = prototype_of(wrapper_class(obj));
         break;
-    case Value::Type::Number: start = prototype_of("Number"); break;
-    case Value::Type::Boolean: start = prototype_of("Boolean"); break;
     case Value::Type::Object:
         o = obj.o;
+        refresh_super(o);
         if (o->kind == Object::Kind::Clip) {
             o = host_.rebind(o);
             // A removed clip with no successor at its path has no members at all.
@@ -344,7 +406,7 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
         if (name == "__proto__") {
             // super stands for its prototype: its __proto__ is that prototype's.
             Object* p = o->handle == &kSuperMarker && o->proto ? o->proto->proto : o->proto;
-            return p ? Value(p) : Value();
+            return p ? Value(p) : o->odd_proto;
         }
         if (o->kind == Object::Kind::Array) {
             auto* a = static_cast<Array*>(o);
@@ -354,8 +416,6 @@ Value Interp::get_member(const Value& obj, const std::string& name) {
             if (name == "length") return Value(static_cast<double>(a->length()));
             // A hole or an index past the vector reads through the properties and prototypes.
             if (array_index(name, idx) && idx < a->items.size() && !is_hole(a->items[idx])) return a->items[idx];
-        } else if (o->kind == Object::Kind::String && name == "length") {
-            return Value(static_cast<double>(utf8_length(to_string(o->primitive))));
         } else if (o->kind == Object::Kind::Clip) {
             Value v;
             if (clip_member(o, name, obj, v)) return v;
@@ -452,8 +512,8 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         return;
     }
     if (name == "__proto__") {
-        if (v.is_object()) o->proto = v.o;
-        else if (v.is_null()) o->proto = nullptr;
+        // Any value but undefined is taken; one that is no object leaves no prototype to look in.
+        if (!v.is_undefined()) set_prototype(o, v);
         return;
     }
     Property* own_accessor = o->kind == Object::Kind::Array ? o->find_own(name) : nullptr;
@@ -513,13 +573,14 @@ bool Interp::instance_of(const Value& v, Object* ctor) {
     Value pv = get_member(Value(ctor), "prototype");
     if (!pv.is_object()) return false;
     // Interfaces (ImplementsOp) hang on the implementing constructor's
-    // prototype; an interface may itself implement others.
+    // prototype; an interface counts when it or its prototype is the one
+    // asked for, and may itself implement others.
     auto implements = [&](auto& self, Object* proto, int depth) -> bool {
         if (!proto || depth > 16) return false;
         for (Object* i : proto->interfaces) {
             if (i == ctor) return true;
             Value ip = get_member(Value(i), "prototype");
-            if (ip.is_object() && self(self, ip.o, depth + 1)) return true;
+            if (ip.is_object() && (ip.o == pv.o || self(self, ip.o, depth + 1))) return true;
         }
         return false;
     };
@@ -664,8 +725,13 @@ Value Interp::call_with_home(Function* fn, const Value& self, std::vector<Value>
     f.code = fn->code;
     f.pool = fn->pool;
     f.scope = fn->scope;
-    // Script functions see a primitive receiver as its wrapper object.
-    Value self_obj = self.is_string() || self.is_number() || self.is_bool() ? Value(to_object(self)) : self;
+    // Script functions see a primitive receiver as its object; one that
+    // makes none (its class replaced by no function) leaves _global as this.
+    Value self_obj = self;
+    if (self.is_string() || self.is_number() || self.is_bool()) {
+        Object* wrapped = to_object(self);
+        self_obj = Value(wrapped ? wrapped : global_);
+    }
     Object* act = heap_.make<Object>(Object::Kind::Activation, nullptr);
     f.scope.push_back(act);
     f.locals = act;
@@ -762,9 +828,11 @@ Value Interp::construct(Object* ctor, std::vector<Value>& args) {
         }
     if (!obj) obj = new_object();
     // A function without an object for its prototype (a native that is no
-    // class) makes an object with no prototype at all.
-    obj->proto = proto.is_object() ? proto.o : nullptr;
-    obj->put("__constructor__", Value(ctor), DontEnum);
+    // class, or a prototype a script set to a number) makes an object with
+    // no prototype to look in; its __proto__ reads as that value.
+    set_prototype(obj, proto);
+    // __constructor__ is not there for SWF 5 movies.
+    obj->put("__constructor__", Value(ctor), DontEnum | version_flags(6));
     if (version_ < 7) obj->put("constructor", Value(ctor), DontEnum);
     Value r = call_with_home(fn, Value(obj), args, obj, obj->proto);
     if (fn->native && r.is_object()) return r;
@@ -967,7 +1035,7 @@ bool Interp::has_property(Object* s, const std::string& name) {
     if (s->kind == Object::Kind::Clip) {
         if (clip_property_index(name) >= 0 || host_.child(s, name)) return true;
         if (is_name(name, "_parent") || is_name(name, "_root") || is_name(name, "_global")) return true;
-        if (int32_t n; level_name(name, n) && n >= 0 && host_.level(n)) return true;
+        if (int32_t n; level_name(name, n, version_) && n >= 0 && host_.level(n)) return true;
     }
     return lookup(s, name, nullptr) != nullptr;
 }
@@ -1065,11 +1133,18 @@ void Interp::set_variable_in(Frame& f, const std::string& path, const Value& v) 
     }
     // An existing variable in scope gets the value; else the innermost
     // function's locals or the timeline.
+    // An object a with block put in the scope takes it only as its own
+    // property (a clip's properties like _x count, its children and what
+    // its prototypes hold do not).
     for (size_t k = f.scope.size(); k-- > 0;) {
         Object* s = f.scope[k];
-        if (static_cast<int>(k) == f.target_slot) s = f.target ? f.target : s;
+        const bool timeline = static_cast<int>(k) == f.target_slot;
+        if (timeline) s = f.target ? f.target : s;
         if (!s || s == global_) continue;
-        if (has_property(s, path)) {
+        const bool with_object = !timeline && s->kind != Object::Kind::Activation && s->kind != Object::Kind::Array;
+        const bool takes = with_object ? s->find_own(path) || (s->kind == Object::Kind::Clip && clip_property_index(path) >= 0)
+                                       : has_property(s, path);
+        if (takes) {
             set_member(Value(s), path, v);
             return;
         }

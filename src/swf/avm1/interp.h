@@ -145,6 +145,9 @@ public:
     virtual size_t memory_bytes() { return 0; }
 };
 
+// The player this engine answers as (System.capabilities.version, $version).
+inline constexpr const char* kPlayerVersion = "WIN 8,0,0,0";
+
 class Interp {
 public:
     Interp(Host& host, int swf_version, Limits limits = {});
@@ -200,7 +203,10 @@ public:
     std::string to_string(const Value& v);
     bool to_boolean(const Value& v) const;
     Value to_primitive(const Value& v, bool hint_string = false);
+    // A primitive's object (through _global's class of that name; null when it makes none).
     Object* to_object(const Value& v);
+    // The wrapper the player's own String, Number or Boolean makes of a primitive.
+    Object* wrap_primitive(const Value& v);
     bool loose_equals(const Value& a, const Value& b);
     bool strict_equals(const Value& a, const Value& b) const;
     std::string type_of(const Value& v);
@@ -222,6 +228,10 @@ public:
     // when its own prototype chain has lost it; null when there is none.
     Function* clip_native(const std::string& name) const;
     Object* prototype_of(const char* ctor_name);  // "Object", "Array", ...
+    // The prototype value of the global class of that name, whatever it is.
+    Value class_prototype(const char* ctor_name);
+    // o's __proto__ set to proto (an object, or a value that is none).
+    static void set_prototype(Object* o, const Value& proto);
     // The host's TextFormat methods, which every TextFormat has as its own (null before the built-ins).
     Object* text_format_methods() const { return text_format_methods_; }
     // Throws the script-visible exception v (unwinds to the nearest try).
@@ -306,6 +316,13 @@ private:
     std::vector<Object*> filter_protos_;  // the flash.filters classes' prototypes
     std::map<uint32_t, Object*> playing_sounds_;  // Sound objects by voice
     Object* registered_ = nullptr;  // symbol name -> constructor
+    // The player's String, Number and Boolean, by name; and whether _global
+    // holds another function (ctor: what it holds) under cls now.
+    Object* builtin_wrappers_ = nullptr;
+    static const char* wrapper_class(const Value& v);
+    bool wrapper_replaced(const char* cls, Value& ctor);
+    // new ctor(v) when ctor is a function and makes an object; else null.
+    Object* made_by(const Value& ctor, const Value& v);
     std::unordered_map<std::string, Function*> clip_natives_;  // the host's MovieClip methods
     Object* text_format_methods_ = nullptr;  // the host's TextFormat methods: each instance's own
     // ASnative(class, index) -> the built-in, as installed (class << 16 | index).

@@ -32,6 +32,7 @@ inline bool hidden_in_version(uint16_t flags, int version) {
 struct NativeData {
     virtual ~NativeData() = default;
     virtual void trace(std::vector<Object*>& out) const {}
+    virtual size_t bytes() const { return 0; }  // what it holds, for the heap's bounds
 };
 
 struct Property {
@@ -62,6 +63,7 @@ public:
 
     Kind kind;
     Object* proto;           // __proto__
+    Value odd_proto;         // a __proto__ that is no object (proto is null then), as a script set it
     bool case_insensitive = false;  // SWF 6 and older movies
     // Wrapped primitive (Boolean/Number/String objects), Date time value.
     Value primitive;

@@ -55,6 +55,7 @@ struct PlaceObject {
     BlendMode blend_mode = BlendMode::Normal;
     bool cache_as_bitmap = false;
     bool visible = true;
+    int32_t opaque_background = -1;  // PlaceObject3 (SWF 11): 0xRRGGBB; -1 none
     std::string class_name;
     // CLIPACTIONS: event flags and bytecode per record, kept for the action engine.
     struct ClipAction {
@@ -199,6 +200,7 @@ struct Movie {
     // ActionScript 3 movie runs (an AVM1 movie ignores them).
     int abc_tags = 0;
     std::map<uint16_t, ButtonSounds> button_sounds;  // DefineButtonSound by button id
+    std::map<uint16_t, Rect> scaling_grids;          // DefineScalingGrid by sprite or button id
     std::vector<Import> imports;
     // Ids bound to a library's character: the library that defines it, whose
     // dictionary the character's own references (placements, fonts) use.

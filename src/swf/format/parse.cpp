@@ -176,7 +176,10 @@ bool read_place(io::Reader& r, int version, PlaceObject& p, int swf_version) {
     }
     if (p.has_cache_as_bitmap) p.cache_as_bitmap = r.u8() != 0;
     if (p.has_visible) p.visible = r.u8() != 0;
-    if (has_background) read_rgba(r);
+    if (has_background) {
+        const RGBA c = read_rgba(r);  // its alpha does not count: the background is opaque
+        p.opaque_background = int32_t(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    }
     if (!r.ok()) return false;
     if (p.has_clip_actions) {
         bool wide = swf_version >= 6;
@@ -434,6 +437,13 @@ private:
                 uint16_t depth = body.u16();
                 if (!body.ok()) return false;
                 cx_.movie.max_recursion = depth;
+                return true;
+            }
+            case tag::DefineScalingGrid: {
+                const uint16_t id = body.u16();
+                const Rect grid = read_rect(body);
+                if (!body.ok()) return false;
+                cx_.movie.scaling_grids[id] = grid;
                 return true;
             }
             case tag::DefineSprite: return sprite(body, body_offset);

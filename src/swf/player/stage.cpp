@@ -27,6 +27,7 @@ void merge_place(PlaceState& s, const format::PlaceObject& p) {
     if (p.has_visible) s.visible = p.visible;
     if (p.has_filters) s.filters = p.filters;
     if (p.has_cache_as_bitmap) s.cache_as_bitmap = p.cache_as_bitmap;
+    if (p.opaque_background >= 0) s.opaque_background = p.opaque_background;
 }
 
 }  // namespace
@@ -195,6 +196,10 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
     c->parent = &parent;
     c->nesting = parent.nesting + 1;
     c->created_tick = tick_;
+    if (auto grid = movie.scaling_grids.find(place.character_id); grid != movie.scaling_grids.end()) {
+        const format::Rect& r = grid->second;
+        c->scale9_grid = display::LocalRect{double(r.x_min), double(r.y_min), double(r.width()), double(r.height())};
+    }
     register_clip(*c);
     if (c->kind == Kind::EditText) layout_text(*c);
     return c;
@@ -700,8 +705,9 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.visible = c.place.visible;
     n.filters = c.place.filters.empty() ? nullptr : &c.place.filters;
     n.scroll_rect = c.scroll_rect;
+    n.scale9_grid = c.scale9_grid;
     n.cache_as_bitmap = c.place.cache_as_bitmap;
-    n.opaque_background = c.opaque_background;
+    n.opaque_background = c.place.opaque_background;
     if (c.drawing) n.drawing = c.drawing->shape();
     switch (c.kind) {
         case Kind::Shape: n.shape = std::get<std::shared_ptr<const format::Shape>>(c.character).get(); break;

@@ -43,6 +43,7 @@ struct PlaceState {
     bool visible = true;
     std::vector<format::Filter> filters;
     bool cache_as_bitmap = false;
+    int32_t opaque_background = -1;  // 0xRRGGBB; -1 none (opaqueBackground)
 };
 
 using display::BitmapSource;
@@ -66,8 +67,8 @@ struct Clip {
     int nesting = 0;  // 0 for the root
     uint64_t mask = 0;     // serial of the clip that masks this one (setMask), 0 none
     bool is_mask = false;  // serves as a script mask
-    std::optional<display::ScrollRect> scroll_rect;  // MovieClip.scrollRect, twips
-    int32_t opaque_background = -1;                  // MovieClip.opaqueBackground, 0xRRGGBB; -1 none
+    std::optional<display::LocalRect> scroll_rect;  // MovieClip.scrollRect, twips
+    std::optional<display::LocalRect> scale9_grid;  // DefineScalingGrid or MovieClip.scale9Grid, twips
 
     // Root and sprites: what the drawing methods drew (null until then).
     std::unique_ptr<Drawing> drawing;

@@ -102,11 +102,13 @@ TEST(Members, LevelNOfAClipOrButtonIsThatLevel) {
     struct Case {
         const char* member;
         const char* want;
+        uint8_t version = 8;
     };
-    // The level is the number the leading digits make, to 32 bits; none is 0.
+    // The level is the number the leading digits make, to 32 bits; none is
+    // 0. The name is in any case before SWF 7, as written from then on.
     const Case cases[] = {
-        {"_level0", "true"},  {"_LEVEL0", "true"}, {"_level7", "false"},
-        {"_level0x", "true"}, {"_level", "true"},  {"_flash", "true"},
+        {"_level0", "true"},  {"_LEVEL0", "true", 6}, {"_LEVEL0", "false", 7}, {"_LEVEL0", "false"},
+        {"_level7", "false"}, {"_level0x", "true"},   {"_level", "true"},      {"_flash", "true"},
         {"_level4294967296", "true"}, {"_level4294967297", "false"}, {"_level99999999999", "false"},
     };
     for (const Case& c : cases) {
@@ -117,8 +119,8 @@ TEST(Members, LevelNOfAClipOrButtonIsThatLevel) {
             a.push(S("_level0")).op("GetVariable").op("Equals2").op("Trace");
             tags.push_back(w::doAction(a));
             tags.push_back(w::showFrame());
-            auto p = play_tags(tags);
-            EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << obj << "." << c.member;
+            auto p = play_tags(tags, c.version);
+            EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << obj << "." << c.member << " in SWF " << int(c.version);
         }
     }
 }

@@ -357,6 +357,51 @@ TEST(Functions, DeepWithNestingIsStopped) {
     EXPECT_EQ(e.run(w::Actions().push(S("after")).op("Trace")), (Lines{"after"}));
 }
 
+TEST(Functions, ThirteenWithBlocksOpenAtOnce) {
+    // with (o) { s += "x"; with (o) { s += "x"; ... } } n deep: the blocks past
+    // the thirteenth are skipped, what follows them runs.
+    auto add_x = [](w::Actions& a) { a.push({S("s"), S("s")}).op("GetVariable").push(S("x")).op("Add2").op("SetVariable"); };
+    for (int version : {5, 6, 8}) {
+        for (int depth : {12, 13, 14, 20}) {
+            w::Actions body;  // the innermost block's body
+            add_x(body);
+            for (int i = 1; i < depth; ++i) {
+                w::Actions outer;
+                add_x(outer);
+                outer.push(S("o")).op("GetVariable").with(body);
+                body = outer;
+            }
+            w::Actions a;
+            a.push({S("s"), S("")}).op("SetVariable").push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+            a.push(S("o")).op("GetVariable").with(body);
+            a.push(S("s")).op("GetVariable").op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{std::string(static_cast<size_t>(std::min(depth, 13)), 'x')})
+                << depth << " deep, SWF " << version;
+        }
+    }
+}
+
+TEST(Functions, AWithObjectTakesASetOnlyAsItsOwnProperty) {
+    // proto = {inherited: "proto"}; o = {own: 1}; o.__proto__ = proto;
+    // with (o) { own = "set"; inherited = "set"; fresh = "set" }
+    w::Actions body;
+    body.push({S("own"), S("set")}).op("SetVariable");
+    body.push({S("inherited"), S("set")}).op("SetVariable");
+    body.push({S("fresh"), S("set")}).op("SetVariable");
+    w::Actions a;
+    a.push({S("proto"), S("inherited"), S("proto"), I(1)}).op("InitObject").op("SetVariable");
+    a.push({S("o"), S("own"), I(1), I(1)}).op("InitObject").op("SetVariable");
+    path(a, "o").push(S("__proto__"));
+    path(a, "proto").op("SetMember");
+    path(a, "o").with(body);
+    for (const char* p : {"o.own", "o.inherited", "inherited", "fresh", "o.fresh"}) path(a, p).op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"set", "proto", "set", "set", "undefined"})) << "SWF " << version;
+    }
+}
+
 TEST(Functions, ApplyCallAndArguments) {
     // function sum() { var t = 0; for (i in arguments) ... } kept simple: return arguments.length + ":" + this.tag
     w::Actions body;

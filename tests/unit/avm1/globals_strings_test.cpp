@@ -188,6 +188,68 @@ TEST(Broadcaster, ListenersMatchLooselyAndMoveToTheEnd) {
                                "false", "x"}));
 }
 
+
+TEST(SystemObject, CapabilitiesAndSettingsAsTheirTypesSay) {
+    struct Case {
+        const char* expr;  // a dotted path
+        const char* type;
+    } cases[] = {
+        {"System.capabilities.version", "string"},   {"System.capabilities.serverString", "string"},
+        {"System.capabilities.screenDPI", "number"}, {"System.capabilities.pixelAspectRatio", "number"},
+        {"System.capabilities.hasAudio", "boolean"}, {"System.capabilities.windowlessDisable", "boolean"},
+        {"System.exactSettings", "boolean"},         {"System.useCodepage", "boolean"},
+        {"System.setClipboard", "function"},         {"System.security.allowDomain", "function"},
+        {"System.Product.prototype.launch", "function"},
+    };
+    for (int version : {6, 7, 8}) {
+        w::Actions a;
+        for (const Case& c : cases) path(a, c.expr).op("TypeOf").op("Trace");
+        path(a.push({S("hasMP3"), I(1)}), "System.capabilities").push(S("hasOwnProperty")).op("CallMethod").op("Trace");
+        path(a, "System.exactSettings").op("Trace");
+        path(a.push({S("a.com"), I(1)}), "System.security").push(S("allowDomain")).op("CallMethod").op("Trace");
+        path(a.push(I(0)), "System.security").push(S("allowDomain")).op("CallMethod").op("Trace");
+        Engine e(version);
+        Lines want;
+        for (const Case& c : cases) want.push_back(c.type);
+        for (const char* more : {"true", version >= 7 ? "true" : "false", "true", "false"}) want.push_back(more);
+        EXPECT_EQ(e.run(a), want) << "SWF " << version;
+    }
+}
+
+TEST(Broadcaster, WorksThroughTheObjectsOwnMethodsAndIsAClass) {
+    // o = {}: addListener with no list is still true and goes through the
+    // object's own removeListener; a list's own push and splice are used;
+    // broadcastMessage to nobody is undefined; new AsBroadcaster() is an
+    // instance of it (its prototype hidden from SWF 5).
+    for (int version : {6, 7, 8}) {
+        w::Actions rec_remove, rec_push, rec_splice;
+        rec_remove.push(S("removeListener")).op("Trace");
+        rec_push.push(S("push")).op("Trace");
+        rec_splice.push(S("splice")).op("Trace");
+        w::Actions a;
+        a.push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+        path(a, "o").push(S("addListener"));
+        path(a, "AsBroadcaster.addListener").op("SetMember");
+        path(a, "o").push(S("removeListener")).defineFunction("", {}, rec_remove).op("SetMember");
+        path(a.push({S("x"), I(1)}), "o").push(S("addListener")).op("CallMethod").op("Trace");
+        path(a, "o").push(S("_listeners")).push(I(0)).op("InitObject").op("SetMember");
+        path(a, "o._listeners").push(S("push")).defineFunction("", {}, rec_push).op("SetMember");
+        path(a.push({S("x"), I(1)}), "o").push(S("addListener")).op("CallMethod").op("Pop");
+        path(a, "o").push(S("removeListener"));
+        path(a, "AsBroadcaster.removeListener").op("SetMember");
+        path(a, "o._listeners").push({S("0"), S("x")}).op("SetMember");
+        path(a, "o._listeners").push({S("length"), I(1)}).op("SetMember");
+        path(a, "o._listeners").push(S("splice")).defineFunction("", {}, rec_splice).op("SetMember");
+        path(a.push({S("x"), I(1)}), "o").push(S("removeListener")).op("CallMethod").op("Trace");
+        a.push(S("b")).push(I(0)).op("InitObject").op("SetVariable");
+        path(a.push(I(1)), "AsBroadcaster").push(S("initialize")).op("CallMethod").op("Pop");
+        path(a.push({S("onNothing"), I(1)}), "b").push(S("broadcastMessage")).op("CallMethod").op("TypeOf").op("Trace");
+        a.push({I(0), S("AsBroadcaster")}).op("NewObject").push(S("AsBroadcaster")).op("GetVariable").op("InstanceOf").op("Trace");
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"removeListener", "true", "removeListener", "push", "splice", "true", "undefined", "true"}))
+            << "SWF " << version;
+    }
+}
 }  // namespace
 
 namespace {

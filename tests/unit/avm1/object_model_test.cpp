@@ -69,11 +69,13 @@ TEST(ObjectModel, DefineLocal2KeepsWhatThePrototypesGive) {
     EXPECT_EQ(e.run(a), (Lines{"proto", "true"}));
 }
 
+// A host that records the clips frame actions go to.
+struct GotoHost : RootHost {
+    std::vector<Object*> gotos;
+    void goto_frame(Object* clip, const Value&, bool) override { gotos.push_back(clip); }
+};
+
 TEST(ObjectModel, TellTargetOfAMissingClipPerVersion) {
-    struct GotoHost : RootHost {
-        std::vector<Object*> gotos;
-        void goto_frame(Object* clip, const Value&, bool) override { gotos.push_back(clip); }
-    };
     for (int version : {6, 7}) {
         GotoHost host;
         Interp interp(host, version);
@@ -86,6 +88,23 @@ TEST(ObjectModel, TellTargetOfAMissingClipPerVersion) {
         // Before SWF 7 the frame actions fall to the root; later they go nowhere.
         EXPECT_EQ(host.gotos, version < 7 ? std::vector<Object*>{host.root_clip} : std::vector<Object*>{})
             << "SWF " << version;
+    }
+}
+
+TEST(ObjectModel, TellTargetOfAnObjectThatIsNoClipFindsNoTarget) {
+    // o = {p: {}}; tellTarget ("o.p") gotoAndStop(1): as for a missing clip,
+    // the frame action falls to the root before SWF 7.
+    for (int version : {5, 6}) {
+        GotoHost host;
+        Interp interp(host, version);
+        host.root_clip = interp.make_clip(nullptr);
+        Object* clip = interp.make_clip(nullptr);
+        w::Actions a;
+        a.push({S("o"), S("p"), I(0)}).op("InitObject").push(I(1)).op("InitObject").op("SetVariable");
+        a.setTarget("o.p").gotoFrame(1).setTarget("");
+        w::Bytes b = a.withEnd();
+        interp.run(std::span<const uint8_t>(b.data(), b.size()), clip);
+        EXPECT_EQ(host.gotos, std::vector<Object*>{host.root_clip}) << "SWF " << version;
     }
 }
 
@@ -264,6 +283,34 @@ TEST(ObjectModel, ASetLandsOnAHiddenOwnPropertyAndShowsIt) {
     }
 }
 
+TEST(ObjectModel, APrimitivesObjectComesFromTheClassGlobalHoldsNow) {
+    // _global[cls] = function (v) { this.id = "mine " + v }; trace(value.id);
+    // then _global[cls] = {} (no function): trace(value.id) and, in a method
+    // called on the value, whether this is _global.
+    struct Case {
+        const char* cls;
+        w::PushValue value;
+        const char* printed;
+    } cases[] = {{"String", S("s"), "s"}, {"Number", I(42), "42"}, {"Boolean", B(true), "true"}};
+    for (int version : {6, 7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions ctor;
+            ctor.push(S("this")).op("GetVariable").push({S("id"), S("mine "), S("v")}).op("GetVariable").op("Add2").op("SetMember");
+            w::Actions is_global;
+            is_global.push(S("this")).op("GetVariable").push(S("_global")).op("GetVariable").op("StrictEquals").op("Trace");
+            w::Actions a;
+            path(a, "_global").push(S(c.cls)).defineFunction("", {"v"}, ctor).op("SetMember");
+            a.push(c.value).push(S("id")).op("GetMember").op("Trace");
+            path(a, "_global").push(S(c.cls)).push(I(0)).op("InitObject").op("SetMember");
+            a.push(c.value).push(S("id")).op("GetMember").op("Trace");
+            // Function.prototype.call(value) on a function tracing this === _global
+            a.push(c.value).push(I(1)).defineFunction("", {}, is_global).push(S("call")).op("CallMethod").op("Pop");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), (Lines{std::string("mine ") + c.printed, "undefined", "true"})) << c.cls << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, FunctionsAreObjectsOfFunction) {
     // Each line: an expression's value; SWF 6 to 8 alike.
     struct Case {
@@ -319,7 +366,8 @@ TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
              a.push(S("F")).op("GetVariable").push({S("prototype"), I(5)}).op("SetMember");
              a.push(S("F")).op("GetVariable");
          },
-         "", {"object", "undefined", "undefined", "false"}},
+         // Its __proto__ reads as the number, with nothing to look in.
+         "", {"object", "number", "undefined", "false"}},
         {"a native that is no class", [](w::Actions& a) { a.push(S("Math")).op("GetVariable"); }, "cos",
          {"object", "undefined", "undefined", "false"}},
     };
@@ -336,6 +384,91 @@ TEST(ObjectModel, NewTakesThePrototypeOnlyWhenItIsAnObject) {
             a.push(S("o")).op("GetVariable").push(S("Object")).op("GetVariable").op("InstanceOf").op("Trace");
             Engine e(version);
             EXPECT_EQ(e.run(a), c.traced) << c.what << ", SWF " << version;
+        }
+    }
+}
+
+TEST(ObjectModel, APrototypeThatIsNoObjectAndObjectPrototype) {
+    // String.prototype = 8; s = new String("x"): s.__proto__ is 8 and s has no
+    // valueOf, so it equals undefined. Object.prototype cannot be replaced.
+    // o = new Object(): o.__constructor__ is there from SWF 6.
+    for (int version : {5, 6, 8}) {
+        w::Actions a;
+        path(a, "String").push({S("prototype"), I(8)}).op("SetMember");
+        a.push({S("s"), S("x"), I(1), S("String")}).op("NewObject").op("SetVariable");
+        path(a, "s.__proto__").op("Trace");
+        path(a, "s").push(U()).op("Equals2").op("Trace");
+        path(a, "Object").push({S("prototype"), I(6)}).op("SetMember");
+        path(a, "Object.prototype").op("TypeOf").op("Trace");
+        a.push({S("o"), I(0), S("Object")}).op("NewObject").op("SetVariable");
+        path(a, "o.__constructor__").op("TypeOf").op("Trace");
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (Lines{"8", "true", "object", version >= 6 ? "function" : "undefined"})) << "SWF " << version;
+    }
+}
+
+TEST(ObjectModel, InheritanceDetails) {
+    // Each case leaves a value to trace; SWF 7 and 8 alike.
+    struct Case {
+        const char* what;
+        void (*expr)(w::Actions&);
+        const char* want;
+    } cases[] = {
+        // function T() {}; T.prototype = new Date(); typeof (new T()).getYear()
+        {"a Date's getters on an object that is no Date",
+         [](w::Actions& a) {
+             path(a, "T").push({S("prototype"), I(0), S("Date")}).op("NewObject").op("SetMember");
+             a.push({I(0), I(0), S("T")}).op("NewObject").push(S("getYear")).op("CallMethod").op("TypeOf");
+         },
+         "undefined"},
+        // function D() {}; D extends T: D.prototype has no constructor of its own
+        {"extends gives the prototype no own constructor",
+         [](w::Actions& a) {
+             a.defineFunction("D", {}, w::Actions());
+             path(path(a, "D"), "T").op("Extends");
+             path(a.push({S("constructor"), I(1)}), "D.prototype").push(S("hasOwnProperty")).op("CallMethod");
+         },
+         "false"},
+        // A = {prototype: {}}; B implements A; ob.__proto__ = B.prototype; C = {prototype: A.prototype}
+        {"an interface counts by its prototype",
+         [](w::Actions& a) {
+             a.push({S("A"), S("prototype"), I(0)}).op("InitObject").push(I(1)).op("InitObject").op("SetVariable");
+             a.push({S("B"), S("prototype"), I(0)}).op("InitObject").push(I(1)).op("InitObject").op("SetVariable");
+             path(a, "A").push(I(1));
+             path(a, "B").op("ImplementsOp");
+             a.push({S("ob"), I(0)}).op("InitObject").op("SetVariable");
+             path(a, "ob").push(S("__proto__"));
+             path(a, "B.prototype").op("SetMember");
+             a.push({S("C"), S("prototype")});
+             path(a, "A.prototype").push(I(1)).op("InitObject").op("SetVariable");
+             path(path(a, "ob"), "C").op("InstanceOf");
+         },
+         "true"},
+        // o.__proto__ = P = {m: f}; f sets this.__proto__.__proto__ = Q = {gg: "moo"}, returns super.gg
+        {"super is the home's prototype as it is when used",
+         [](w::Actions& a) {
+             w::Actions m;
+             path(m, "this.__proto__").push(S("__proto__"));
+             path(m, "Q").op("SetMember");
+             path(m, "super.gg").op("Return");
+             a.push({S("Q"), S("gg"), S("moo"), I(1)}).op("InitObject").op("SetVariable");
+             a.push({S("P"), I(0)}).op("InitObject").op("SetVariable");
+             path(a, "P").push(S("m")).defineFunction("", {}, m).op("SetMember");
+             a.push({S("o"), I(0)}).op("InitObject").op("SetVariable");
+             path(a, "o").push(S("__proto__"));
+             path(a, "P").op("SetMember");
+             path(a.push(I(0)), "o").push(S("m")).op("CallMethod");
+         },
+         "moo"},
+    };
+    for (int version : {7, 8}) {
+        for (const Case& c : cases) {
+            w::Actions a;
+            a.defineFunction("T", {}, w::Actions());
+            c.expr(a);
+            a.op("Trace");
+            Engine e(version);
+            EXPECT_EQ(e.run(a), Lines{c.want}) << c.what << ", SWF " << version;
         }
     }
 }

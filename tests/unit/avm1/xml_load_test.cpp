@@ -65,6 +65,19 @@ private:
     Args none_;
 };
 
+// A native method that traces its name and arguments.
+Value recorder(Scripts& s, const std::string& label) {
+    return Value(s.interp->new_native(label, [label](Interp& I, const Value&, Args& a) -> Value {
+        std::string line = label;
+        for (const Value& v : a) {
+            Value level = v.is_object() ? I.get_member(v, "level") : Value();
+            line += " " + (level.is_undefined() ? I.to_string(v) : I.to_string(level));
+        }
+        I.host().trace(line);
+        return {};
+    }));
+}
+
 TEST(Xml, ParsesPrintsAndReportsStatus) {
     struct Case {
         const char* text;
@@ -371,6 +384,16 @@ TEST(Load, WhatALoadSetsOnItsTargetAndHowLoadVarsPrints) {
     }
     // decode without text answers false.
     EXPECT_EQ(s.str(s.call(lv, "decode")), "false");
+    // An empty file reaches onData as undefined, as a missing one does.
+    s.host.files["empty.txt"] = "";
+    for (const char* file : {"empty.txt", "missing.txt"}) {
+        Value empty = s.make("LoadVars");
+        empty.o->put("onData", recorder(s, "onData"));
+        s.call(empty, "load", {Value(file)});
+        s.host.lines.clear();
+        s.interp->run_intervals();
+        EXPECT_EQ(s.host.lines, (std::vector<std::string>{"onData undefined"})) << file;
+    }
     // toString escapes through the movie's _global.escape.
     Value out = s.make("LoadVars");
     out.o->put("a", Value("&"));
@@ -630,19 +653,6 @@ TEST(Sound, MethodsByVersionAndAttachedLength) {
     Args none;
     Value get_volume = s.get(snd, "getVolume");
     EXPECT_TRUE(s.interp->call(get_volume, s.make("Object"), none).is_undefined());
-}
-
-// A native method that traces its name and arguments.
-Value recorder(Scripts& s, const std::string& label) {
-    return Value(s.interp->new_native(label, [label](Interp& I, const Value&, Args& a) -> Value {
-        std::string line = label;
-        for (const Value& v : a) {
-            Value level = v.is_object() ? I.get_member(v, "level") : Value();
-            line += " " + (level.is_undefined() ? I.to_string(v) : I.to_string(level));
-        }
-        I.host().trace(line);
-        return {};
-    }));
 }
 
 TEST(LocalConnection, NamesAndDeliveryAtTheEndOfTheFrame) {

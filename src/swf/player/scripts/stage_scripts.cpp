@@ -40,6 +40,8 @@ Object* StageScripts::object_of(Clip& c) {
     remember_path(c);
     if (c.kind == Kind::EditText) init_text_object(c, o);
     if (c.kind == Kind::Button) o->proto = interp_->prototype_of("Button");
+    // A level's root clip says which player plays it.
+    if (!c.parent) o->put("$version", Value(avm1::kPlayerVersion), avm1::DontEnum);
     return o;
 }
 
