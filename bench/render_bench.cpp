@@ -81,11 +81,19 @@ BENCHMARK(BM_SampleShowLow)->Arg(15)->Unit(benchmark::kMillisecond)->Repetitions
 void corpus_case(benchmark::State& state, const char* name) {
     render_frame(state, corpus() / name / "test.swf", 1, swf::Quality::High);
 }
+// Quality "low" shades gradients from their filtered ramp.
+void corpus_case_low(benchmark::State& state, const char* name) {
+    render_frame(state, corpus() / name / "test.swf", 1, swf::Quality::Low);
+}
 BENCHMARK_CAPTURE(corpus_case, heavy_tesselation, "visual/simple_shapes/heavy_tesselation")
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(corpus_case, masks, "visual/simple_shapes/masks")
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(corpus_case, gradient_radial, "visual/gradient_radial_same_ratios")
+    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(corpus_case, gradients, "from_shumway/acid/acid-gradient-0")
+    ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(corpus_case_low, gradients_low, "from_shumway/acid/acid-gradient-0")
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(corpus_case, filters_bevel, "visual/filters/bevel")
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -201,15 +201,15 @@ public:
     void press_mouse() {
         if (mouse_down_) return;
         input().flush();
-        mouse_down_ = true;
-        input().mouse_button(1, true);
-        // A click is the mouse's: what is under it, not what the focus rolled over, is pressed.
+        // A click is the mouse's: what is under it, not what the focus rolled
+        // over, is pressed. That is found with the button still up; the states
+        // shown then pass silently: a press sounds as over to down.
         input().mouse_moved(true);
-        // The states shown before pressed_ is known below pass silently: a
-        // press sounds as over to down.
         stage_.quiet_button_states = true;
         update_buttons();
         stage_.quiet_button_states = false;
+        mouse_down_ = true;
+        input().mouse_button(1, true);
         clip_mouse_event(format::clip_event::MouseDown);
         // A click gives the focus to a text field under the mouse, or takes it away,
         // and follows a link there.
@@ -218,6 +218,7 @@ public:
         if (under && under->kind == DisplayNode::Kind::EditText) stage_.scripts().click_link(*under);
         if (Clip* b = stage_.find(input().rolled_over())) {
             pressed_ = b->serial;
+            refresh_states();
             mouse_event_on(*b, kOverUpToOverDown, "onPress");
         }
         refresh_states();
@@ -232,6 +233,7 @@ public:
         clip_mouse_event(format::clip_event::MouseUp);
         uint64_t was = pressed_;
         pressed_ = 0;
+        refresh_states();
         // Released over the pressed object, by what is under the mouse now: a
         // focus change may have rolled it out meanwhile.
         if (Clip* b = stage_.find(was)) {
@@ -301,12 +303,13 @@ private:
 
     scripts::StageInput& input() { return stage_.scripts().input(); }
 
-    // One frame's share of 44.1 kHz, the shares summing to the clock's.
+    // One frame's share of 44.1 kHz, the shares summing to the clock's (at
+    // most 10 s a frame, however slow the movie says it is).
     void drop_frame_of_sound() {
         const double fps = frame_rate() > 0 ? frame_rate() : 12;
         ++frames_of_sound_;
         const int64_t due = int64_t(double(frames_of_sound_) * sound::kOutputRate / fps);
-        const size_t share = size_t(std::clamp<int64_t>(due - sound_dropped_, 0, sound::kOutputRate));
+        const size_t share = size_t(std::clamp<int64_t>(due - sound_dropped_, 0, 10 * sound::kOutputRate));
         sound_dropped_ = due;
         dropped_sound_.resize(share * 2);
         stage_.sounds().mixer().mix(dropped_sound_.data(), share);
@@ -386,6 +389,8 @@ private:
         if (now != input().rolled_over() && !input().rolled_by_focus()) {
             uint64_t was = input().rolled_over();
             input().set_rolled_over(now);
+            // Buttons show their new state before their handlers hear of it.
+            refresh_states();
             if (!mouse_down_ || !pressed_) {
                 if (Clip* old = stage_.find(was)) mouse_event_on(*old, kOverUpToIdle, "onRollOut");
                 if (Clip* nb = stage_.find(now)) mouse_event_on(*nb, kIdleToOverUp, "onRollOver");

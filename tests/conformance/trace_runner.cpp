@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -53,12 +54,20 @@ int print_trace(const std::string& dir) {
     player->play_sound_by_frames(true);
     RequestLog log;
     std::vector<std::string> lines;
+    // fscommand("quit") ends the suite's player: nothing plays after the frame that asked.
+    bool quit = false;
     auto take_output = [&] {
+        std::vector<swf::UrlRequest> requests = player->take_url_requests();
+        for (const swf::UrlRequest& r : requests) {
+            std::string url = r.url;
+            std::transform(url.begin(), url.end(), url.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            if (url == "fscommand:quit") quit = true;
+        }
         if (!t.log_fetch) {
             for (std::string& l : player->take_trace_output()) lines.push_back(std::move(l));
             return;
         }
-        log.add(player->take_trace_output(), player->take_url_requests(), *reads);
+        log.add(player->take_trace_output(), requests, *reads);
         reads->clear();
     };
     // input.json's mouse positions are in the viewport's pixels.
@@ -72,9 +81,9 @@ int print_trace(const std::string& dir) {
         ++steps;
         take_output();
     };
-    while (input.play_to_wait(*player))
+    while (!quit && input.play_to_wait(*player))
         if (steps < t.frames - 1) step();
-    while (steps < t.frames - 1) step();
+    while (!quit && steps < t.frames - 1) step();
     take_output();
     if (t.log_fetch) lines = log.lines();
     // The last frame drawn once, unchecked: the renderer must not fail on

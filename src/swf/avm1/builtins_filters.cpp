@@ -45,6 +45,10 @@ struct FilterState : NativeData {
     void trace(std::vector<Object*>& out) const override {
         if (map_bitmap) out.push_back(map_bitmap);
     }
+    size_t bytes() const override {
+        return sizeof(*this) + kernel.capacity() * sizeof(double) + drawn.kernel.capacity() * sizeof(float) +
+               drawn.ramp_colors.capacity() * 5;
+    }
 };
 
 FilterState* state_of(const Value& v) {
@@ -493,7 +497,9 @@ void Builtins::filters() {
         // Called by `new` or by a subclass's super(): the values go on `this`.
         ctor(info.name, proto,
              [k](Interp& I, const Value& self, Args& a) -> Value {
+                 // Only on plain objects that hold no other class's data.
                  if (!self.is_object() || self.o->kind != Object::Kind::Plain) return {};
+                 if (self.o->native_data && !state_of(self)) return {};
                  const ClassInfo& info = classes()[k];
                  auto state = std::make_shared<FilterState>();
                  state->cls = FilterClass(k);

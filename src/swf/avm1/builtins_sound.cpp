@@ -39,12 +39,17 @@ using SoundSettingsMap = std::map<std::string, SoundSettings>;
 
 // The target's clip now: null when it names none; `global` for no target
 // (undefined or null).
-Object* sound_clip(Interp& I, const SoundData& d, bool& global) {
+Object* sound_clip(Interp& I, SoundData& d, bool& global) {
     global = d.target.is_nullish();
     if (global) return nullptr;
     Value clip = d.target.is_object() ? d.target : I.get_variable(I.to_string(d.target));
     if (!clip.is_object() || clip.o->kind != Object::Kind::Clip || !I.host().clip_alive(clip.o)) return nullptr;
-    return clip.o;
+    // A removed clip's reference stands for the clip now at its path: a new
+    // clip, with settings of its own, which the Sound follows from then on
+    // (while it waits for its unload handlers too).
+    Object* now = I.host().rebind(clip.o);
+    if (d.target.is_object()) d.target = Value(now);
+    return now;
 }
 
 SoundData* sound_data(const Value& v) {

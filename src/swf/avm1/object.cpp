@@ -100,6 +100,7 @@ size_t Object::bytes() const {
         n += value_bytes(p.value) - sizeof(Value) + kIndexEntry;
         if (p.name.capacity() > 15) n += 2 * p.name.capacity();
     }
+    if (native_data) n += native_data->bytes();
     return n + value_bytes(primitive);
 }
 

@@ -32,6 +32,7 @@ inline bool hidden_in_version(uint16_t flags, int version) {
 struct NativeData {
     virtual ~NativeData() = default;
     virtual void trace(std::vector<Object*>& out) const {}
+    virtual size_t bytes() const { return 0; }  // what it holds, for the heap's bounds
 };
 
 struct Property {

@@ -20,17 +20,19 @@ struct FieldFrame {
     uint32_t background_color = 0xffffff, border_color = 0;  // 0xRRGGBB
     // The caret of the focused input field: a pixel wide, left at caret_x,
     // from caret_top down caret_height (the field's twips, scrolling applied).
+    // The focused field's selection: a box a line, its colours inverted.
+    std::vector<format::Rect> selection;
     bool caret = false;
     double caret_x = 0, caret_top = 0, caret_height = 0;
     uint32_t caret_color = 0;
+    format::TextRendering rendering;  // how the field's glyphs are drawn
     bool operator==(const FieldFrame&) const = default;
 };
 
-// A clip's scrollRect in its own twips: the clip shows its content moved by
-// (-x, -y), cut to (0, 0) .. (width, height).
-struct ScrollRect {
+// A rectangle in a clip's own twips (its scrollRect, its scale9Grid).
+struct LocalRect {
     double x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const ScrollRect&) const = default;
+    bool operator==(const LocalRect&) const = default;
 };
 
 // A field added here that changes what is drawn must also be compared by
@@ -70,8 +72,13 @@ struct DisplayNode {
     uint64_t mask = 0;
     bool is_mask = false;
 
-    // Sprite: what of its content shows (MovieClip.scrollRect).
-    std::optional<ScrollRect> scroll_rect;
+    // Sprite: what of its content shows (MovieClip.scrollRect): the content
+    // moved by (-x, -y), cut to (0, 0) .. (width, height).
+    std::optional<LocalRect> scroll_rect;
+    // Sprite: its 9-slice grid (DefineScalingGrid, scale9Grid). Scaled, the
+    // shapes directly inside keep the corners outside the grid at their
+    // own size; the edges stretch one way, the middle both.
+    std::optional<LocalRect> scale9_grid;
     // Drawn as a bitmap of its own (cacheAsBitmap; filters imply it), placed
     // on whole device pixels.
     bool cache_as_bitmap = false;

@@ -25,6 +25,7 @@ struct Header {
     Rect frame_size;           // twips
     double frame_rate = 12;    // frames per second (8.8 in the file; 0 is kept as 0)
     uint16_t frame_count = 0;  // as the header states it
+    bool longer_than_stated = false;  // the file holds bytes past the length its header states
 };
 
 // Bytecode of one DoAction / DoInitAction / button action / clip action.
@@ -54,6 +55,7 @@ struct PlaceObject {
     BlendMode blend_mode = BlendMode::Normal;
     bool cache_as_bitmap = false;
     bool visible = true;
+    int32_t opaque_background = -1;  // PlaceObject3 (SWF 11): 0xRRGGBB; -1 none
     std::string class_name;
     // CLIPACTIONS: event flags and bytecode per record, kept for the action engine.
     struct ClipAction {
@@ -184,6 +186,9 @@ struct Movie {
     // arrived yet.
     std::map<std::string, uint16_t> exports;
     std::map<std::string, int> export_frames;
+    // The frame (0-based, of the main timeline) each character's definition
+    // comes in: placing it before that frame arrived places nothing.
+    std::map<uint16_t, int> defined_frames;
     uint16_t max_recursion = 0;  // ScriptLimits: call depth that stops a script; 0 = the player's own
     std::map<uint16_t, SoundInfo> sounds;     // DefineSound by id
     // The first tag, FileAttributes, declares ActionScript 3: Flash then runs
@@ -195,10 +200,18 @@ struct Movie {
     // ActionScript 3 movie runs (an AVM1 movie ignores them).
     int abc_tags = 0;
     std::map<uint16_t, ButtonSounds> button_sounds;  // DefineButtonSound by button id
+    std::map<uint16_t, Rect> scaling_grids;          // DefineScalingGrid by sprite or button id
     std::vector<Import> imports;
     // Ids bound to a library's character: the library that defines it, whose
     // dictionary the character's own references (placements, fonts) use.
     std::map<uint16_t, const Movie*> imported;
+
+    // Where the last tag the file holds ends in the uncompressed stream (0: no tags).
+    uint32_t tags_end() const {
+        uint32_t end = 0;
+        for (const auto& t : tags) end = std::max(end, t.offset + t.length + (t.length >= 63 ? 6u : 2u));
+        return end;
+    }
 
     template <class T>
     std::shared_ptr<const T> get(uint16_t id) const {

@@ -176,7 +176,10 @@ bool read_place(io::Reader& r, int version, PlaceObject& p, int swf_version) {
     }
     if (p.has_cache_as_bitmap) p.cache_as_bitmap = r.u8() != 0;
     if (p.has_visible) p.visible = r.u8() != 0;
-    if (has_background) read_rgba(r);
+    if (has_background) {
+        const RGBA c = read_rgba(r);  // its alpha does not count: the background is opaque
+        p.opaque_background = int32_t(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    }
     if (!r.ok()) return false;
     if (p.has_clip_actions) {
         bool wide = swf_version >= 6;
@@ -436,6 +439,13 @@ private:
                 cx_.movie.max_recursion = depth;
                 return true;
             }
+            case tag::DefineScalingGrid: {
+                const uint16_t id = body.u16();
+                const Rect grid = read_rect(body);
+                if (!body.ok()) return false;
+                cx_.movie.scaling_grids[id] = grid;
+                return true;
+            }
             case tag::DefineSprite: return sprite(body, body_offset);
             case tag::DefineSound: return read_sound_tag(cx_, body);
             case tag::DefineButtonSound: return read_button_sound_tag(cx_, body);
@@ -516,7 +526,10 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
     std::span<const uint8_t> body;
     if (sig == "FWS") {
         body = file.subspan(8);
-        if (h.file_length >= 8 && h.file_length - 8 < body.size()) body = body.first(h.file_length - 8);
+        if (h.file_length >= 8 && h.file_length - 8 < body.size()) {
+            body = body.first(h.file_length - 8);
+            h.longer_than_stated = true;
+        }
     } else if (sig == "CWS") {
         size_t want = h.file_length >= 8 ? h.file_length - 8 : 0;
         size_t cap = std::min(want, limits.max_uncompressed);
@@ -530,6 +543,7 @@ std::unique_ptr<Movie> parse_movie(std::span<const uint8_t> file, std::string& e
             error = "This movie is damaged: its compressed data cannot be read.";
             return nullptr;
         }
+        h.longer_than_stated = res == io::InflateResult::TooLarge;
         if (res == io::InflateResult::Truncated || res == io::InflateResult::Corrupt)
             movie->warnings.push_back("compressed data ends early; the movie is cut short");
         body = inflated;

@@ -67,7 +67,8 @@ bool read_button_sound_tag(Context& cx, io::Reader& r);
 template <class T>
 void define(Context& cx, std::shared_ptr<T> c) {
     uint16_t id = c->id;
-    cx.movie.dictionary.emplace(id, Character(std::shared_ptr<const T>(std::move(c))));
+    if (cx.movie.dictionary.emplace(id, Character(std::shared_ptr<const T>(std::move(c)))).second)
+        cx.movie.defined_frames.emplace(id, static_cast<int>(cx.movie.timeline.frames.size()));
 }
 
 }  // namespace swf::format::detail

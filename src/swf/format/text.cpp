@@ -1,4 +1,7 @@
 // DefineFont 1-3, DefineFontInfo 1/2, DefineText 1/2, DefineEditText.
+#include <algorithm>
+#include <cmath>
+
 #include "swf/format/records.h"
 
 namespace swf::format::detail {
@@ -174,14 +177,27 @@ bool read_text_settings_tag(Context& cx, io::Reader& r) {
     uint16_t id = r.u16();
     uint8_t flags = r.u8();  // UseFlashType (2 bits), GridFit (3), reserved
     if (!r.ok()) return false;
+    TextRendering settings;
+    settings.advanced = (flags >> 6) == 1;
+    settings.grid_fit = static_cast<uint8_t>(std::min((flags >> 3) & 7, 2));
+    // A tag cut short keeps its flags, with neither thickness nor sharpness.
+    const float thickness = r.f32(), sharpness = r.f32();
+    if (r.ok()) {
+        settings.thickness = std::isfinite(thickness) ? std::clamp(thickness, -200.0f, 200.0f) : 0.0f;
+        settings.sharpness = std::isfinite(sharpness) ? std::clamp(sharpness, -400.0f, 400.0f) : 0.0f;
+    }
     auto it = cx.movie.dictionary.find(id);
     if (it == cx.movie.dictionary.end()) return true;
-    auto text = std::get_if<std::shared_ptr<const StaticText>>(&it->second);
-    if (!text || !*text) return true;  // edit texts keep their boxes anyway
     // Nothing has placed the text yet: a changed copy takes its place.
-    auto t = std::make_shared<StaticText>(**text);
-    t->advanced_aa = (flags >> 6) == 1;
-    it->second = Character(std::shared_ptr<const StaticText>(std::move(t)));
+    if (auto text = std::get_if<std::shared_ptr<const StaticText>>(&it->second); text && *text) {
+        auto t = std::make_shared<StaticText>(**text);
+        t->rendering = settings;
+        it->second = Character(std::shared_ptr<const StaticText>(std::move(t)));
+    } else if (auto field = std::get_if<std::shared_ptr<const EditText>>(&it->second); field && *field) {
+        auto e = std::make_shared<EditText>(**field);
+        e->rendering = settings;
+        it->second = Character(std::shared_ptr<const EditText>(std::move(e)));
+    }
     return true;
 }
 

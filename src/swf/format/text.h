@@ -77,15 +77,23 @@ struct TextRun {
     std::vector<GlyphEntry> glyphs;
 };
 
+// How CSMTextSettings (or, for a field, its scripts) ask text to be drawn.
+struct TextRendering {
+    bool advanced = false;  // advanced anti-aliasing
+    uint8_t grid_fit = 1;   // 0 none, 1 pixel, 2 subpixel
+    float thickness = 0;    // -200..200: edges moved out (thicker) or in
+    float sharpness = 0;    // -400..400: edges crisper or softer
+    bool operator==(const TextRendering&) const = default;
+};
+
 struct StaticText {
     uint16_t id = 0;
     uint8_t version = 1;  // DefineText 1..2 (2 has alpha colours)
     Rect bounds;
     Matrix matrix;  // applied to the runs before the placement matrix
     std::vector<TextRun> runs;
-    // CSMTextSettings asked for advanced anti-aliasing: hit tests see its
-    // bounds rather than its glyphs.
-    bool advanced_aa = false;
+    // With advanced anti-aliasing, hit tests see its bounds rather than its glyphs.
+    TextRendering rendering;
 };
 
 struct EditText {
@@ -107,6 +115,7 @@ struct EditText {
     int16_t leading = 0;
     std::string variable_name;
     std::string initial_text;  // UTF-8 as in the file (HTML markup kept when html)
+    TextRendering rendering;
 };
 
 }  // namespace swf::format

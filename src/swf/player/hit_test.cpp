@@ -55,8 +55,26 @@ bool local(const format::Matrix& m, double& px, double& py) {
 
 }  // namespace
 
+format::Matrix scroll_offset(const Clip& c) {
+    format::Matrix m;
+    if (c.scroll_rect) m.tx = -c.scroll_rect->x, m.ty = -c.scroll_rect->y;
+    return m;
+}
+
+bool inside_scroll_rect(const Clip& c, double x, double y) {
+    if (!c.scroll_rect) return true;
+    const display::LocalRect& r = *c.scroll_rect;
+    return x >= 0 && y >= 0 && x < r.width && y < r.height;
+}
+
 bool clip_covers(const Clip& c, double x, double y, const format::Movie* movie, bool visible_only, int depth) {
     if (depth > 64) return false;
+    if (c.scroll_rect) {
+        // Only what the rectangle shows is there, moved by its offset.
+        if (!inside_scroll_rect(c, x, y)) return false;
+        x += c.scroll_rect->x;
+        y += c.scroll_rect->y;
+    }
     if (c.kind == DisplayNode::Kind::Button && c.button && movie) {
         // The records' characters are in the button's own movie (a loaded one, perhaps).
         const format::Movie& dictionary = c.movie ? *c.movie : *movie;
@@ -79,7 +97,7 @@ bool clip_covers(const Clip& c, double x, double y, const format::Movie* movie, 
     const format::Rect* box = nullptr;
     if (auto s = std::get_if<std::shared_ptr<const format::StaticText>>(&c.character); s && *s) {
         const format::StaticText& t = **s;
-        if (t.advanced_aa) {
+        if (t.rendering.advanced) {
             // Such a text hits on its bounds boxed in its parent's space
             // (a rotated text's box grows with the rotation).
             const format::Matrix& m = c.place.matrix;
@@ -136,7 +154,7 @@ bool clip_covers(const Clip& c, double x, double y, const format::Movie* movie, 
 
 format::Matrix global_matrix(const Clip& c) {
     format::Matrix m = c.place.matrix;
-    for (const Clip* p = c.parent; p; p = p->parent) m = p->place.matrix * m;
+    for (const Clip* p = c.parent; p; p = p->parent) m = p->place.matrix * scroll_offset(*p) * m;
     return m;
 }
 
@@ -151,7 +169,9 @@ const Clip* clip_at_in(const Clip& c, const format::Matrix& m, double x, double 
         if (&k == skip || !k.place.visible || k.place.clip_depth > 0 || k.is_mask) continue;
         const format::Matrix km = m * k.place.matrix;
         if (k.kind == DisplayNode::Kind::Sprite) {
-            if (const Clip* r = clip_at_in(k, km, x, y, movie, skip, depth + 1)) return r;
+            double fx = x, fy = y;
+            if (k.scroll_rect && !(local(km, fx, fy) && inside_scroll_rect(k, fx, fy))) continue;
+            if (const Clip* r = clip_at_in(k, km * scroll_offset(k), x, y, movie, skip, depth + 1)) return r;
             continue;
         }
         double lx = x, ly = y;

@@ -44,6 +44,10 @@ bool clip_covers(const Clip& c, double x, double y, const format::Movie* movie =
 
 // The matrix from c's own space to the stage's.
 format::Matrix global_matrix(const Clip& c);
+// From a clip's content to its own space: moved by its scrollRect's offset.
+format::Matrix scroll_offset(const Clip& c);
+// Whether (x, y) in the clip's own space lies inside its scrollRect (true without one).
+bool inside_scroll_rect(const Clip& c, double x, double y);
 
 // The clip whose content lies topmost at (x, y), in stage twips, among the
 // visible objects under root: a sprite for what it drew, the clip holding a

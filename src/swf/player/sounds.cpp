@@ -76,9 +76,14 @@ void StageSounds::feed(Stream& s, int frame0) {
 }
 
 // The sound leads: the blocks of the next frames are decoded before their
-// frames come, so that the device never waits for the timeline.
+// frames come, so that the device never waits for the timeline. What the
+// device needs comes at once; the rest of _soundbuftime two blocks a frame,
+// so that a long lead makes no long frame where a stream starts.
 void StageSounds::feed_ahead(Stream& s, int frame0) {
-    const int last = std::min(frame0 + s.lead, int(s.timeline->frames.size()) - 1);
+    const int needed = std::max(1, int(std::ceil(kStreamLeadSeconds * s.fps)));
+    const int wanted = std::max(needed, int(std::ceil(lead_seconds_ * s.fps)));
+    const int last = std::min({frame0 + wanted, std::max(frame0 + needed, s.fed_until + 1),
+                               int(s.timeline->frames.size()) - 1});
     for (; s.fed_until <= last; ++s.fed_until) feed(s, s.fed_until);
 }
 
@@ -105,7 +110,7 @@ void StageSounds::frame_entered(const Clip& c, int frame0, double fps) {
     s.start_frame = frame0;
     s.next_frame = frame0 + 1;
     s.fed_until = frame0;
-    s.lead = std::max(1, int(std::ceil(lead_seconds_ * fps)));
+    s.fps = fps;
     feed_ahead(s, frame0);
     if (!s.voice) return;
     s.rate = s.decoder->rate() == 5512 ? 5512.5 : double(s.decoder->rate());

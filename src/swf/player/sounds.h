@@ -56,8 +56,8 @@ public:
     // Voices whose end has been heard since the last call.
     std::vector<uint32_t> take_heard_ends();
 
-    // How far ahead of its timeline a stream is decoded from its next start
-    // on (_soundbuftime, seconds); never less than the device needs.
+    // How far ahead of its timeline a stream is decoded (_soundbuftime,
+    // seconds); never less than the device needs. What is decoded stays.
     void set_buffer_seconds(int seconds);
 
     void stop_all();
@@ -73,7 +73,7 @@ private:
         int next_frame = 0;  // the frame that continues it
         int fed_until = 0;   // the first frame whose block is not fed yet
         int last_block = -1; // the last frame whose block was fed
-        int lead = 1;        // frames fed ahead of the timeline
+        double fps = 0;      // of its timeline's movie
         double rate = 0;  // of the source samples
         double samples_per_frame = 0;
         const format::Timeline* timeline = nullptr;

@@ -27,6 +27,7 @@ void merge_place(PlaceState& s, const format::PlaceObject& p) {
     if (p.has_visible) s.visible = p.visible;
     if (p.has_filters) s.filters = p.filters;
     if (p.has_cache_as_bitmap) s.cache_as_bitmap = p.cache_as_bitmap;
+    if (p.opaque_background >= 0) s.opaque_background = p.opaque_background;
 }
 
 }  // namespace
@@ -166,6 +167,9 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
     const format::Movie& movie = movie_of(parent);
     auto it = movie.dictionary.find(place.character_id);
     if (it == movie.dictionary.end()) return nullptr;
+    // A character defined in a frame that has not come yet is not there.
+    if (auto d = movie.defined_frames.find(place.character_id); d != movie.defined_frames.end() && !arrived(movie, d->second))
+        return nullptr;
     if (parent.nesting + 1 > limits_.max_nesting || registry_.size() >= limits_.max_clips) return nullptr;
     auto c = std::make_unique<Clip>();
     const Character& ch = it->second;
@@ -192,6 +196,10 @@ std::unique_ptr<Clip> Stage::create(Clip& parent, int depth, const PlaceState& p
     c->parent = &parent;
     c->nesting = parent.nesting + 1;
     c->created_tick = tick_;
+    if (auto grid = movie.scaling_grids.find(place.character_id); grid != movie.scaling_grids.end()) {
+        const format::Rect& r = grid->second;
+        c->scale9_grid = display::LocalRect{double(r.x_min), double(r.y_min), double(r.width()), double(r.height())};
+    }
     register_clip(*c);
     if (c->kind == Kind::EditText) layout_text(*c);
     return c;
@@ -265,6 +273,7 @@ void Stage::enter_frame(Clip& c, int frame0, bool tags_only, const std::vector<i
         return;
     }
     c.frame = frame0;
+    if (&c == root_.get()) root_frames_reached_ = std::max(root_frames_reached_, frame0);
     const format::Frame& frame = c.timeline->frames[frame0];
     // Tags in file order: placements build children (whose first frames
     // queue their actions) between this frame's DoAction blocks.
@@ -356,6 +365,7 @@ void Stage::drop_parked() {
 }
 
 void Stage::rebuild_to(Clip& c, int target) {
+    if (&c == root_.get()) root_frames_reached_ = std::max(root_frames_reached_, target);
     // The display list as the timeline alone would have it at the target frame.
     std::map<int, PlaceState> want;
     for (int f = 0; f <= target && f < static_cast<int>(c.timeline->frames.size()); ++f) {
@@ -466,6 +476,8 @@ void Stage::advance(Clip& c) {
     }
     if (c.frame + 1 < count) {
         enter_frame(c, c.frame + 1, false);
+    } else if (waits_for_frames(c)) {
+        // It stays on its last frame.
     } else if (c.kind == Kind::Root && !loop) {
         c.playing = false;
     } else if (c.kind != Kind::Root && (c.timeline->last_unterminated || !c.timeline->ended)) {
@@ -474,6 +486,16 @@ void Stage::advance(Clip& c) {
     } else if (count > 1) {
         rebuild_to(c, 0);
     }
+}
+
+bool Stage::waits_for_frames(const Clip& c) const {
+    // A whole file whose header promises more frames than it holds waits on
+    // its last one for the rest, which never come: it does not loop. A file
+    // cut short, or longer than its header says, is over when its bytes
+    // are: it plays what it has.
+    const format::Movie& movie = movie_of(c);
+    return c.timeline == &movie.timeline && movie.header.frame_count > c.frame_count() &&
+           movie.tags_end() >= movie.header.file_length && !movie.header.longer_than_stated;
 }
 
 void Stage::start_loaded(Clip& c) {
@@ -573,6 +595,8 @@ void Stage::tick() {
     // Every clip steps once, newest first; clips made during the pass wait
     // for the next tick.
     std::vector<uint64_t> order(exec_order_.rbegin(), exec_order_.rend());
+    // While the main movie waits on its last frame for more, no timeline moves.
+    if (root_->playing && root_->frame + 1 >= root_->frame_count() && waits_for_frames(*root_)) order.clear();
     for (uint64_t s : order) {
         Clip* c = find(s);
         if (!c || c->unloading || (c->kind != Kind::Sprite && c->kind != Kind::Root)) continue;
@@ -681,8 +705,9 @@ void Stage::fill_node(const Clip& c, DisplayNode& n) const {
     n.visible = c.place.visible;
     n.filters = c.place.filters.empty() ? nullptr : &c.place.filters;
     n.scroll_rect = c.scroll_rect;
+    n.scale9_grid = c.scale9_grid;
     n.cache_as_bitmap = c.place.cache_as_bitmap;
-    n.opaque_background = c.opaque_background;
+    n.opaque_background = c.place.opaque_background;
     if (c.drawing) n.drawing = c.drawing->shape();
     switch (c.kind) {
         case Kind::Shape: n.shape = std::get<std::shared_ptr<const format::Shape>>(c.character).get(); break;

@@ -43,6 +43,7 @@ struct PlaceState {
     bool visible = true;
     std::vector<format::Filter> filters;
     bool cache_as_bitmap = false;
+    int32_t opaque_background = -1;  // 0xRRGGBB; -1 none (opaqueBackground)
 };
 
 using display::BitmapSource;
@@ -66,8 +67,8 @@ struct Clip {
     int nesting = 0;  // 0 for the root
     uint64_t mask = 0;     // serial of the clip that masks this one (setMask), 0 none
     bool is_mask = false;  // serves as a script mask
-    std::optional<display::ScrollRect> scroll_rect;  // MovieClip.scrollRect, twips
-    int32_t opaque_background = -1;                  // MovieClip.opaqueBackground, 0xRRGGBB; -1 none
+    std::optional<display::LocalRect> scroll_rect;  // MovieClip.scrollRect, twips
+    std::optional<display::LocalRect> scale9_grid;  // DefineScalingGrid or MovieClip.scale9Grid, twips
 
     // Root and sprites: what the drawing methods drew (null until then).
     std::unique_ptr<Drawing> drawing;
@@ -138,6 +139,12 @@ public:
     const Clip& root() const { return *root_; }
     // The movie whose dictionary c's timeline uses.
     const format::Movie& movie_of(const Clip& c) const { return c.movie ? *c.movie : *movie_; }
+    // Whether frame (0-based) of movie's main timeline has come: the main
+    // movie's frames come as its timeline reaches them (played or passed by a
+    // goto) and bring their definitions and exports; a loaded movie is read whole.
+    bool arrived(const format::Movie& movie, int frame) const {
+        return &movie != movie_.get() || frame <= root_frames_reached_;
+    }
 
     // Levels: 0 is the root; others hold movies loadMovieNum put there.
     Clip* level(int n);
@@ -219,6 +226,8 @@ private:
     void apply_place(Clip& c, const format::PlaceObject& p, int frame0);
     void rebuild_to(Clip& c, int frame0);
     void advance(Clip& c);
+    // c is a movie's main timeline on its last frame waiting for frames its file lacks.
+    bool waits_for_frames(const Clip& c) const;
     void start_loaded(Clip& c);
     // Lets go of loaded movies no clip shows any more.
     void sweep_movies();
@@ -237,6 +246,7 @@ private:
     uint64_t movies_dropped_ = 0;
     uint64_t next_serial_ = 1;
     uint64_t tick_ = 0;
+    int root_frames_reached_ = 0;  // the main timeline's furthest frame so far (0-based)
     std::unordered_map<uint64_t, Clip*> registry_;
     // Serials in creation order; a tick steps them newest first.
     std::vector<uint64_t> exec_order_;

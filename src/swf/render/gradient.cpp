@@ -189,24 +189,24 @@ struct F4 {
     void store(float* out) const { _mm_storeu_ps(out, v); }
     static F4 load(const float* in) { return {_mm_loadu_ps(in)}; }
     void store_whole(int32_t* out) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(v)); }
-    // Channel k of the four colours at at[j] + offset, as lanes j of out[k].
-    static void transpose(const float* const at[4], int offset, F4 out[4]) {
+    // Channel k of the four colours at at[j] + offset, as lanes j of c[k].
+    static void transpose(const float* const at[4], int offset, F4& c0, F4& c1, F4& c2, F4& c3) {
         __m128 r0 = _mm_loadu_ps(at[0] + offset), r1 = _mm_loadu_ps(at[1] + offset);
         __m128 r2 = _mm_loadu_ps(at[2] + offset), r3 = _mm_loadu_ps(at[3] + offset);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        out[0].v = r0, out[1].v = r1, out[2].v = r2, out[3].v = r3;
+        c0.v = r0, c1.v = r1, c2.v = r2, c3.v = r3;
     }
-    // Four colours (c[k]: channel k, any range) as premultiplied words:
+    // Four colours (channels r, g, b, a, any range) as premultiplied words:
     // clamped to 0..1, premultiplied, rounded to bytes.
-    static void pack(const F4 c[4], uint32_t* out) {
+    static void pack(F4 r, F4 g, F4 b, F4 a, uint32_t* out) {
         const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), k255 = _mm_set1_ps(255.0f);
         const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 a = _mm_min_ps(_mm_max_ps(c[3].v, zero), one);
+        const __m128 alpha = _mm_min_ps(_mm_max_ps(a.v, zero), one);
         auto byte = [&](__m128 x, __m128 by) {
             return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(x, zero), one), by), k255), half));
         };
-        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(byte(a, one), 24), _mm_slli_epi32(byte(c[0].v, a), 16)),
-                                        _mm_or_si128(_mm_slli_epi32(byte(c[1].v, a), 8), byte(c[2].v, a)));
+        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(byte(alpha, one), 24), _mm_slli_epi32(byte(r.v, alpha), 16)),
+                                        _mm_or_si128(_mm_slli_epi32(byte(g.v, alpha), 8), byte(b.v, alpha)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px);
     }
 #else
@@ -240,16 +240,17 @@ struct F4 {
     void store_whole(int32_t* out) const {
         for (int j = 0; j < 4; ++j) out[j] = int32_t(v[j]);
     }
-    static void transpose(const float* const at[4], int offset, F4 out[4]) {
-        for (int k = 0; k < 4; ++k) out[k] = map([&](int j) { return at[j][offset + k]; });
+    static void transpose(const float* const at[4], int offset, F4& c0, F4& c1, F4& c2, F4& c3) {
+        F4* c[4] = {&c0, &c1, &c2, &c3};
+        for (int k = 0; k < 4; ++k) *c[k] = map([&](int j) { return at[j][offset + k]; });
     }
-    static void pack(const F4 c[4], uint32_t* out) {
+    static void pack(F4 r, F4 g, F4 b, F4 a, uint32_t* out) {
         auto unit = [](float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; };
         auto byte = [](float x) { return uint32_t(int(x * 255.0f + 0.5f)); };
         for (int j = 0; j < 4; ++j) {
-            const float a = unit(c[3].v[j]);
-            out[j] = (byte(a) << 24) | (byte(unit(c[0].v[j]) * a) << 16) | (byte(unit(c[1].v[j]) * a) << 8) |
-                     byte(unit(c[2].v[j]) * a);
+            const float alpha = unit(a.v[j]);
+            out[j] = (byte(alpha) << 24) | (byte(unit(r.v[j]) * alpha) << 16) | (byte(unit(g.v[j]) * alpha) << 8) |
+                     byte(unit(b.v[j]) * alpha);
         }
     }
 #endif
@@ -291,6 +292,7 @@ struct Nearest {
 // mix taken as premultiplied: divided by its alpha before, multiplied
 // after) and the colour transform; clamped to 0..1, premultiplied, rounded
 // to bytes. Four pixels at a time, a channel a lane group.
+template <bool LinearRgb>
 struct Filtered {
     const GradientLut& lut;
     [[gnu::always_inline]] void operator()(F4 t, uint32_t* out) const {
@@ -301,23 +303,27 @@ struct Filtered {
         const float* ramp = lut.ramp.data();
         const float* at[4] = {ramp + size_t(i[0]) * 4, ramp + size_t(i[1]) * 4, ramp + size_t(i[2]) * 4,
                               ramp + size_t(i[3]) * 4};
-        F4 c[4], next[4];
-        F4::transpose(at, 0, c);
-        F4::transpose(at, 4, next);
-        for (int k = 0; k < 4; ++k) c[k] = c[k] + (next[k] - c[k]) * f;
-        if (lut.linear_rgb) to_srgb(c);
-        F4::pack(c, out);
+        F4 r, g, b, a, r1, g1, b1, a1;
+        F4::transpose(at, 0, r, g, b, a);
+        F4::transpose(at, 4, r1, g1, b1, a1);
+        r = r + (r1 - r) * f;
+        g = g + (g1 - g) * f;
+        b = b + (b1 - b) * f;
+        a = a + (a1 - a) * f;
+        if constexpr (LinearRgb) to_srgb(r, g, b, a);
+        F4::pack(r, g, b, a, out);
     }
-    void to_srgb(F4 c[4]) const {
+    void to_srgb(F4& r, F4& g, F4& b, F4& a) const {
+        F4* c[4] = {&r, &g, &b, &a};
         float v[4][4];
-        for (int k = 0; k < 4; ++k) c[k].store(v[k]);
+        for (int k = 0; k < 4; ++k) c[k]->store(v[k]);
         for (int j = 0; j < 4; ++j) {
             const float alpha = v[3][j];
             for (int k = 0; k < 3; ++k)
                 v[k][j] = srgb_curve(alpha > 0.0f ? v[k][j] / alpha : v[k][j]) * alpha * lut.mul[k] + lut.add[k];
             v[3][j] = alpha * lut.mul[3] + lut.add[3];
         }
-        for (int k = 0; k < 4; ++k) c[k] = F4::load(v[k]);
+        for (int k = 0; k < 4; ++k) *c[k] = F4::load(v[k]);
     }
 };
 
@@ -403,7 +409,8 @@ void shade_gradient(const GradientPaint& p, int y, int anchor, int skip, int len
     w.y0 = float((m.b * px + m.d * py + m.ty) * unit);
     w.dx = float(m.a * unit);
     w.dy = float(m.b * unit);
-    if (p.filtered) shade(p, Filtered{*p.lut}, w, skip, len, out);
+    if (p.filtered && p.lut->linear_rgb) shade(p, Filtered<true>{*p.lut}, w, skip, len, out);
+    else if (p.filtered) shade(p, Filtered<false>{*p.lut}, w, skip, len, out);
     else shade(p, Nearest{p.lut->colors}, w, skip, len, out);
 }
 

@@ -4,6 +4,7 @@
 #include "swf/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -58,6 +59,24 @@ IntRect device_bounds(const Rect& r, const Transform& t, double pad) {
     return {clampi(std::floor(d.x0 - pad)), clampi(std::floor(d.y0 - pad)), clampi(std::ceil(d.x1 + pad)) + 1,
             clampi(std::ceil(d.y1 + pad)) + 1};
 }
+
+// Spans passed on with each coverage looked up in a table (those it takes
+// to nothing dropped).
+class CurvedCoverage : public SpanSink {
+public:
+    CurvedCoverage(SpanSink& out, const uint8_t* table) : out_(out), table_(table) {}
+    void row(int y, const Span* spans, int count) override {
+        curved_.clear();
+        for (int i = 0; i < count; ++i)
+            if (const uint8_t c = table_[spans[i].coverage]) curved_.push_back({spans[i].x, spans[i].len, c});
+        if (!curved_.empty()) out_.row(y, curved_.data(), static_cast<int>(curved_.size()));
+    }
+
+private:
+    SpanSink& out_;
+    const uint8_t* table_;
+    std::vector<Span> curved_;
+};
 
 // Union of coverage into a mask buffer.
 struct MaskSink : SpanSink {
@@ -139,11 +158,76 @@ Transform content_transform(const DisplayNode& node, const Transform& t) {
 double pixel_edge(double v) { return std::ceil(v - 0.5); }
 
 // The corners of a clip's scrollRect on the device.
-void scroll_rect_corners(const display::ScrollRect& r, const Transform& t, Point out[4]) {
+void scroll_rect_corners(const display::LocalRect& r, const Transform& t, Point out[4]) {
     out[0] = t.apply({0, 0});
     out[1] = t.apply({r.width, 0});
     out[2] = t.apply({r.width, r.height});
     out[3] = t.apply({0, r.height});
+}
+
+// The 9-slice warp of one axis in a clip's own twips: the content's span
+// [lo, hi] with the grid's [g0, g1] inside it, under a clip scale of
+// `scale`. The parts outside the grid keep their size on screen (shrunk
+// alike when the whole is smaller than they are), the part inside takes up
+// the rest; applied before the clip's matrix.
+struct SliceAxis {
+    double lo = 0, g0 = 0, g1 = 0, hi = 0;  // in
+    double out_g0 = 0, out_g1 = 0;          // where g0 and g1 go
+    SliceAxis(double lo_, double hi_, double grid0, double grid1, double scale) : lo(lo_), hi(hi_) {
+        g0 = std::clamp(grid0, lo, hi);
+        g1 = std::clamp(grid1, g0, hi);
+        const double before = g0 - lo, after = hi - g1, whole = (hi - lo) * scale;
+        const double k = before + after > whole && before + after > 0 ? whole / (before + after) : 1;
+        out_g0 = lo + before * k / scale;
+        out_g1 = hi - after * k / scale;
+    }
+    double map(double v) const {
+        if (v <= g0) return g0 > lo ? lo + (v - lo) * (out_g0 - lo) / (g0 - lo) : out_g0 + (v - g0);
+        if (v >= g1) return hi > g1 ? hi - (hi - v) * (hi - out_g1) / (hi - g1) : out_g1 + (v - g1);
+        return out_g0 + (v - g0) * (out_g1 - out_g0) / (g1 - g0);
+    }
+};
+
+struct SliceWarp {
+    SliceAxis x, y;
+    Point map(Point p) const { return {x.map(p.x), y.map(p.y)}; }
+};
+
+// A shape placed by m inside a 9-sliced clip, as the clip draws it: its
+// points moved by m, then warped; its fills' and strokes' sizes taken along.
+format::Shape warped_shape(const format::Shape& shape, const Transform& m, const SliceWarp& warp) {
+    format::Shape out = shape;
+    auto at = [&](int32_t& px, int32_t& py) {
+        const Point q = warp.map(m.apply({double(px), double(py)}));
+        px = int32_t(std::clamp(std::lround(q.x), -(1l << 30), 1l << 30));
+        py = int32_t(std::clamp(std::lround(q.y), -(1l << 30), 1l << 30));
+    };
+    for (format::ShapeRecord& r : out.records) {
+        if (r.type == format::ShapeRecord::Type::StyleChange) {
+            if (r.move) at(r.move_x, r.move_y);
+            continue;
+        }
+        if (r.type == format::ShapeRecord::Type::Curve) at(r.cx, r.cy);
+        at(r.x, r.y);
+    }
+    const double stretch = std::sqrt(std::fabs(m.determinant()));
+    for (format::StyleTable& table : out.styles) {
+        for (format::FillStyle& f : table.fills) f.matrix = m * to_transform(f.matrix);
+        for (format::LineStyle& l : table.lines) {
+            l.width = uint16_t(std::clamp(l.width * stretch, 0.0, 65535.0));
+            l.fill.matrix = m * to_transform(l.fill.matrix);
+        }
+    }
+    for (format::Rect* r : {&out.bounds, &out.edge_bounds}) {
+        const Point a = warp.map(m.apply({double(r->x_min), double(r->y_min)}));
+        const Point b = warp.map(m.apply({double(r->x_max), double(r->y_max)}));
+        const Point c = warp.map(m.apply({double(r->x_min), double(r->y_max)}));
+        const Point d = warp.map(m.apply({double(r->x_max), double(r->y_min)}));
+        auto lo = [](double p, double q, double u, double v) { return int32_t(std::floor(std::min({p, q, u, v}))); };
+        auto hi = [](double p, double q, double u, double v) { return int32_t(std::ceil(std::max({p, q, u, v}))); };
+        *r = {lo(a.x, b.x, c.x, d.x), hi(a.x, b.x, c.x, d.x), lo(a.y, b.y, c.y, d.y), hi(a.y, b.y, c.y, d.y)};
+    }
+    return out;
 }
 
 // Bounds on filtered layers (a hostile file could ask for any number of
@@ -458,7 +542,39 @@ struct Renderer::Impl {
         }
         Painter p(surface, m);
         set_paint(p);
+        if (coverage_curve) {
+            CurvedCoverage curved(p, coverage_curve);
+            ras.sweep(curved);
+            return;
+        }
         ras.sweep(p);
+    }
+
+    // Glyph edges of text drawn with advanced anti-aliasing and a thickness
+    // or sharpness: each coverage goes through this table (null: as it is).
+    const uint8_t* coverage_curve = nullptr;
+    std::array<uint8_t, 256> curve_table{};
+    format::TextRendering curve_for{};
+
+    // Sets coverage_curve for text drawn so. Coverage stands in for the
+    // distance to the outline across an edge pixel (0.5: on it): thickness
+    // moves the edge out by up to half a pixel at 200, sharpness narrows
+    // the ramp to half a pixel at 400 (widens it to two at -400). Text
+    // with neither keeps the coverage as it is.
+    void set_text_curve(const format::TextRendering* r) {
+        coverage_curve = nullptr;
+        if (!aa || !r || !r->advanced || (r->thickness == 0 && r->sharpness == 0)) return;
+        if (!(curve_for == *r)) {
+            curve_for = *r;
+            const double shift = 0.5 * r->thickness / 200, width = std::pow(2.0, -r->sharpness / 400.0);
+            for (int c = 0; c < 256; ++c) {
+                const double d = c / 255.0 - 0.5;
+                // Pixels wholly in or out are no edge's: they stay as they are.
+                const double v = c == 0 || c == 255 ? c / 255.0 : std::clamp((d + shift) / width + 0.5, 0.0, 1.0);
+                curve_table[size_t(c)] = static_cast<uint8_t>(std::lround(v * 255));
+            }
+        }
+        coverage_curve = curve_table.data();
     }
 
     void set_fill_paint(Painter& p, const format::FillStyle& f, const Transform& t, const ColorTransform& cx) {
@@ -838,7 +954,15 @@ struct Renderer::Impl {
 
     // field: an edit text field's runs, whose colour Flash applies as a transform.
     void draw_text_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx,
-                        bool field) {
+                        bool field, const format::TextRendering* rendering) {
+        set_text_curve(rendering);
+        draw_runs(runs, t, cx, field, false);
+        coverage_curve = nullptr;
+    }
+
+    // inverted: each run in the inverse of its colour (selected text).
+    void draw_runs(const std::vector<format::TextRun>& runs, const Transform& t, const ColorTransform& cx, bool field,
+                   bool inverted) {
         CompiledShape scratch;
         for (const format::TextRun& run : runs) {
             // Lines out of sight (a long field's, scrolled away) cost nothing:
@@ -849,7 +973,8 @@ struct Renderer::Impl {
                 if (line.x0 > line.x1) std::swap(line.x0, line.x1);
                 if (intersect(device_bounds(line, t, 2.0), clip).empty()) continue;
             }
-            const RGBA color = field ? field_glyph_color(run.color) : run.color;
+            RGBA color = field ? field_glyph_color(run.color) : run.color;
+            if (inverted) color = {uint8_t(255 - color.r), uint8_t(255 - color.g), uint8_t(255 - color.b), color.a};
             if (!run.font) {
                 draw_device_text(run, color, run.device_font, run.bold, run.italic, t, cx);
                 continue;
@@ -951,8 +1076,30 @@ struct Renderer::Impl {
                 sweep([&](Painter& pa) { pa.set_solid(rgb(frame.border_color), cx); });
             }
         }
-        draw_text_runs(node.runs, t, cx, true);
+        draw_text_runs(node.runs, t, cx, true, &frame.rendering);
+        if (!frame.selection.empty() && !mask_target) draw_selection(node, t, cx);
         if (frame.caret && !mask_target) draw_caret(frame, t, cx);
+    }
+
+    // A selection shows its text inverted on black: the box filled, then the
+    // runs drawn again within it in the inverse of their colours.
+    void draw_selection(const display::DisplayNode& node, const Transform& t, const ColorTransform& cx) {
+        for (const format::Rect& r : node.field_frame.selection) {
+            const Rect box{double(r.x_min), double(r.y_min), double(r.x_max), double(r.y_max)};
+            const IntRect area = intersect(device_bounds(box, t, 1.0), clip);
+            if (area.empty()) continue;
+            const Point p[4] = {t.apply({box.x0, box.y0}), t.apply({box.x1, box.y0}), t.apply({box.x1, box.y1}),
+                                t.apply({box.x0, box.y1})};
+            ras.reset(geom, area, aa, FillRule::NonZero);
+            for (int i = 0; i < 4; ++i) ras.add_line(p[i], p[(i + 1) % 4]);
+            sweep([&](Painter& pa) { pa.set_solid({0, 0, 0, 255}, cx); });
+            const IntRect saved = clip;
+            clip = intersect(clip, device_bounds(box, t, 0.0));
+            set_text_curve(&node.field_frame.rendering);
+            draw_runs(node.runs, t, cx, true, true);
+            coverage_curve = nullptr;
+            clip = saved;
+        }
     }
 
     // The caret: upright, the pixel column its left edge falls in; otherwise
@@ -1047,13 +1194,23 @@ struct Renderer::Impl {
         CompiledShape scratch;
         switch (node.kind) {
             case DisplayNode::Kind::Shape:
-                if (node.shape) draw_shape(compiled(*node.shape, scratch), t, cx, nullptr);
+                if (node.shape && slice && depth == slice_depth + 1) {
+                    // Inside a 9-sliced clip: drawn warped, in the clip's space.
+                    const format::Shape warped = warped_shape(*node.shape, to_transform(node.matrix), *slice);
+                    scratch = compile_shape(warped);
+                    cache_paths = false;
+                    draw_shape(scratch, parent, cx, nullptr);
+                    cache_paths = true;
+                } else if (node.shape) {
+                    draw_shape(compiled(*node.shape, scratch), t, cx, nullptr);
+                }
                 break;
             case DisplayNode::Kind::Morph:
                 if (node.morph) draw_morph(*node.morph, node.ratio, t, cx);
                 break;
             case DisplayNode::Kind::Text:
-                if (node.text) draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false);
+                if (node.text)
+                    draw_text_runs(node.text->runs, t * to_transform(node.text->matrix), cx, false, &node.text->rendering);
                 break;
             case DisplayNode::Kind::EditText:
                 if (node.edit_text) draw_edit_text(node, t, cx);
@@ -1077,7 +1234,15 @@ struct Renderer::Impl {
                     draw_shape(scratch, t, cx, nullptr);
                     cache_paths = true;
                 }
-                if (shows) draw_children(node.children, t, cx);
+                if (shows) {
+                    const std::optional<SliceWarp> outer = slice;
+                    const int outer_depth = slice_depth;
+                    slice = slice_warp(node);
+                    slice_depth = depth;
+                    draw_children(node.children, t, cx);
+                    slice = outer;
+                    slice_depth = outer_depth;
+                }
                 clip = saved_clip;
                 mask = saved_mask;
                 pool_used = mark;
@@ -1106,6 +1271,29 @@ struct Renderer::Impl {
         const uint32_t c = uint32_t(node.opaque_background);
         const RGBA colour{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
         sweep([&](Painter& p) { p.set_solid(colour, cx); });
+    }
+
+    // The 9-slice warp of the clip being drawn, for its own shapes (those
+    // one level down from slice_depth); none when the clip has no grid or is
+    // not scaled.
+    std::optional<SliceWarp> slice;
+    int slice_depth = -1;
+
+    // The warp a clip's grid gives its shapes under its own matrix, over the
+    // bounds of those shapes.
+    static std::optional<SliceWarp> slice_warp(const DisplayNode& node) {
+        if (!node.scale9_grid || node.kind != DisplayNode::Kind::Sprite) return std::nullopt;
+        const Transform m = to_transform(node.matrix);
+        const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+        if (!(sx > 0) || !(sy > 0) || (std::fabs(sx - 1) < 1e-9 && std::fabs(sy - 1) < 1e-9)) return std::nullopt;
+        Rect b;
+        for (const DisplayNode& child : node.children)
+            if (child.kind == DisplayNode::Kind::Shape && child.shape)
+                b = unite(b, device_rect(to_rect(child.shape->bounds), to_transform(child.matrix)));
+        if (b.empty() || !(std::fabs(b.x0) < 1e9 && std::fabs(b.x1) < 1e9 && std::fabs(b.y0) < 1e9 && std::fabs(b.y1) < 1e9))
+            return std::nullopt;
+        const display::LocalRect& g = *node.scale9_grid;
+        return SliceWarp{SliceAxis(b.x0, b.x1, g.x, g.x + g.width, sx), SliceAxis(b.y0, b.y1, g.y, g.y + g.height, sy)};
     }
 
     void draw_morph(const format::MorphShape& morph, uint16_t ratio, const Transform& t, const ColorTransform& cx);
@@ -1188,7 +1376,7 @@ struct Renderer::Impl {
     // Cuts the clip (and, turned, the mask) to a scrollRect under t; false
     // when nothing of it is left. The caller restores clip, mask and pool.
     // Upright, the rectangle holds the pixels whose centres it holds.
-    bool cut_to_scroll_rect(const display::ScrollRect& r, const Transform& t) {
+    bool cut_to_scroll_rect(const display::LocalRect& r, const Transform& t) {
         if (!finite(t) || !(r.width > 0) || !(r.height > 0)) return false;
         Point p[4];
         scroll_rect_corners(r, t, p);
@@ -1475,7 +1663,7 @@ struct Renderer::Impl::Seen {
     std::shared_ptr<const format::Shape> drawing;  // held, so that an edited drawing is a new one
     std::vector<format::TextRun> runs;
     display::FieldFrame frame;
-    std::optional<display::ScrollRect> scroll_rect;
+    std::optional<display::LocalRect> scroll_rect, scale9_grid;
     bool cache_as_bitmap = false;
     int32_t opaque_background = -1;
     IntRect own;   // what the node itself draws (not its children), device pixels
@@ -1503,7 +1691,7 @@ bool Renderer::Impl::same_node(const Seen& s, const DisplayNode& n, const Transf
            s.mask_found == mask_found && s.visible == n.visible && s.is_mask == n.is_mask &&
            s.blend_mode == n.blend_mode && s.character == character_of(n) && s.t == t && s.cx == cx &&
            same_filters(n.filters, s.filters) && same_drawing(n, s.drawing) && s.frame == n.field_frame &&
-           s.scroll_rect == n.scroll_rect && s.cache_as_bitmap == n.cache_as_bitmap &&
+           s.scroll_rect == n.scroll_rect && s.scale9_grid == n.scale9_grid && s.cache_as_bitmap == n.cache_as_bitmap &&
            s.opaque_background == n.opaque_background &&
            same_runs(n.runs, s.runs);
 }
@@ -1595,6 +1783,7 @@ void Renderer::Impl::record(Seen& s, const DisplayNode& n, const Transform& pare
     s.runs = n.runs;
     s.frame = n.field_frame;
     s.scroll_rect = n.scroll_rect;
+    s.scale9_grid = n.scale9_grid;
     s.cache_as_bitmap = n.cache_as_bitmap;
     s.opaque_background = n.opaque_background;
     s.own = own_footprint(n, s.t);
@@ -1621,7 +1810,8 @@ void Renderer::Impl::compare(Seen& s, const DisplayNode& n, const Transform& par
     }
     // Filters and blend modes mix a node's children with one another: any
     // change inside it redraws all of it.
-    const bool whole = !s.filters.empty() || s.cache_as_bitmap || s.blend_mode != format::BlendMode::Normal;
+    const bool whole = !s.filters.empty() || s.cache_as_bitmap || s.scale9_grid ||
+                       s.blend_mode != format::BlendMode::Normal;
     std::vector<IntRect> inner;
     std::vector<IntRect>& into = whole ? inner : out;
     const IntRect before = s.area;

@@ -12,17 +12,6 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t kRed = 0xffff0000u, kBlue = 0xff0000ffu, kWhite = 0xffffffffu, kGreen = 0xff00ff00u;
 
-w::Tag rect_shape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, w::Color c) {
-    return w::defineShape(id, w::filledRect(x0, y0, x1, y1, w::FillStyle::solid(c)), 3);
-}
-
-std::unique_ptr<swf::Player> start(const w::Movie& m) {
-    std::string error;
-    auto p = swf::Player::load(w::encodeMovie(m), error);
-    if (!p) throw std::runtime_error(error);
-    return p;
-}
-
 // A 100 x 100 px movie: sprite 3 holds a red square (0..40 px) and a blue
 // one (40..80 px) beside it, placed by `place`.
 w::Movie two_squares(const w::Tag& place) {
@@ -46,7 +35,7 @@ std::unique_ptr<swf::Player> clip_movie(const w::Tag& place, w::Actions script) 
     script.op("Stop");
     m.tags.push_back(w::doAction(script));
     m.tags.push_back(w::showFrame());
-    return start(m);
+    return start_movie(m);
 }
 
 w::Tag place_c(w::Matrix m = w::Matrix::translate(200, 200), bool cached = false) {
@@ -128,6 +117,27 @@ TEST(ScrollRect, ReadsBackAsANewRectangleAndGoesWithUndefined) {
     EXPECT_EQ(px[20 * 100 + 89], kBlue);
 }
 
+TEST(ScrollRect, IsTheClipsSizeAndWhereItIsHit) {
+    w::Actions script;
+    set_rect(script, "scrollRect", 30, 0, 20, 30);
+    auto trace_member = [&](const char* name) {
+        script.push(S("c")).op("GetVariable").push(S(name)).op("GetMember").op("Trace");
+    };
+    trace_member("_width");
+    trace_member("_height");
+    // hitTest(x, y, true) in stage pixels; c is at (10, 10).
+    for (auto [x, y] : {std::pair{15, 20}, {25, 20}, {35, 20}, {15, 45}}) {
+        script.push(B(true)).push(I(y)).push(I(x)).push(I(3)).push(S("c")).op("GetVariable");
+        script.push(S("hitTest")).op("CallMethod").op("Trace");
+    }
+    script.push(S("c")).op("GetVariable").push(S("_xscale")).push(I(200)).op("SetMember");
+    trace_member("_width");
+    auto p = clip_movie(place_c(), script);
+    // Hits: red content at 30..40 (shown at 10..20), blue at 40..50, then
+    // past the rectangle (the blue square goes on to 80 px unseen), below it.
+    EXPECT_EQ(p->take_trace_output(), (Lines{"20", "30", "true", "true", "false", "false", "40"}));
+}
+
 TEST(ScrollRect, DrawingOnlyWhatChangedFollowsTheRectangle) {
     // Frame 2 moves the rectangle: the picture drawn by changes is the whole one.
     w::Movie m = two_squares(place_c());
@@ -139,7 +149,7 @@ TEST(ScrollRect, DrawingOnlyWhatChangedFollowsTheRectangle) {
     m.tags.push_back(w::showFrame());
     m.tags.push_back(w::doAction(second));
     m.tags.push_back(w::showFrame());
-    auto p = start(m);
+    auto p = start_movie(m);
     std::vector<uint32_t> kept(100 * 100);
     p->render_changes(kept.data(), 100, 100, 400, swf::Quality::High);
     p->advance();
@@ -201,7 +211,7 @@ TEST(CacheAsBitmap, TheClipsAlphaActsOnTheWholeBitmap) {
         if (cached) p.cacheAsBitmap = 1;
         mm.tags.push_back(w::placeObject3(p));
         mm.tags.push_back(w::showFrame());
-        const std::vector<uint32_t> px = picture(*start(mm));
+        const std::vector<uint32_t> px = picture(*start_movie(mm));
         const uint32_t single = px[10 * 100 + 5], overlap = px[10 * 100 + 30];
         EXPECT_EQ(single == overlap, cached == 1) << std::hex << single << " " << overlap;
     }
@@ -222,6 +232,26 @@ TEST(OpaqueBackground, FillsTheClipsBoundsBelowItsContent) {
     EXPECT_EQ(px[50 * 100 + 15], kGreen);
     EXPECT_EQ(px[20 * 100 + 40], kWhite);
     EXPECT_EQ(px[60 * 100 + 15], kWhite);
+}
+
+TEST(OpaqueBackground, ComesFromPlaceObject3) {
+    // Sprite 5: the red square, and the blue one moved 10 px right, leaving
+    // a gap at 40..50 px inside the bounds.
+    w::Movie m = two_squares(place_c());
+    w::Place red, blue;
+    red.depth = 1, red.character = 1;
+    blue.depth = 2, blue.character = 2, blue.matrix = w::Matrix::translate(200, 0);
+    m.tags.push_back(sprite_of(5, {w::placeObject2(red), w::placeObject2(blue)}));
+    // PlaceObject3: character and matrix, a background; depth 2, character
+    // 5, no move; then the colour, green (its alpha does not count).
+    m.tags.push_back(w::rawTag(70, {0x06, 0x40, 0x02, 0x00, 0x05, 0x00, 0x00, 0x00, 0xff, 0x00, 0x10}));
+    m.tags.push_back(w::showFrame());
+    const std::vector<uint32_t> px = picture(*start_movie(m));
+    EXPECT_EQ(px[20 * 100 + 20], kRed);
+    EXPECT_EQ(px[20 * 100 + 45], kGreen);
+    EXPECT_EQ(px[20 * 100 + 60], kBlue);
+    EXPECT_EQ(px[20 * 100 + 95], kWhite);  // past the bounds
+    EXPECT_EQ(px[55 * 100 + 45], kWhite);  // below them
 }
 
 }  // namespace

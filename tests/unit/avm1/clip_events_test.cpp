@@ -126,6 +126,64 @@ TEST(ClipEvents, ASpritesInitActionsRunOnceLaterTagsForItArePassedBy) {
     }
 }
 
+TEST(ClipEvents, AWholeFileWithFewerFramesThanItsHeaderSaysWaitsOnItsLast) {
+    // Root: 2 frames holding a looping 2-frame sprite that traces its frame;
+    // the header says 2 frames, or 5 (plain or compressed, then the wait
+    // stops every timeline once the root stands on its last frame).
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::doAction(say_frame("s")), w::showFrame(), w::doAction(say_frame("s")), w::showFrame()};
+    struct Case {
+        std::optional<uint16_t> header_frames;
+        bool compressed;
+        Lines want;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, {"s1", "s2", "s1", "s2", "s1"}},
+        {5, false, {"s1", "s2"}},
+        {5, true, {"s1", "s2"}},
+    };
+    for (uint8_t version : {6, 8})
+        for (const Case& c : cases) {
+            w::Movie m;
+            m.version = version;
+            m.frameRate = 10;
+            m.frameCount = c.header_frames;
+            m.compressed = c.compressed;
+            m.tags = {w::defineSprite(sprite), place_named(1, 10, "mc"), w::showFrame(), w::showFrame()};
+            std::string error;
+            auto p = swf::Player::load(w::encodeMovie(m), error);
+            ASSERT_TRUE(p) << error;
+            for (int i = 0; i < 4; ++i) p->advance();
+            EXPECT_EQ(p->take_trace_output(), c.want) << (c.header_frames ? "5 frames said" : "2 frames said")
+                                                      << (c.compressed ? ", compressed" : "") << " in SWF " << int(version);
+        }
+}
+
+TEST(ClipEvents, ACharacterIsThereOnceTheFrameOfItsDefinitionCame) {
+    // Sprite 10 is defined in frame 2. Frame 1 places it as "early"; frame 2
+    // as "late"; frame 3 as "jumped", which frame 1 may jump straight to.
+    auto type_of = [](const char* name) { return w::Actions().push(S(name)).op("GetVariable").op("TypeOf").op("Trace"); };
+    w::Sprite sprite;
+    sprite.id = 10;
+    sprite.tags = {w::showFrame()};
+    for (uint8_t version : {6, 8})
+        for (bool jump : {false, true}) {
+            w::Actions first = type_of("early");
+            if (jump) first.gotoFrame(2).op("Stop");
+            auto p = load({place_named(1, 10, "early"), w::doAction(first), w::showFrame(), w::defineSprite(sprite),
+                           place_named(2, 10, "late"), w::doAction(type_of("late")), w::showFrame(),
+                           place_named(3, 10, "jumped"), w::doAction(type_of("jumped")), w::doAction(type_of("early").op("Stop")),
+                           w::showFrame()},
+                          version);
+            p->advance();
+            p->advance();
+            EXPECT_EQ(p->take_trace_output(),
+                      jump ? (Lines{"undefined", "movieclip", "undefined"}) : (Lines{"undefined", "movieclip", "movieclip", "undefined"}))
+                << (jump ? "jumping" : "playing") << " in SWF " << int(version);
+        }
+}
+
 TEST(ClipEvents, OnEnterFrameMethodsAndClipProperties) {
     // mc.onEnterFrame = function() { this._x += 10; trace(this._x) }; mc._alpha = 50
     w::Sprite sprite;

@@ -121,6 +121,19 @@ inline std::unique_ptr<swf::Player> play_tags(std::vector<w::Tag> tags, uint8_t 
     return p;
 }
 
+// A player on the movie (throws when it does not load).
+inline std::unique_ptr<swf::Player> start_movie(const w::Movie& m, swf::PlayerLimits limits = {}) {
+    std::string error;
+    auto p = swf::Player::load(w::encodeMovie(m), error, {}, std::move(limits));
+    if (!p) throw std::runtime_error(error);
+    return p;
+}
+
+// A shape of one solid rectangle (twips).
+inline w::Tag rect_shape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, w::Color c) {
+    return w::defineShape(id, w::filledRect(x0, y0, x1, y1, w::FillStyle::solid(c)), 3);
+}
+
 // A whole player on a one-frame movie whose frame runs the script, then
 // stops; `before` are tags ahead of the script (definitions, placements).
 inline std::unique_ptr<swf::Player> one_frame_player(w::Actions script, int version = 8,
@@ -133,10 +146,7 @@ inline std::unique_ptr<swf::Player> one_frame_player(w::Actions script, int vers
     m.tags = std::move(before);
     m.tags.push_back(w::doAction(script));
     m.tags.push_back(w::showFrame());
-    std::string error;
-    auto p = swf::Player::load(w::encodeMovie(m), error);
-    if (!p) throw std::runtime_error(error);
-    return p;
+    return start_movie(m);
 }
 
 }  // namespace avm1test

@@ -369,6 +369,45 @@ TEST(Mouse, AClipActingAsAButtonIsHitOnItsHitAreaClipShownOrNot) {
     }
 }
 
+TEST(Mouse, AButtonShowsItsNewStateBeforeItsHandlersHearOfIt) {
+    // Button b at (10, 10) px: sprite 10 in its up and down states, nothing
+    // in its over state; each handler traces how many properties a for-in
+    // over b finds (the shown state's child is one).
+    std::vector<w::ButtonRecord> recs = {{w::bstate::HitTest, 1, 1, {}, {}, {}},
+                                         {w::bstate::Up | w::bstate::Down, 10, 2, {}, {}, {}}};
+    auto counter = [](const char* event) {
+        w::Actions a;  // n = 0; for (k in b) n++; trace(event + " " + n)
+        a.push({S("n"), I(0)}).op("DefineLocal");
+        a.push(S("b")).op("GetVariable").op("Enumerate2");
+        a.label("next").push(N()).op("Equals2").ifTrue("done");
+        a.push({S("n"), S("n")}).op("GetVariable").op("Increment").op("DefineLocal");
+        a.push(B(true)).ifTrue("next");
+        a.label("done").push(S(std::string(event) + " ")).push(S("n")).op("GetVariable").op("Add2").op("Trace");
+        return w::Actions().push(S("b")).op("GetVariable").push(S(event)).defineFunction("", {}, a).op("SetMember");
+    };
+    std::vector<w::Tag> tags = {w::defineShape(1, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({})), 3),
+                                sprite_of(10, {w::showFrame()}), w::defineButton2(2, recs, {}),
+                                place_named(1, 2, "b", w::Matrix::translate(200, 200))};
+    for (const char* e : {"onRollOver", "onPress", "onRelease", "onRollOut"}) tags.push_back(w::doAction(counter(e)));
+    tags.push_back(w::showFrame());
+    for (uint8_t version : {6, 8}) {
+        auto p = load(tags, version);
+        p->take_trace_output();
+        p->mouse_move(20, 20);
+        p->mouse_down();
+        p->mouse_up();
+        p->mouse_move(100, 100);
+        // The up and down states hold one more property than the over state.
+        Lines got = p->take_trace_output();
+        ASSERT_EQ(got.size(), 4u) << "SWF " << int(version);
+        auto count = [&](size_t i) { return std::stoi(got[i].substr(got[i].rfind(' ') + 1)); };
+        const int over = count(0);
+        EXPECT_EQ(got, (Lines{"onRollOver " + std::to_string(over), "onPress " + std::to_string(over + 1),
+                              "onRelease " + std::to_string(over), "onRollOut " + std::to_string(over + 1)}))
+            << "SWF " << int(version);
+    }
+}
+
 TEST(Focus, WhatTheFocusRollsOverStaysSoUntilTheMouseMoves) {
     // Clips a at (10, 10) px and b at (100, 10) px, 50 px squares with roll handlers.
     std::vector<w::Tag> tags = {w::defineShape(1, w::filledRect(0, 0, 1000, 1000, w::FillStyle::solid({1, 2, 3})), 3),

@@ -332,6 +332,17 @@ TEST(ScriptFilters, ConvolutionMatrixGrowsToItsSidesAndNeverShrinks) {
     EXPECT_EQ(state(), "0x2:NaN,NaN,NaN,NaN,NaN,NaN");
 }
 
+TEST(ScriptFilters, AFiltersValuesCountInTheHeapsBytes) {
+    // A convolution matrix keeps every item given: the heap's bound sees them.
+    FilterScripts s;
+    const Value f = s.make("ConvolutionFilter");
+    const size_t before = s.interp->heap().bytes();
+    Object* items = s.interp->new_object();
+    items->put("length", Value(100000.0));
+    s.set(f, "matrix", Value(items));
+    EXPECT_GE(s.interp->heap().bytes(), before + 100000 * sizeof(double));
+}
+
 TEST(ScriptFilters, DisplacementMapPointIsWholeAndReadAsANewPoint) {
     struct Case {
         const char* what;

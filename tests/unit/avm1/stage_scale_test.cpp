@@ -28,7 +28,7 @@ std::unique_ptr<swf::Player> square_movie(w::Actions script, int view_w, int vie
     m.version = static_cast<uint8_t>(version);
     m.frameSize = {0, 2000, 0, 2000};
     m.frameRate = 10;
-    m.tags.push_back(w::defineShape(1, w::filledRect(0, 0, 2000, 2000, w::FillStyle::solid({255, 0, 0})), 3));
+    m.tags.push_back(rect_shape(1, 0, 0, 2000, 2000, {255, 0, 0}));
     w::Place p;
     p.depth = 1;
     p.character = 1;
@@ -38,10 +38,7 @@ std::unique_ptr<swf::Player> square_movie(w::Actions script, int view_w, int vie
     m.tags.push_back(w::showFrame());
     swf::PlayerLimits limits;
     limits.view = {view_w, view_h, pixel_scale};
-    std::string error;
-    auto player = swf::Player::load(w::encodeMovie(m), error, {}, limits);
-    if (!player) throw std::runtime_error(error);
-    return player;
+    return start_movie(m, limits);
 }
 
 TEST(StageScale, NoScaleReportsTheViewAndTellsListenersAtOnce) {

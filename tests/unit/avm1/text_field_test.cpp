@@ -539,6 +539,19 @@ TEST(TextHtml, DamagedMarkupStaysBounded) {
 
 namespace {
 
+// A field's rendering properties start as its CSMTextSettings give them.
+TEST(TextFieldScript, RenderingSettingsStartFromTheTagsTextSettings) {
+    w::EditTextDef e;
+    e.id = 1;
+    e.bounds = {0, 2000, 0, 400};
+    // advanced, subpixel, thickness 50, sharpness -25
+    const w::Bytes csm{1, 0, 0x50, 0, 0, 0x48, 0x42, 0, 0, 0xc8, 0xc1, 0};
+    w::Actions a;
+    for (const char* m : {"antiAliasType", "gridFitType", "thickness", "sharpness"}) trace_member(a, "tf", m);
+    auto p = load(a, {w::defineEditText(e), w::rawTag(74, csm), place_named(1, 1, "tf")});
+    EXPECT_EQ(p->take_trace_output(), (Lines{"advanced", "subpixel", "50", "-25"}));
+}
+
 TEST(TextFieldScript, RenderingSettingsKeepKnownValues) {
     struct Case {
         const char* member;
@@ -941,6 +954,22 @@ TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
         {17, 5, 40, 20, "2,11,11"},  // down to the text's end
         {40, 20, 3, 5, "0,11,0"},    // backwards: the caret at the start
     };
+    // The first drag's box on the first line: from "c" to the line's end, the line's height.
+    {
+        w::Actions a;
+        typewriter_field(a, 0, 0, 200, 100, "abcdef\nghij");
+        set(a, "tf", "type", S("input"));
+        auto p = load(a);
+        p->mouse_move(17, 5);
+        p->mouse_down();
+        p->mouse_move(40, 20);
+        const swf::display::DisplayNode snapshot = p->display();
+        const auto* node = find_field_node(snapshot);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->field_frame.selection.size(), 2u);
+        EXPECT_EQ(node->field_frame.selection[0], (swf::format::Rect{40 + 2 * 144, 40 + 6 * 144, 40, 40 + 280}));
+        EXPECT_EQ(node->field_frame.selection[1], (swf::format::Rect{40, 40 + 4 * 144, 40 + 280, 40 + 560}));
+    }
     for (const Case& c : cases) {
         w::Actions a;
         typewriter_field(a, 0, 0, 200, 100, "abcdef\nghij");
@@ -953,10 +982,12 @@ TEST(TextFieldScript, AClickPlacesTheCaretAndADragSelects) {
         if (c.to_x >= 0) p->mouse_move(c.to_x, c.to_y);
         p->mouse_up();
         EXPECT_EQ(p->take_trace_output(), Lines{c.want}) << c.x << "," << c.y;
-        // The caret shows while nothing is selected.
-        const auto* node = find_field_node(p->display());
+        // The caret shows while nothing is selected; a selection is a box a line.
+        const swf::display::DisplayNode snapshot = p->display();
+        const auto* node = find_field_node(snapshot);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->field_frame.caret, c.to_x < 0) << c.x << "," << c.y;
+        EXPECT_EQ(node->field_frame.selection.size(), c.to_x < 0 ? 0u : 2u) << c.x << "," << c.y;
     }
 }
 
@@ -979,7 +1010,8 @@ TEST(TextFieldScript, TheFocusedInputFieldShowsItsCaret) {
             p->mouse_down();
             p->mouse_up();
         }
-        const auto* node = find_field_node(p->display());
+        const swf::display::DisplayNode snapshot = p->display();
+        const auto* node = find_field_node(snapshot);
         ASSERT_NE(node, nullptr);
         const auto& frame = node->field_frame;
         EXPECT_EQ(frame.caret, c.shown) << c.type;

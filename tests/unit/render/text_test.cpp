@@ -49,6 +49,27 @@ std::shared_ptr<format::Font> square_font() {
     return font;
 }
 
+// One square glyph of that font in `color`, its pen at x twips: 75 px high
+// (800 em units * 1920 / 1024 = 1500 twips) on a baseline at 80 px.
+format::TextRun square_run(format::RGBA color, double x = 100) {
+    format::TextRun run;
+    run.font = square_font();
+    run.color = color;
+    run.height = 1920;
+    run.y = 1600;
+    run.glyphs.push_back({0, 'A', x});
+    return run;
+}
+
+// An edit text field's node drawing `runs` in `field`'s box.
+DisplayNode field_node(const format::EditText& field, std::vector<format::TextRun> runs) {
+    DisplayNode node;
+    node.kind = DisplayNode::Kind::EditText;
+    node.edit_text = &field;
+    node.runs = std::move(runs);
+    return node;
+}
+
 constexpr int kSide = 100;
 
 // The node alone on a black kSide x kSide canvas at 20 twips a pixel.
@@ -65,13 +86,7 @@ std::vector<uint32_t> draw_alone(const DisplayNode& node, Quality q) {
 
 TEST(RendererText, GlyphWithoutBoundsIsDrawnAtItsFullSize) {
     format::StaticText text;
-    format::TextRun run;
-    run.font = square_font();
-    run.color = {255, 0, 0, 255};
-    run.height = 1920;  // 800 em units * 1920 / 1024 = 1500 twips = 75 px
-    run.y = 1600;       // baseline at 80 px
-    run.glyphs.push_back({0, 'A', 100});
-    text.runs.push_back(run);
+    text.runs.push_back(square_run({255, 0, 0, 255}));
 
     DisplayNode node;
     node.kind = DisplayNode::Kind::Text;
@@ -194,18 +209,10 @@ TEST(RendererText, FieldGlyphColoursGoThroughFixedPointMultipliers) {
         {{0x7b, 0x74, 0x5e, 255}, 0x7a735d, 0x7b745e},
     };
     for (const Case& c : cases) {
-        format::TextRun run;
-        run.font = square_font();
-        run.color = c.color;
-        run.height = 1920;
-        run.y = 1600;
-        run.glyphs.push_back({0, 'A', 100});
+        const format::TextRun run = square_run(c.color);
         format::EditText field;
         field.bounds = {0, 2000, 0, 2000};
-        DisplayNode edit;
-        edit.kind = DisplayNode::Kind::EditText;
-        edit.edit_text = &field;
-        edit.runs = {run};
+        const DisplayNode edit = field_node(field, {run});
         format::StaticText text;
         text.runs = {run};
         DisplayNode still;
@@ -238,6 +245,64 @@ TEST(RendererText, CaretIsOnePixelColumnWide) {
         EXPECT_EQ(rgb(10, 9), 0u);
         EXPECT_EQ(rgb(10, 25), 0u);
     }
+}
+
+// Advanced anti-aliasing with a thickness or sharpness reshapes the
+// glyphs' edge pixels (a half-covered one here); pixels wholly in stay,
+// and text without either, or not anti-aliased, is drawn as before.
+TEST(RendererText, ThicknessAndSharpnessReshapeAdvancedGlyphEdges) {
+    struct Case {
+        format::TextRendering rendering;
+        Quality quality;
+        int low, high;  // the edge pixel's red, inclusive
+    };
+    const Case cases[] = {
+        {{false, 1, 200, 0}, Quality::High, 120, 136},  // normal anti-aliasing ignores them
+        {{true, 1, 0, 0}, Quality::High, 120, 136},
+        {{true, 1, 200, 0}, Quality::High, 255, 255},   // half a pixel thicker
+        {{true, 1, -200, 0}, Quality::High, 0, 0},
+        {{true, 1, 100, 400}, Quality::High, 255, 255},  // a quarter pixel out, on a half-pixel ramp
+        {{true, 1, -200, 0}, Quality::Low, 255, 255},   // no anti-aliasing: the pixel centre decides
+    };
+    for (const Case& c : cases) {
+        for (bool field : {false, true}) {
+            const format::TextRun run = square_run({255, 255, 255, 255}, 90);  // the left edge at 4.5 px
+            format::StaticText text;
+            text.runs = {run};
+            text.rendering = c.rendering;
+            format::EditText box;
+            box.bounds = {0, 2000, 0, 2000};
+            DisplayNode node;
+            if (field) {
+                node = field_node(box, {run});
+                node.field_frame.rendering = c.rendering;
+            } else {
+                node.kind = DisplayNode::Kind::Text;
+                node.text = &text;
+            }
+            const std::vector<uint32_t> px = draw_alone(node, c.quality);
+            const int red = int((px[size_t(42 * kSide + 4)] >> 16) & 255);
+            EXPECT_GE(red, c.low) << c.rendering.thickness << " " << c.rendering.sharpness << (field ? " field" : "");
+            EXPECT_LE(red, c.high) << c.rendering.thickness << " " << c.rendering.sharpness << (field ? " field" : "");
+            EXPECT_EQ((px[size_t(42 * kSide + 40)] >> 16) & 255, 255u);
+        }
+    }
+}
+
+// A field's selection: its box black, the text in it in the inverse of its colour.
+TEST(RendererText, SelectionShowsTextInvertedOnBlack) {
+    const format::TextRun run = square_run({255, 0, 0, 255});  // the square spans 5..80 px
+    format::EditText field;
+    field.bounds = {0, 2000, 0, 2000};
+    DisplayNode node = field_node(field, {run});
+    node.field_frame.background = true;  // white
+    node.field_frame.selection = {{0, 800, 0, 2000}};  // 0..40 px
+    const std::vector<uint32_t> px = draw_alone(node, Quality::High);
+    auto rgb = [&](int x, int y) { return px[size_t(y * kSide + x)] & 0xffffff; };
+    EXPECT_EQ(rgb(20, 42), 0x00ffffu);  // the glyph, selected
+    EXPECT_EQ(rgb(20, 90), 0x000000u);  // the box where no glyph is
+    EXPECT_EQ(rgb(60, 42), 0xff0000u);  // the glyph outside the selection
+    EXPECT_EQ(rgb(60, 90), 0xffffffu);  // the background outside it
 }
 
 }  // namespace

@@ -238,6 +238,29 @@ TEST(SoundObject, AStoppedSoundNeverCompletes) {
     }
 }
 
+// A Sound made for a clip that went names the clip now at its path: each
+// new clip there starts with settings of its own, which it keeps while it
+// waits for its unload handler.
+TEST(SoundObject, ARecreatedClipStartsAfresh) {
+    w::Actions a;
+    auto make_c = [&](int depth) { call(a, "_root", "createEmptyMovieClip", {S("c"), I(depth)}); };
+    make_c(1);
+    new_sound(a, "s", "c");
+    for (int depth : {2, 3}) {
+        call(a, "s", "setVolume", {I(80)});
+        call(a, "c", "removeMovieClip");
+        make_c(depth);
+        trace_call(a, "s", "getVolume");
+    }
+    // One with an unload handler stays until it has run: so do its settings.
+    call(a, "s", "setVolume", {I(80)});
+    a.pushString("c").op(0x1C).pushString("onUnload").defineFunction("", {}, w::Actions()).op(0x4F);
+    call(a, "c", "removeMovieClip");
+    trace_call(a, "s", "getVolume");
+    auto p = movie_with(a);
+    EXPECT_EQ(p->take_trace_output(), (std::vector<std::string>{"100", "100", "80"}));
+}
+
 // _soundbuftime: 5 seconds at first; whole seconds cut toward zero, NaN
 // leaves it, beyond 32 bits it is the lowest 32-bit number.
 TEST(SoundObject, SoundBufTimeKeepsWholeSeconds) {

@@ -124,6 +124,31 @@ TEST(StreamSound, StaysInStepWithTheFramesOverALongMovie) {
     }
 }
 
+TEST(StreamSound, LeadsItsTimelineBySoundBufTime) {
+    // _soundbuftime set on frame 1, the stream from frame 2 on, played to
+    // frame 100; then the timeline is held: the sound plays on as far as it
+    // was decoded ahead, and waits. 0.5 s at least, 10 s at most.
+    struct Case {
+        int seconds;
+        size_t frames_ahead;
+    } cases[] = {{1, 10}, {2, 20}, {5, 50}, {0, 5}, {-4, 5}, {60, 100}};
+    for (const Case& c : cases) {
+        w::Actions set;
+        set.pushString("_soundbuftime").pushInt(c.seconds).op(0x1D);
+        std::vector<w::Tag> tags{w::doAction(set), w::showFrame()};
+        for (auto& t : stream_movie(300)) tags.push_back(std::move(t));
+        auto p = load_at(tags);
+        for (int k = 2; k <= 100; ++k) {
+            p->advance();
+            frame_sound(*p);
+        }
+        auto held = frame_sound(*p, 150 * kFrameSamples);
+        const size_t sounding = size_t(std::count_if(held.begin(), held.end(), [](int16_t v) { return v != 0; }));
+        EXPECT_EQ(sounding, c.frames_ahead * kFrameSamples) << c.seconds << " s";
+        EXPECT_EQ(held[0], 100) << "the held sound goes on with frame 101's block";
+    }
+}
+
 TEST(StreamSound, RestartsWhereAGotoLandsAndStopsWithItsTimeline) {
     auto p = load_at(stream_movie(100));
     frame_sound(*p);

@@ -2,6 +2,8 @@
 // trust a length, a count or an id, and must say what is wrong in one line.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "movies.h"
 
 namespace {
@@ -305,6 +307,52 @@ TEST(ParseText, FontsTextsAndEditTextsResolve) {
     EXPECT_EQ(edit->font, font);
     EXPECT_EQ(edit->align, swf::format::EditText::Align::Center);
     EXPECT_EQ(edit->initial_text, "AA");
+}
+
+// CSMTextSettings: its text (static or edit) takes advanced anti-aliasing,
+// the grid fitting, and thickness and sharpness held to their ranges; a
+// tag cut short keeps the flags.
+TEST(ParseText, TextSettingsReachStaticAndEditTexts) {
+    auto settings = [](uint16_t id, uint8_t flags, float thickness, float sharpness, bool whole) {
+        w::Bytes b{uint8_t(id), uint8_t(id >> 8), flags};
+        if (whole) {
+            for (float v : {thickness, sharpness}) {
+                uint32_t u;
+                std::memcpy(&u, &v, 4);
+                for (int i = 0; i < 4; ++i) b.push_back(uint8_t(u >> (8 * i)));
+            }
+            b.push_back(0);
+        }
+        return w::rawTag(74, b);
+    };
+    struct Case {
+        uint8_t flags;
+        float thickness, sharpness;
+        bool whole;
+        swf::format::TextRendering want;
+    };
+    const Case cases[] = {
+        {0x48, 50, -100, true, {true, 1, 50, -100}},      // advanced, pixel
+        {0x10, 0, 0, true, {false, 2, 0, 0}},             // normal, subpixel
+        {0x78, 900, -900, true, {true, 2, 200, -400}},    // out of range: held in it
+        {0x40, 5, 5, false, {true, 0, 0, 0}},             // cut short
+    };
+    for (const Case& c : cases) {
+        w::TextDef t;
+        t.id = 2;
+        t.bounds = {0, 2000, 0, 400};
+        w::EditTextDef e;
+        e.id = 3;
+        e.bounds = {0, 2000, 0, 400};
+        std::string error;
+        auto m = parse(movie_bytes({w::defineText(t), settings(2, c.flags, c.thickness, c.sharpness, c.whole),
+                                    w::defineEditText(e), settings(3, c.flags, c.thickness, c.sharpness, c.whole),
+                                    w::showFrame()}),
+                       error);
+        ASSERT_NE(m, nullptr) << error;
+        EXPECT_EQ(m->get<swf::format::StaticText>(2)->rendering, c.want) << int(c.flags);
+        EXPECT_EQ(m->get<swf::format::EditText>(3)->rendering, c.want) << int(c.flags);
+    }
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
               stop_here(), w::showFrame()},
              0,
              {"init 10", "initialize", "construct", "root", "load", "mc 1"}},
-        Case{"a clip without clip actions has its onLoad called after the pass, once its frame 1 set it",
+        Case{"a clip the timeline placed without clip actions or a class calls no onLoad, even one its frame 1 set",
              [] {
                  w::Sprite s;
                  s.id = 10;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             stop_here(), w::showFrame()};
              }(),
              0,
-             {"frame 1", "root", "onLoad"}},
+             {"frame 1", "root"}},
         Case{"enterFrame runs ahead of the clip's own frame script",
              {saying_sprite(10, "mc", 2), place_named(10, 1, "mc", {{w::clipevent::EnterFrame, 0, say("enterFrame")}}),
               w::showFrame(), stop_here(), w::showFrame()},

@@ -126,8 +126,7 @@ uint16_t StageScripts::exported_character(Clip& c, const std::string& linkage) {
     if (it == exports.end())
         it = std::find_if(exports.begin(), exports.end(), [&](const auto& e) { return same_name(e.first, linkage, true); });
     if (it == exports.end()) return 0;
-    // The main movie arrives a frame per tick; a loaded one is read whole.
-    if (&movie == &stage_.movie() && movie.export_frames.at(it->first) > static_cast<int>(stage_.tick_count())) return 0;
+    if (!stage_.arrived(movie, movie.export_frames.at(it->first))) return 0;
     return it->second;
 }
 

@@ -64,6 +64,13 @@ void set_srt(Clip& c, Srt s) {
 // Bounds of a clip's content through m (twips): shapes, texts and drawings
 // of the clip and its descendants, each through its concatenated matrix.
 static void content_bounds(const Clip& c, const format::Matrix& m, player::Box& box, int nesting = 0) {
+    if (c.scroll_rect) {
+        // What shows is the rectangle, whatever lies inside it.
+        const display::LocalRect& r = *c.scroll_rect;
+        auto twips = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
+        box.add_rect(format::Rect{0, twips(r.width), 0, twips(r.height)}, m);
+        return;
+    }
     if (auto s = std::get_if<std::shared_ptr<const format::Shape>>(&c.character); s && *s) box.add_rect((*s)->bounds, m);
     if (auto s = std::get_if<std::shared_ptr<const format::MorphShape>>(&c.character); s && *s)
         box.add_rect((*s)->start_bounds, m);
@@ -543,28 +550,38 @@ Value StageScripts::color_set_transform(Clip& c, Args& a) {
     return {};
 }
 
-Value StageScripts::get_scroll_rect(Clip& c, Args&) {
-    if (!c.scroll_rect) return {};
+Value StageScripts::rectangle_value(const std::optional<display::LocalRect>& rect) {
+    if (!rect) return {};
     Value geom = interp_->get_member(interp_->get_variable("flash"), "geom");
     Value ctor = geom.is_object() ? interp_->get_member(geom, "Rectangle") : Value();
     if (!ctor.is_object()) return {};
-    const display::ScrollRect& r = *c.scroll_rect;
+    const display::LocalRect& r = *rect;
     std::vector<Value> args{Value(r.x / 20), Value(r.y / 20), Value(r.width / 20), Value(r.height / 20)};
     return interp_->construct(ctor.o, args);
 }
 
 // Any object stands for its x, y, width and height (in pixels); anything
-// else takes the scroll rectangle away.
-Value StageScripts::set_scroll_rect(Clip& c, Args& a) {
-    if (a.empty() || !a[0].is_object()) {
-        c.scroll_rect.reset();
-        return {};
-    }
+// else is none.
+std::optional<display::LocalRect> StageScripts::local_rect(const Value& v) {
+    if (!v.is_object()) return std::nullopt;
     auto twips = [&](const char* name) {
-        const double v = interp_->to_number(interp_->get_member(a[0], name)) * 20;
-        return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0;
+        const double n = interp_->to_number(interp_->get_member(v, name)) * 20;
+        return std::isfinite(n) ? std::clamp(n, -1e9, 1e9) : 0.0;
     };
-    c.scroll_rect = display::ScrollRect{twips("x"), twips("y"), twips("width"), twips("height")};
+    return display::LocalRect{twips("x"), twips("y"), twips("width"), twips("height")};
+}
+
+Value StageScripts::get_scroll_rect(Clip& c, Args&) { return rectangle_value(c.scroll_rect); }
+
+Value StageScripts::set_scroll_rect(Clip& c, Args& a) {
+    c.scroll_rect = local_rect(a.empty() ? Value() : a[0]);
+    return {};
+}
+
+Value StageScripts::get_scale9_grid(Clip& c, Args&) { return rectangle_value(c.scale9_grid); }
+
+Value StageScripts::set_scale9_grid(Clip& c, Args& a) {
+    c.scale9_grid = local_rect(a.empty() ? Value() : a[0]);
     return {};
 }
 
@@ -576,12 +593,12 @@ Value StageScripts::set_cache_as_bitmap(Clip& c, Args& a) {
 }
 
 Value StageScripts::get_opaque_background(Clip& c, Args&) {
-    return c.opaque_background < 0 ? Value() : Value(c.opaque_background);
+    return c.place.opaque_background < 0 ? Value() : Value(c.place.opaque_background);
 }
 
 Value StageScripts::set_opaque_background(Clip& c, Args& a) {
-    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.opaque_background = -1;
-    else c.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
+    if (a.empty() || a[0].is_undefined() || a[0].is_null()) c.place.opaque_background = -1;
+    else c.place.opaque_background = static_cast<int32_t>(to_int32(interp_->to_number(a[0])) & 0xffffff);
     return {};
 }
 

@@ -113,6 +113,7 @@ const std::vector<Native>& movie_clip_rows() {
         Native::property("blendMode", on_clip<&S::get_blend_mode>, on_clip<&S::set_blend_mode>, DontEnum, 8),
         clip_property<&S::get_lock_root, &S::set_lock_root>("_lockroot"),
         clip_property<&S::get_scroll_rect, &S::set_scroll_rect>("scrollRect", 8),
+        clip_property<&S::get_scale9_grid, &S::set_scale9_grid>("scale9Grid", 8),
         clip_property<&S::get_cache_as_bitmap, &S::set_cache_as_bitmap>("cacheAsBitmap", 8),
         clip_property<&S::get_opaque_background, &S::set_opaque_background>("opaqueBackground", 8),
         // The version of the movie the clip shows (a loaded one has its own).

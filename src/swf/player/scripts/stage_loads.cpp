@@ -208,9 +208,7 @@ Value StageScripts::get_bytes_loaded(Clip& c, Args&) {
     if (movie.header.signature[0] == 'C') return Value(double(movie.header.stored_length));
     double total = movie.header.file_length;
     if (movie.tags.empty()) return Value(total);
-    double end = 0;
-    for (const auto& t : movie.tags) end = std::max(end, double(t.offset) + t.length + (t.length >= 63 ? 6 : 2));
-    return Value(std::min(total, end));
+    return Value(std::min(total, double(movie.tags_end())));
 }
 
 Value StageScripts::get_bytes_total(Clip& c, Args&) {

@@ -76,7 +76,8 @@ public:
     // A press on text field c: the link under the mouse, if any, is followed
     // (asfunction: calls a function, other URLs are requested); false when none.
     bool click_link(player::Clip& c);
-    // The caret frame shows for field c: the focused input field's, while nothing is selected.
+    // The caret and selection frame shows for field c: the focused field's
+    // selection, or the focused input field's caret while nothing is selected.
     void field_caret(const player::Clip& c, player::FieldFrame& frame) const;
     // Where a click at the mouse puts the caret in text field c (npos: not a field).
     size_t caret_at_mouse(player::Clip& c);
@@ -134,6 +135,9 @@ public:
     // scrollRect: a new flash.geom.Rectangle, or undefined when none is set.
     Value get_scroll_rect(player::Clip& c, Args& a);
     Value set_scroll_rect(player::Clip& c, Args& a);
+    // scale9Grid: the same, for the 9-slice grid.
+    Value get_scale9_grid(player::Clip& c, Args& a);
+    Value set_scale9_grid(player::Clip& c, Args& a);
     Value get_cache_as_bitmap(player::Clip& c, Args& a);
     Value set_cache_as_bitmap(player::Clip& c, Args& a);
     // opaqueBackground: 0xRRGGBB, or undefined when none (set by undefined or null).
@@ -311,6 +315,10 @@ private:
     std::unordered_map<uint64_t, const std::vector<format::PlaceObject::ClipAction>*> events_;  // in the movie
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> pending_;  // keeps blocks alive while they run
     double mouse_x_ = 0, mouse_y_ = 0;  // stage pixels
+    // A clip's rectangle as scripts see it (a new flash.geom.Rectangle in
+    // pixels, undefined for none), and what setting it to v leaves.
+    Value rectangle_value(const std::optional<display::LocalRect>& r);
+    std::optional<display::LocalRect> local_rect(const Value& v);
     player::StageView stage_view_;
     bool full_screen_ = false;
     format::Matrix view_ = format::Matrix{1 / 20.0, 0, 0, 1 / 20.0, 0, 0};  // stage twips to view pixels

@@ -45,6 +45,18 @@ int32_t box_twips(double v) {
 
 int max_scroll(const TextFieldState& f) { return player::max_scroll(f.layout, f.def->bounds); }
 
+const char* const kGridFits[] = {"none", "pixel", "subpixel"};
+
+// How the field's glyphs are drawn, as its rendering properties now say.
+format::TextRendering rendering_of(const TextFieldState& f) {
+    format::TextRendering r;
+    r.advanced = f.anti_alias == "advanced";
+    r.grid_fit = static_cast<uint8_t>(std::find(std::begin(kGridFits), std::end(kGridFits), f.grid_fit) - std::begin(kGridFits));
+    r.thickness = static_cast<float>(std::clamp(f.thickness, -200.0, 200.0));
+    r.sharpness = static_cast<float>(std::clamp(f.sharpness, -400.0, 400.0));
+    return r;
+}
+
 double scroll_offset(const TextFieldState& f) { return player::scroll_offset(f.layout, f.scroll); }
 
 // How far (px) the text can scroll sideways: what is wider than the box; none when wrapping.
@@ -82,6 +94,11 @@ TextFieldState* StageScripts::field_of(Clip& c) {
     f.auto_size = f.def->auto_size ? 1 : 0;
     f.background = f.def->border;
     f.embed_fonts = f.def->use_outlines;
+    // The tag's CSMTextSettings, as the rendering properties read them.
+    const format::TextRendering& tag_rendering = f.def->rendering;
+    f.anti_alias = tag_rendering.advanced ? "advanced" : "normal";
+    f.grid_fit = kGridFits[std::min<int>(tag_rendering.grid_fit, 2)];
+    f.thickness = tag_rendering.thickness, f.sharpness = tag_rendering.sharpness;
     const std::string& init = f.def->initial_text;
     if (f.html) {
         // An HTML field the tag gives no text starts its paragraphs left aligned.
@@ -130,6 +147,7 @@ void StageScripts::relayout(Clip& c, TextFieldState& f) {
         f.layout = player::layout_field(g, f.content);
     }
     c.field_frame = player::FieldFrame{f.background, d.border, f.background_color, f.border_color};
+    c.field_frame.rendering = rendering_of(f);
     // Scrolled text: lines before the first shown one move out of the box.
     int maxs = max_scroll(f);
     f.scroll = std::clamp(f.scroll, 1, maxs);
@@ -147,23 +165,39 @@ void StageScripts::wheel_text(Clip& c, int lines) {
 
 void StageScripts::field_caret(const Clip& c, player::FieldFrame& frame) const {
     frame.caret = false;
+    frame.selection.clear();
     const auto it = fields_.find(c.serial);
     size_t b = 0, e = 0;
-    if (it == fields_.end() || !it->second.input || !input().selection_of(c, b, e) || b != e) return;
+    if (it == fields_.end() || !input().selection_of(c, b, e)) return;
     const TextFieldState& f = it->second;
     const auto& lines = f.layout.lines;
-    if (lines.empty()) return;
+    if (lines.empty() || (b == e && !f.input)) return;
+    const int shown_last = player::bottom_scroll(f.layout, f.def->bounds, f.scroll);
+    const double dx = -std::min(f.hscroll, max_hscroll(f)) * 20, dy = f.def->bounds.y_min + 40 - scroll_offset(f);
+    if (b != e) {
+        // Each shown line's selected characters, from the line's top down its ascent and descent.
+        for (size_t li = size_t(std::max(f.scroll, 1) - 1); li < lines.size() && int(li) < shown_last; ++li) {
+            const player::LineInfo& line = lines[li];
+            const size_t from = std::max(b, line.start), to = std::min(e, line.end);
+            if (from >= to || to - line.start >= line.x.size()) continue;
+            const double top = dy + line.top;
+            frame.selection.push_back({static_cast<int32_t>(std::lround(line.x[from - line.start] + dx)),
+                                       static_cast<int32_t>(std::lround(line.x[to - line.start] + dx)),
+                                       static_cast<int32_t>(std::lround(top)),
+                                       static_cast<int32_t>(std::lround(top + line.ascent + line.descent))});
+        }
+        return;
+    }
     // The caret's line: the last that starts at or before it (at a wrap, the next line's start).
     size_t li = 0;
     while (li + 1 < lines.size() && lines[li + 1].start <= b) ++li;
-    const int shown_last = player::bottom_scroll(f.layout, f.def->bounds, f.scroll);
     if (int(li) + 1 < f.scroll || int(li) + 1 > shown_last) return;
     const player::LineInfo& line = lines[li];
     const size_t at = std::min(b, line.end) - line.start;
     if (at >= line.x.size()) return;
     frame.caret = true;
-    frame.caret_x = line.x[at] - std::min(f.hscroll, max_hscroll(f)) * 20;
-    frame.caret_top = f.def->bounds.y_min + 40 + line.top - scroll_offset(f);
+    frame.caret_x = line.x[at] + dx;
+    frame.caret_top = dy + line.top;
     frame.caret_height = line.ascent + line.descent;
     // In the colour of the text before it (the first character's at a line's start).
     const auto& formats = f.content.formats;
@@ -728,19 +762,23 @@ std::span<const Native> StageScripts::text_field_natives() {
                     [](F& x, const Value& v) {
                         const std::string t = x.I.to_string(v);
                         if (t == "none" || t == "pixel" || t == "subpixel") x.f.grid_fit = t;
+                        x.relayout();
                     }, 8),
         F::property("antiAliasType", [](F& x) { return Value(x.f.anti_alias); },
                     [](F& x, const Value& v) {
                         const std::string t = x.I.to_string(v);
                         if (t == "normal" || t == "advanced") x.f.anti_alias = t;
+                        x.relayout();
                     }, 8),
         F::property("thickness", [](F& x) { return Value(x.f.thickness); },
                     [](F& x, const Value& v) {
                         if (double t = x.I.to_number(v); std::isfinite(t)) x.f.thickness = t;
+                        x.relayout();
                     }, 8),
         F::property("sharpness", [](F& x) { return Value(x.f.sharpness); },
                     [](F& x, const Value& v) {
                         if (double t = x.I.to_number(v); std::isfinite(t)) x.f.sharpness = t;
+                        x.relayout();
                     }, 8),
         F::property("filters", [](F& x) { return avm1::filter_objects(x.I, x.c.place.filters); },
                     [](F& x, const Value& v) { x.c.place.filters = avm1::filter_records(x.I, v); }, 8),
