@@ -137,10 +137,6 @@ void build_gradient_ramp(const format::Gradient& g, uint8_t texels[256][4]) {
     }
 }
 
-namespace {
-void build_fine_table(GradientLut& lut);
-}
-
 void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, GradientLut& lut) {
     build_gradient_lut(g, cx, lut.colors);
     lut.opaque_colors = true;
@@ -163,7 +159,6 @@ void build_gradient_lut(const format::Gradient& g, const format::ColorTransform&
         const float alpha = lut.linear_rgb ? e[3] * lut.mul[3] + lut.add[3] : e[3];
         lut.opaque_ramp = lut.opaque_ramp && alpha >= 1.0f;
     }
-    build_fine_table(lut);
 }
 
 namespace {
@@ -395,6 +390,8 @@ bool one_colour(const GradientLut& lut, int i, float f0, float f1, uint32_t& col
     return true;
 }
 
+}  // namespace
+
 void build_fine_table(GradientLut& lut) {
     constexpr int kLast = 255 * kFine + 1;
     lut.fine.assign(kLast + 1, GradientLut::kMixedCell);
@@ -406,6 +403,8 @@ void build_fine_table(GradientLut& lut) {
         for (int j = 0; j < kFine; ++j) cell(i * kFine + j + 1, i, float(j) / kFine, float(j + 1) / kFine);
     cell(kLast, 255, 0.0f, 0.0f);
 }
+
+namespace {
 
 // The filtered ramp read from the fine table, cells of more than one
 // colour by the per-pixel formula.

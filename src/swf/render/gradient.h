@@ -42,13 +42,16 @@ struct GradientLut {
     // positions from (c - 1) / kFineSteps up to c / kFineSteps (in texels
     // from the first one's centre), the last one 255 alone. A cell whose
     // pixels are not all one colour holds kMixedCell (no premultiplied
-    // colour: red above alpha) and is shaded per pixel. Empty: every pixel
-    // per pixel.
-    static constexpr int kFineSteps = 32;
+    // colour: red above alpha) and is shaded per pixel. Empty (until
+    // build_fine_table): every pixel per pixel.
+    static constexpr int kFineSteps = 64;
     static constexpr uint32_t kMixedCell = 0x00ff0000u;
     std::vector<uint32_t> fine;
 };
 void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, GradientLut& lut);
+// The filtered ramp's fine table (some 0.2 ms: worth it for a gradient that
+// covers many pixels, or the same one over many frames).
+void build_fine_table(GradientLut& lut);
 
 enum class GradientShape : uint8_t { Linear, Radial, Focal };
 

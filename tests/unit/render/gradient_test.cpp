@@ -258,9 +258,8 @@ TEST(GradientShading, FineTableGivesThePixelsOfThePerPixelFormula) {
             }
         GradientLut lut;
         build_gradient_lut(g, cx, lut);
-        ASSERT_FALSE(lut.fine.empty());
         GradientLut reference = lut;
-        reference.fine.clear();
+        build_fine_table(lut);
         for (GradientShape shape : shapes) {
             GradientPaint p;
             p.filtered = true;
