@@ -97,12 +97,24 @@ uint32_t premultiply(uint32_t argb) {
     return a << 24 | ch(argb >> 16 & 255) << 16 | ch(argb >> 8 & 255) << 8 | ch(argb & 255);
 }
 
-uint32_t unpremultiply(uint32_t p) {
-    uint32_t a = p >> 24;
+// The straight colour of a premultiplied pixel, `divide(c, alpha)` giving each channel.
+template <class Divide>
+uint32_t unpremultiply_by(uint32_t p, Divide divide) {
+    const uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    auto ch = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
+    auto ch = [&](uint32_t c) { return std::min<uint32_t>(255, divide(c, a)); };
     return a << 24 | ch(p >> 16 & 255) << 16 | ch(p >> 8 & 255) << 8 | ch(p & 255);
+}
+// Reading a pixel back divides through an 8.8 fixed-point reciprocal,
+// floor(255 * 256 / alpha), rounded once: so 72 at alpha 144 reads 127,
+// not 128, and 207 at alpha 247 reads 213, not 214.
+uint32_t unpremultiply(uint32_t p) {
+    return unpremultiply_by(p, [](uint32_t c, uint32_t a) { return (c * (255 * 256 / a) + 127) >> 8; });
+}
+// Copying through an alpha bitmap divides exactly, halves rounded up.
+uint32_t unpremultiply_exact(uint32_t p) {
+    return unpremultiply_by(p, [](uint32_t c, uint32_t a) { return (c * 255 + a / 2) / a; });
 }
 
 // A script number as Flash's pixel functions take it: NaN and the rest as 0.
@@ -172,11 +184,11 @@ int channel_shift(int flag) {
 
 
 // Premultiplied source over destination; the destination keeps
-// (256 - source alpha) / 256 of itself, rounded down, as Flash's pixel
-// copies read back and show.
+// (255 - source alpha) / 255 of itself, rounded down, as Flash's pixel
+// copies (plain or through an alpha bitmap) read back and show.
 uint32_t blend_over(uint32_t dst, uint32_t src) {
-    const uint32_t k = 256 - (src >> 24);
-    auto ch = [&](int shift) { return std::min<uint32_t>(255, (src >> shift & 255) + ((dst >> shift & 255) * k >> 8)); };
+    const uint32_t k = 255 - (src >> 24);
+    auto ch = [&](int shift) { return std::min<uint32_t>(255, (src >> shift & 255) + (dst >> shift & 255) * k / 255); };
     return ch(24) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
 }
 
@@ -897,7 +909,7 @@ void Builtins::bitmap_and_geom() {
                 } else if (from.transparent) {
                     final_alpha = sc >> 24;
                 }
-                const uint32_t c = premultiply(final_alpha << 24 | (unpremultiply(sc) & 0xFFFFFF));
+                const uint32_t c = premultiply(final_alpha << 24 | (unpremultiply_exact(sc) & 0xFFFFFF));
                 uint32_t& d = b.pixels[size_t(dy) * b.width + dx];
                 d = merge || !b.transparent ? blend_over(d, c) : c;
                 if (!b.transparent) d |= 0xFF000000u;

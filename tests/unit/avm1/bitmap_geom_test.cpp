@@ -335,6 +335,65 @@ TEST(BitmapData, CopiesReplaceOrGoOver) {
     }
 }
 
+// Reading back divides by alpha through floor(255 * 256 / alpha) in 8.8
+// fixed point, rounded once (stored values: round(c * alpha / 255)).
+TEST(BitmapData, ReadingBackDividesThroughAReciprocal) {
+    struct Case {
+        uint32_t set, want;
+    } cases[] = {
+        {0x90800000, 0x907F0000},  // 72 at 144: 127.5 exactly reads 127
+        {0x0400006A, 0x0400007F},  // 2 at 4: 127.5 reads 127
+        {0xF7D60000, 0xF7D50000},  // 207 at 247: 213.7 reads 213
+        {0x1C004400, 0x1C004000},  // 7 at 28: 63.75 reads 64
+        {0x56060000, 0x56060000},  // 2 at 86: 5.93 reads 6
+        {0xFF123456, 0xFF123456},  // full alpha is exact
+        {0x00FFFFFF, 0x00000000},  // no alpha, no colour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(run_on_bitmap(true, 0, {call("setPixel32", {I(0), I(0), D(c.set)}), pixel(0, 0)}),
+                  (Lines{"0", argb(c.want)}));
+    }
+}
+
+// b (0xBBFF0000) gets s = new BitmapData(3, 3, source_transparent, 0xAA2288DD)
+// through m = new BitmapData(3, 3, true, 0xEE000000): the source's colour, divided
+// exactly (halves up), takes alpha m * a >> 8 and is premultiplied again; it
+// replaces the pixel, or with mergeAlpha or onto an opaque bitmap goes over it,
+// keeping floor(d * (255 - alpha) / 255) of what is below.
+TEST(BitmapData, CopiesThroughAnAlphaBitmap) {
+    struct Case {
+        const char* what;
+        bool source_transparent, transparent, merge;
+        uint32_t want;
+    } cases[] = {
+        // 23, 91, 147 at 170 are 35, 137, 221 straight; at 158: 22, 85, 137.
+        {"replaces", true, true, false, 0x9E2389DD},
+        // 22 + floor(187 * 97 / 255) = 93, alpha 158 + 71 = 229.
+        {"merged", true, true, true, 0xE5685F99},
+        {"onto opaque", true, false, false, 0xFF775589},
+        {"onto opaque, merged", true, false, true, 0xFF775589},
+        // An opaque source takes the alpha bitmap's alpha: 32, 127, 206 at 238,
+        // over 187 red at 187: 32 + floor(187 * 17 / 255) = 44, alpha 250.
+        {"opaque source merged", false, true, true, 0xFA2D81D2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool source_transparent = c.source_transparent, merge = c.merge;
+        const Step copy = [=](w::Actions& a) {
+            make_in(a, "display", "BitmapData", {I(3), I(3), B(source_transparent), D(0xAA2288DDu)});
+            a.storeRegister(2).op("Pop");
+            a.push(B(merge));
+            make(a, "Point", {I(0), I(0)});
+            make_in(a, "display", "BitmapData", {I(3), I(3), B(true), D(0xEE000000u)});
+            make(a, "Point", {I(0), I(0)});
+            make(a, "Rectangle", {I(0), I(0), I(3), I(3)});
+            a.push(R(2)).push(I(6)).push(R(1)).push(S("copyPixels")).op("CallMethod").op("Pop");
+        };
+        EXPECT_EQ(run_on_bitmap(c.transparent, 0xBBFF0000, {copy, pixel(1, 1)}), (Lines{argb(c.want)}));
+    }
+}
+
 TEST(BitmapData, SizeLimitMakesNoObject) {
     Engine e(8);
     w::Actions a;
