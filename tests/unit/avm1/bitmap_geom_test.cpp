@@ -298,15 +298,25 @@ Step draw_source(std::vector<w::PushValue> m, std::vector<w::PushValue> clip) {
     };
 }
 
+// Cases on b (0xFFFF0000, transparent or not) with the source s of run_with_source.
+struct SourceCase {
+    const char* what;
+    bool transparent;
+    std::vector<Step> steps;
+    Lines want;
+};
+template <size_t N>
+void check_with_source(const SourceCase (&cases)[N]) {
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run_with_source(c.transparent, 0xFFFF0000, c.steps), c.want);
+    }
+}
+
 TEST(BitmapData, CopiesReplaceOrGoOver) {
-    struct Case {
-        const char* what;
-        bool transparent;
-        std::vector<Step> steps;
-        Lines want;
-    } cases[] = {
+    const SourceCase cases[] = {
         // Onto an opaque bitmap a transparent source goes over, the red below
-        // kept by (256 - alpha) / 256: 128 + 255 * 128 / 256 = 255 (alpha stays full).
+        // kept by (255 - alpha) / 255: 128 + 255 * 127 / 255 = 255 (alpha stays full).
         {"over opaque", false, {copy_pixels({}), pixel(1, 1), pixel(0, 0), pixel(2, 2)},
          {argb(0xFFFF8080), argb(0xFFFF0000), argb(0xFFFF8080)}},
         // Onto a transparent one it replaces, unless merged.
@@ -329,10 +339,7 @@ TEST(BitmapData, CopiesReplaceOrGoOver) {
          {draw_source({I(2), I(0), I(0), I(1), I(0), I(0)}, {I(0), I(0), I(3), I(3)}), pixel(0, 0)},
          {argb(0xFFFF0000)}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(run_with_source(c.transparent, 0xFFFF0000, c.steps), c.want);
-    }
+    check_with_source(cases);
 }
 
 // Reading back divides by alpha through floor(255 * 256 / alpha) in 8.8
@@ -392,6 +399,52 @@ TEST(BitmapData, CopiesThroughAnAlphaBitmap) {
         };
         EXPECT_EQ(run_on_bitmap(c.transparent, 0xBBFF0000, {copy, pixel(1, 1)}), (Lines{argb(c.want)}));
     }
+}
+
+// b.pixelDissolve(<register source>, new Rectangle(rect...), new Point(1, 1), rest...),
+// its answer traced when `answer`.
+Step dissolve(int source, std::vector<w::PushValue> rect, std::vector<w::PushValue> rest, bool answer = true) {
+    return [=](w::Actions& a) {
+        for (auto it = rest.rbegin(); it != rest.rend(); ++it) a.push(*it);
+        make(a, "Point", {I(1), I(1)});
+        make(a, "Rectangle", rect);
+        a.push(R(uint8_t(source))).push(I(int32_t(rest.size() + 3))).push(R(1)).push(S("pixelDissolve"));
+        a.op("CallMethod").op(answer ? "Trace" : "Pop");
+    };
+}
+
+// pixelDissolve always takes the box's first pixel, then numPixels more
+// (all when negative or too many), each once; a source's stored pixel as it
+// is, the fill colour when the source is the bitmap itself.
+TEST(BitmapData, PixelDissolveTakesTheFirstPixelAndCountMore) {
+    const std::vector<w::PushValue> box{I(0), I(0), I(2), I(2)}, pair{I(0), I(0), I(2), I(1)};
+    const std::string red = argb(0xFFFF0000), white = argb(0x80FFFFFF);
+    const SourceCase cases[] = {
+        {"too few arguments", true, {dissolve(2, box, {I(7)})}, {"-1"}},
+        {"no source", true, {dissolve(3, box, {I(7), I(1)})}, {"-2"}},
+        {"no rectangle", true,
+         {[](w::Actions& a) {
+              a.push(I(1)).push(I(7)).push(I(0)).push(U()).push(R(2)).push(I(5)).push(R(1)).push(S("pixelDissolve"));
+              a.op("CallMethod").op("Trace");
+          }},
+         {"-4"}},
+        {"empty box answers the seed", true, {dissolve(2, {I(0), I(0), I(0), I(0)}, {I(7), I(40)}), pixel(1, 1)},
+         {"7", red}},
+        {"no count: the first pixel only", true,
+         {dissolve(2, box, {I(7), I(0)}, false), pixel(1, 1), pixel(2, 1), pixel(1, 2), pixel(2, 2)},
+         {white, red, red, red}},
+        {"too many: the whole box", true,
+         {dissolve(2, box, {I(7), I(40)}, false), pixel(1, 1), pixel(2, 1), pixel(1, 2), pixel(2, 2), pixel(0, 0)},
+         {white, white, white, white, red}},
+        {"negative: the whole box", true, {dissolve(2, pair, {I(7), I(-2)}, false), pixel(1, 1), pixel(2, 1)},
+         {white, white}},
+        {"one more of two", true, {dissolve(2, pair, {I(7), I(1)}, false), pixel(1, 1), pixel(2, 1)}, {white, white}},
+        {"opaque keeps the stored pixel", false, {dissolve(2, box, {I(7), I(0)}, false), pixel(1, 1)},
+         {argb(0x80808080)}},
+        {"itself: the fill colour", true, {dissolve(1, box, {I(7), I(0), D(0x4400FF00u)}, false), pixel(1, 1)},
+         {argb(0x4400FF00)}},
+    };
+    check_with_source(cases);
 }
 
 TEST(BitmapData, SizeLimitMakesNoObject) {
