@@ -143,11 +143,14 @@ Value Interp::add(const Value& av, const Value& bv) {
 
 Value Interp::compare(const Value& a, const Value& b, bool greater) {
     // The left operand converts first. An object whose valueOf gives no
-    // primitive makes the comparison false at once; clips count as NaN.
-    auto plain_object = [](const Value& v) { return v.is_object() && v.o->kind != Object::Kind::Clip; };
-    Value pa = to_primitive(a);
+    // primitive makes the comparison false at once; clips count as NaN
+    // whatever their valueOf gives, as in every number conversion.
+    auto is_clip = [](const Value& v) { return v.is_object() && v.o->kind == Object::Kind::Clip; };
+    auto plain_object = [&](const Value& v) { return v.is_object() && !is_clip(v); };
+    auto primitive = [&](const Value& v) { return is_clip(v) ? v : to_primitive(v); };
+    Value pa = primitive(a);
     if (plain_object(pa)) return Value(false);
-    Value pb = to_primitive(b);
+    Value pb = primitive(b);
     if (plain_object(pb)) return Value(false);
     if (pa.is_string() && pb.is_string()) {
         int c = compare_strings(pa.s, pb.s);

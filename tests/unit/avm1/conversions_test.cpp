@@ -60,6 +60,26 @@ TEST(Conversions, StringsToNumbersPerVersion) {
     }
 }
 
+// A clip counts as NaN in Less2 and Greater whatever its valueOf gives,
+// as in every number conversion: _root.valueOf = function() { return 5 }.
+TEST(Conversions, AClipComparesAsNaN) {
+    w::Actions five;
+    five.push(I(5)).op("Return");
+    w::Actions a;
+    a.push(S("_root")).op("GetVariable").push(S("valueOf")).defineFunction("", {}, five).op("SetMember");
+    a.push(S("_root")).op("GetVariable").push(S("18")).op("Less2").op("Trace");
+    a.push(S("_root")).op("GetVariable").push(I(18)).op("Greater").op("Trace");
+    a.push(I(18)).push(S("_root")).op("GetVariable").op("Less2").op("Trace");
+    // A plain object with that valueOf compares by it.
+    a.push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+    a.push(S("o")).op("GetVariable").push(S("valueOf")).defineFunction("", {}, five).op("SetMember");
+    a.push(S("o")).op("GetVariable").push(S("18")).op("Less2").op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (std::vector<std::string>{"undefined", "undefined", "undefined", "true"})) << "SWF " << version;
+    }
+}
+
 // Each row: one expression run in several versions, with its trace per version.
 TEST(Conversions, OperatorsPerVersion) {
     struct Case {
