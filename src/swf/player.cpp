@@ -46,6 +46,7 @@ public:
         stage_.files = std::move(files);
         stage_.refused_loads = std::move(refused);
         if (movie->header.frame_rate > 0) renderer_.set_frame_time(1000.0 / movie->header.frame_rate);
+        stage_.scripts().set_stage_scale_mode(limits.view.scale_mode);
         if (limits.view.width > 0 && limits.view.height > 0) {
             stage_.scripts().set_view_size(limits.view.width, limits.view.height, pixel_scale_);
             have_render_ = true;

@@ -29,6 +29,9 @@ using FileReader = std::function<bool(const std::string& name, std::vector<uint8
 struct PlayerView {
     int width = 0, height = 0;
     double pixel_scale = 1;
+    // Stage.scaleMode until a script sets it: the control's stored
+    // "ExactFit"; a standalone player starts at "showAll".
+    std::string scale_mode = "exactFit";
 };
 
 // What a movie may take from its host; the defaults suit a show.

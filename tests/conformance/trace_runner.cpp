@@ -44,7 +44,7 @@ int print_trace(const std::string& dir) {
         };
     // The viewport is the player's from the first frame's scripts on.
     swf::PlayerLimits limits;
-    limits.view = {t.viewport_width, t.viewport_height, t.viewport_scale};
+    limits.view = {t.viewport_width, t.viewport_height, t.viewport_scale, "showAll"};  // a standalone player
     auto player = swf::Player::load(std::vector<uint8_t>(bytes.begin(), bytes.end()), error, files, limits);
     if (!player) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -311,7 +311,7 @@ int run(int argc, char** argv) {
     }
     std::string error;
     swf::PlayerLimits limits;
-    limits.view = {width, height, 1};  // --size: the view from the first frame on
+    limits.view = {width, height, 1, "showAll"};  // --size: the view from the first frame on, as a standalone player
     auto player = swf::Player::load(std::move(bytes), error, swf::Player::files_beside(movie_path), limits);
     if (!player) {
         std::fprintf(stderr, "swfrender: %s: %s\n", movie_path.c_str(), error.c_str());

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <map>
 #include <unordered_map>
@@ -2044,16 +2045,23 @@ void Renderer::draw_pieces(const display::DisplayNode& root, const std::vector<P
     // each: only frames that one thread would draw late enough to risk the
     // frame's time are shared out.
     const double heavy_ns = frame_ms_ * 1e6 / 2;
-    const bool share = helpers_ > 0 && bands > 1 && (always_help_ || ns_per_pixel_ * double(pixels) >= heavy_ns) &&
-                       !Impl::has_filters(root, 0);
-    const auto start = std::chrono::steady_clock::now();
+    bool share = helpers_ > 0 && bands > 1 && (always_help_ || ns_per_pixel_ * double(pixels) >= heavy_ns) &&
+                 !Impl::has_filters(root, 0);
+    if (share && !crew_) {
+        try {
+            crew_ = std::make_unique<Crew>(helpers_);
+        } catch (const std::system_error&) {
+            helpers_ = 0;  // no threads to be had: this renderer draws alone
+            share = false;
+        }
+    }
     if (!share) {
+        const auto start = std::chrono::steady_clock::now();
         for (const Piece& p : pieces) m.draw_area(root, rect(p.area), p.into, p.from);
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         if (pixels > 0) ns_per_pixel_ = ns / double(pixels);
         return;
     }
-    if (!crew_) crew_ = std::make_unique<Crew>(helpers_);
     Crew& crew = *crew_;
     // Pieces that no two share a pixel of, then their bands.
     struct Band {

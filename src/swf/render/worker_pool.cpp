@@ -3,16 +3,24 @@
 namespace swf::render {
 
 WorkerPool::WorkerPool(int helpers) {
-    for (int k = 0; k < helpers; ++k) threads_.emplace_back([this, k] { serve(k + 1); });
+    try {
+        for (int k = 0; k < helpers; ++k) threads_.emplace_back([this, k] { serve(k + 1); });
+    } catch (...) {
+        stop();  // the threads already started go before the error does
+        throw;
+    }
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::stop() {
     {
         std::lock_guard<std::mutex> g(lock_);
         quit_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 void WorkerPool::run(const std::function<void(int)>& job) {

@@ -15,6 +15,7 @@ namespace swf::render {
 
 class WorkerPool {
 public:
+    // Throws what starting a thread throws (std::system_error).
     explicit WorkerPool(int helpers);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -30,6 +31,7 @@ public:
 
 private:
     void serve(int lane);
+    void stop();
 
     std::vector<std::thread> threads_;
     std::mutex lock_;

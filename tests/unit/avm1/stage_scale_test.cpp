@@ -23,7 +23,7 @@ void trace_stage(w::Actions& a, const char* name) {
 // A 100 x 100 px movie of one frame: a red square over the whole stage,
 // then the script; its view is given before the first frame runs.
 std::unique_ptr<swf::Player> square_movie(w::Actions script, int view_w, int view_h, double pixel_scale = 1,
-                                          int version = 8) {
+                                          int version = 8, const char* host_mode = "exactFit") {
     w::Movie m;
     m.version = static_cast<uint8_t>(version);
     m.frameSize = {0, 2000, 0, 2000};
@@ -37,8 +37,23 @@ std::unique_ptr<swf::Player> square_movie(w::Actions script, int view_w, int vie
     m.tags.push_back(w::doAction(script));
     m.tags.push_back(w::showFrame());
     swf::PlayerLimits limits;
-    limits.view = {view_w, view_h, pixel_scale};
+    limits.view = {view_w, view_h, pixel_scale, host_mode};
     return start_movie(m, limits);
+}
+
+// The host says which mode holds until a script sets one (the control's
+// stored ExactFit, a standalone player's showAll); what it is not, showAll.
+TEST(StageScale, TheHostsModeHoldsUntilAScriptSetsOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"exactFit", "exactFit"}, {"showAll", "showAll"}, {"noScale", "noScale"}, {"bogus", "showAll"}};
+    for (const auto& [host, want] : cases) {
+        w::Actions script;
+        trace_stage(script, "scaleMode");
+        set_stage(script, "scaleMode", "noBorder");
+        trace_stage(script, "scaleMode");
+        auto p = square_movie(script, 300, 200, 1, 8, host);
+        EXPECT_EQ(p->take_trace_output(), (Lines{want, "noBorder"})) << host;
+    }
 }
 
 TEST(StageScale, NoScaleReportsTheViewAndTellsListenersAtOnce) {
