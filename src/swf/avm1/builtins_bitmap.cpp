@@ -97,12 +97,24 @@ uint32_t premultiply(uint32_t argb) {
     return a << 24 | ch(argb >> 16 & 255) << 16 | ch(argb >> 8 & 255) << 8 | ch(argb & 255);
 }
 
-uint32_t unpremultiply(uint32_t p) {
-    uint32_t a = p >> 24;
+// The straight colour of a premultiplied pixel, `divide(c, alpha)` giving each channel.
+template <class Divide>
+uint32_t unpremultiply_by(uint32_t p, Divide divide) {
+    const uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    auto ch = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
+    auto ch = [&](uint32_t c) { return std::min<uint32_t>(255, divide(c, a)); };
     return a << 24 | ch(p >> 16 & 255) << 16 | ch(p >> 8 & 255) << 8 | ch(p & 255);
+}
+// Reading a pixel back divides through an 8.8 fixed-point reciprocal,
+// floor(255 * 256 / alpha), rounded once: so 72 at alpha 144 reads 127,
+// not 128, and 207 at alpha 247 reads 213, not 214.
+uint32_t unpremultiply(uint32_t p) {
+    return unpremultiply_by(p, [](uint32_t c, uint32_t a) { return (c * (255 * 256 / a) + 127) >> 8; });
+}
+// Copying through an alpha bitmap divides exactly, halves rounded up.
+uint32_t unpremultiply_exact(uint32_t p) {
+    return unpremultiply_by(p, [](uint32_t c, uint32_t a) { return (c * 255 + a / 2) / a; });
 }
 
 // A script number as Flash's pixel functions take it: NaN and the rest as 0.
@@ -172,11 +184,11 @@ int channel_shift(int flag) {
 
 
 // Premultiplied source over destination; the destination keeps
-// (256 - source alpha) / 256 of itself, rounded down, as Flash's pixel
-// copies read back and show.
+// (255 - source alpha) / 255 of itself, rounded down, as Flash's pixel
+// copies (plain or through an alpha bitmap) read back and show.
 uint32_t blend_over(uint32_t dst, uint32_t src) {
-    const uint32_t k = 256 - (src >> 24);
-    auto ch = [&](int shift) { return std::min<uint32_t>(255, (src >> shift & 255) + ((dst >> shift & 255) * k >> 8)); };
+    const uint32_t k = 255 - (src >> 24);
+    auto ch = [&](int shift) { return std::min<uint32_t>(255, (src >> shift & 255) + (dst >> shift & 255) * k / 255); };
     return ch(24) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
 }
 
@@ -897,12 +909,64 @@ void Builtins::bitmap_and_geom() {
                 } else if (from.transparent) {
                     final_alpha = sc >> 24;
                 }
-                const uint32_t c = premultiply(final_alpha << 24 | (unpremultiply(sc) & 0xFFFFFF));
+                const uint32_t c = premultiply(final_alpha << 24 | (unpremultiply_exact(sc) & 0xFFFFFF));
                 uint32_t& d = b.pixels[size_t(dy) * b.width + dx];
                 d = merge || !b.transparent ? blend_over(d, c) : c;
                 if (!b.transparent) d |= 0xFF000000u;
             }
         return Value(-1.0);
+    });
+    // pixelDissolve(source, rect, point, seed, numPixels[, fillColor]): the
+    // rectangle's top-left pixel and then numPixels more (all of them when
+    // negative or too many) take the source's stored pixel, alpha and all, or
+    // the fill colour when the source is this bitmap. The pixels come in an
+    // order drawn from the seed, each once, and the call answers the seed that
+    // carries the dissolve on; with nothing to dissolve it answers the seed.
+    // (Flash's own order is not known: ours walks a full-period counter.)
+    method("pixelDissolve", 5, [source_check](Interp& I, BitmapObject& b, Args& a) -> Value {
+        BitmapObject* src = nullptr;
+        if (int e = source_check(I, a, src)) return Value(double(e));
+        const int32_t seed = to_int(I, a[3]);
+        const int32_t count = to_int(I, a[4]);
+        const uint32_t fill = a.size() > 5 ? to_colour(I, a[5]) : 0;
+        const PixelBox from = clip_box(I, *src, a[1]);
+        const int px = to_int(I, I.get_member(a[2], "x")), py = to_int(I, I.get_member(a[2], "y"));
+        const int rx = to_int(I, I.get_member(a[1], "x")), ry = to_int(I, I.get_member(a[1], "y"));
+        // The part of the source box whose destination lies inside this bitmap.
+        const int64_t to_x = int64_t(px) - rx, to_y = int64_t(py) - ry;
+        const int x0 = int(std::max<int64_t>(from.x0, -to_x)), y0 = int(std::max<int64_t>(from.y0, -to_y));
+        const int x1 = int(std::min<int64_t>(from.x1, b.width - to_x)), y1 = int(std::min<int64_t>(from.y1, b.height - to_y));
+        if (x1 <= x0 || y1 <= y0) return Value(double(seed));
+        const uint32_t w = uint32_t(x1 - x0), area = w * uint32_t(y1 - y0);
+        auto dissolve = [&](uint32_t index) {
+            const int sx = x0 + int(index % w), sy = y0 + int(index / w);
+            const int dx = int(sx + to_x), dy = int(sy + to_y);
+            if (src == &b)
+                store(b, dx, dy, fill);
+            else
+                b.pixels[size_t(dy) * b.width + dx] = src->pixels[size_t(sy) * src->width + sx];
+        };
+        dissolve(0);
+        int bits = 1;
+        while ((uint64_t(1) << bits) < area) ++bits;
+        const uint32_t mask = uint32_t((uint64_t(1) << bits) - 1);
+        // A bijection of 0..mask, so that walking a counter visits every pixel once.
+        auto scatter = [bits, mask](uint32_t x) {
+            x = (x * 0x2C1B3C6Du) & mask;
+            x ^= x >> ((bits + 1) / 2);
+            return (x * 0x297A2D39u) & mask;
+        };
+        uint32_t state = uint32_t(seed) & mask;
+        const uint32_t more = count < 0 || uint32_t(count) >= area ? area - 1 : uint32_t(count);
+        for (uint32_t done = 0; done < more; ++done) {
+            uint32_t index;
+            do {
+                state = (state * 5 + 1) & mask;  // full period over 0..mask
+                index = scatter(state);
+            } while (index == 0 || index >= area);
+            dissolve(index);
+        }
+        return Value(double(state));
     });
     // applyFilter(source, sourceRect, destPoint, filter): the filter run over
     // the source's rectangle, the result put at the point in place of what was there.

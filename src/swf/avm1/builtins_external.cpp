@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/builtins_xml.h"
 #include "swf/io/xml_escape.h"
 
 namespace swf::avm1 {
@@ -95,6 +96,16 @@ void Builtins::external_interface() {
         if (name == "number") return Value(I.to_number(Value(I.to_string(I.get_member(node, "firstChild")))));
         return {};
     });
+    def(c, "_unescapeXML", [](Interp& I, const Value&, Args& a) -> Value {
+        return a.empty() ? Value::null() : Value(xml_unescape(I.to_string(a[0])));
+    });
+    // The JavaScript side's helpers: with no container there is no script to talk to.
+    for (const char* js : {"_arrayToJS", "_callIn", "_callOut", "_evalJS", "_initJS", "_jsQuoteString", "_objectToJS", "_toJS"})
+        def(c, js, [](Interp&, const Value&, Args&) -> Value { return {}; });
+    c->put("_objectID", Value::null(), DontEnum);
+    // Its members came with SWF 8: older movies see only call (hasOwnProperty finds them all).
+    for (Property* p : c->own_properties())
+        if (p->name != "call" && p->name != "prototype" && p->name != "constructor") p->flags |= version_flags(8);
 }
 
 }  // namespace swf::avm1

@@ -527,6 +527,12 @@ Flow ActionRun::wait_for_frame() {
     return Flow::Go;
 }
 
+// A primitive called or constructed is first made an object (its class's
+// constructor runs), which then is no function.
+static void objectify_uncallable(Interp& I, const Value& v) {
+    if (v.is_string() || v.is_number() || v.is_bool()) I.to_object(v);
+}
+
 // A target path that leads to an object that is no clip finds no target.
 static Object* clip_or_missing(Object* o) { return o && o->kind == Object::Kind::Clip ? o : nullptr; }
 
@@ -989,6 +995,7 @@ Flow ActionRun::call_function() {
     } else if (fn.is_object() && fn.o->handle == &kSuperMarker) {
         push(I.call_super(fn.o, "", args));
     } else {
+        objectify_uncallable(I, fn);
         push(Value());
     }
     return after_call();
@@ -1006,9 +1013,12 @@ Flow ActionRun::call_method() {
     }
     if (m.empty()) {
         // The object itself is the function.
-        if (obj.is_object() && obj.o->kind == Object::Kind::Function)
+        if (obj.is_object() && obj.o->kind == Object::Kind::Function) {
             push(I.call_with_home(static_cast<Function*>(obj.o), f.self, args, nullptr, nullptr));
-        else push(Value());
+        } else {
+            objectify_uncallable(I, obj);
+            push(Value());
+        }
         return Flow::Go;
     }
     push(I.call_method(obj, m, args));
@@ -1020,6 +1030,7 @@ Flow ActionRun::new_object() {
     std::vector<Value> args;
     pop_args(args);
     Value ctor = I.get_variable_in(f, name);
+    objectify_uncallable(I, ctor);
     push(ctor.is_object() ? I.construct(ctor.o, args) : Value());
     return after_call();
 }
@@ -1031,6 +1042,7 @@ Flow ActionRun::new_method() {
     pop_args(args);
     std::string m = name.is_undefined() ? std::string() : I.to_string(name);
     Value ctor = m.empty() ? obj : I.get_member(obj, m);
+    objectify_uncallable(I, ctor);
     push(ctor.is_object() ? I.construct(ctor.o, args) : Value());
     return obj.is_nullish() ? Flow::Go : after_call();
 }

@@ -512,8 +512,8 @@ void Interp::set_member(const Value& obj, const std::string& name, const Value& 
         return;
     }
     if (name == "__proto__") {
-        // Any value but undefined is taken; one that is no object leaves no prototype to look in.
-        if (!v.is_undefined()) set_prototype(o, v);
+        // Any value is taken; one that is no object leaves no prototype to look in.
+        set_prototype(o, v);
         return;
     }
     Property* own_accessor = o->kind == Object::Kind::Array ? o->find_own(name) : nullptr;

@@ -18,9 +18,14 @@ float linear_to_srgb(float l) { return l < 0.0031308f ? l * 12.92f : 1.055f * st
 constexpr int kCurveSteps = 4096;
 struct SrgbCurve {
     float at[kCurveSteps + 2];
+    // Never falling over 0..1, also where one piece meets the next (the
+    // pieces' ends read back exactly), so that equal colours at two
+    // positions mean one colour between them.
+    bool rising = true;
     SrgbCurve() {
         for (int i = 0; i <= kCurveSteps; ++i) at[i] = linear_to_srgb(float(i) / kCurveSteps);
         at[kCurveSteps + 1] = at[kCurveSteps];
+        for (int i = 0; i < kCurveSteps; ++i) rising = rising && at[i + 1] >= at[i] && at[i] + (at[i + 1] - at[i]) == at[i + 1];
     }
     float operator()(float l) const {
         if (!(l > 0.0f)) return 0.0f;
@@ -295,8 +300,10 @@ struct Nearest {
 template <bool LinearRgb>
 struct Filtered {
     const GradientLut& lut;
-    [[gnu::always_inline]] void operator()(F4 t, uint32_t* out) const {
-        const F4 u = clamp(t * F4::all(256.0f) - F4::all(0.5f), 0.0f, 255.0f);
+    [[gnu::always_inline]] void operator()(F4 t, uint32_t* out) const { at(position(t), out); }
+    // Texels from the first one's centre, 0..255.
+    static F4 position(F4 t) { return clamp(t * F4::all(256.0f) - F4::all(0.5f), 0.0f, 255.0f); }
+    [[gnu::always_inline]] void at(F4 u, uint32_t* out) const {
         const F4 f = u - whole(u);
         int32_t i[4];
         u.store_whole(i);
@@ -324,6 +331,113 @@ struct Filtered {
             v[3][j] = alpha * lut.mul[3] + lut.add[3];
         }
         for (int k = 0; k < 4; ++k) *c[k] = F4::load(v[k]);
+    }
+};
+
+constexpr int kFine = GradientLut::kFineSteps;
+
+// Bounds on one value of the filtered pixel's formula over a stretch of
+// positions.
+struct Bounds {
+    float lo, hi;
+};
+Bounds ends(float a, float b) { return {std::min(a, b), std::max(a, b)}; }
+// x * m + add (m and add fixed), whichever way m turns the bounds.
+Bounds affine(Bounds x, float m, float add) {
+    return m >= 0.0f ? Bounds{x.lo * m + add, x.hi * m + add} : Bounds{x.hi * m + add, x.lo * m + add};
+}
+Bounds unit(Bounds x) {
+    auto u = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+    return {u(x.lo), u(x.hi)};
+}
+// The byte of a channel premultiplied by alpha, as F4::pack rounds it.
+int pack_byte(float x, float alpha) { return int(x * alpha * 255.0f + 0.5f); }
+
+// The one colour of the filtered ramp at positions i + f for f in f0..f1
+// (the texel pair i, i + 1), if one colour it is. Every step of the
+// per-pixel formula (mixing, the division by alpha, the sRGB curve, the
+// colour transform, clamping, premultiplying and rounding, all in single
+// precision) only rises or only falls with each of its inputs, and rounding
+// keeps that order; so bounds carried through from the stretch's two ends
+// hold for every position between them, and where the bounds of each byte
+// meet, that byte is the pixel's throughout.
+bool one_colour(const GradientLut& lut, int i, float f0, float f1, uint32_t& color) {
+    const float* e0 = &lut.ramp[size_t(i) * 4];
+    const float* e1 = e0 + 4;
+    Bounds x[4];
+    for (int k = 0; k < 4; ++k) x[k] = ends(e0[k] + (e1[k] - e0[k]) * f0, e0[k] + (e1[k] - e0[k]) * f1);
+    if (lut.linear_rgb) {
+        const Bounds a = x[3];
+        if (!srgb_curve.rising || (a.lo <= 0.0f && a.hi > 0.0f)) return false;
+        for (int k = 0; k < 3; ++k) {
+            const Bounds l = a.lo > 0.0f ? Bounds{x[k].lo / a.hi, x[k].hi / a.lo} : x[k];
+            if (l.hi > 1.0f) return false;  // past the curve's table
+            const Bounds s{srgb_curve(l.lo), srgb_curve(l.hi)};
+            x[k] = affine({s.lo * a.lo, s.hi * a.hi}, lut.mul[k], lut.add[k]);
+        }
+        x[3] = affine(a, lut.mul[3], lut.add[3]);
+    }
+    const Bounds alpha = unit(x[3]);
+    const int a8 = pack_byte(alpha.lo, 1.0f);
+    if (a8 != pack_byte(alpha.hi, 1.0f)) return false;
+    color = uint32_t(a8) << 24;
+    for (int k = 0; k < 3; ++k) {
+        const Bounds c = unit(x[k]);
+        const int lo = pack_byte(c.lo, alpha.lo);
+        if (lo != pack_byte(c.hi, alpha.hi)) return false;
+        color |= uint32_t(lo) << (16 - 8 * k);
+    }
+    return true;
+}
+
+}  // namespace
+
+void build_fine_table(GradientLut& lut) {
+    constexpr int kLast = 255 * kFine + 1;
+    lut.fine.assign(kLast + 1, GradientLut::kMixedCell);
+    auto cell = [&](int c, int i, float f0, float f1) {
+        if (!one_colour(lut, i, f0, f1, lut.fine[size_t(c)])) lut.fine[size_t(c)] = GradientLut::kMixedCell;
+    };
+    cell(0, 0, 0.0f, 0.0f);
+    for (int i = 0; i < 255; ++i)
+        for (int j = 0; j < kFine; ++j) cell(i * kFine + j + 1, i, float(j) / kFine, float(j + 1) / kFine);
+    cell(kLast, 255, 0.0f, 0.0f);
+}
+
+namespace {
+
+// The filtered ramp read from the fine table, cells of more than one
+// colour by the per-pixel formula.
+template <bool LinearRgb>
+struct Fine {
+    const GradientLut& lut;
+    [[gnu::always_inline]] void operator()(F4 t, uint32_t* out) const {
+        const F4 u = Filtered<LinearRgb>::position(t);
+        const uint32_t* fine = lut.fine.data();
+#if SWF_RENDER_SSE2
+        // Cell floor(u * kFine) + 1, or 0 where u is 0 (the mask is -1).
+        const __m128i cell = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(u.v, _mm_set1_ps(float(kFine)))),
+                                           _mm_castps_si128(_mm_cmpgt_ps(u.v, _mm_setzero_ps())));
+        alignas(16) int32_t c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), cell);
+        const __m128i px = _mm_set_epi32(int(fine[c[3]]), int(fine[c[2]]), int(fine[c[1]]), int(fine[c[0]]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_set1_epi32(int(GradientLut::kMixedCell)))) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px);
+            return;
+        }
+#else
+        float p[4];
+        int32_t c[4];
+        u.store(p);
+        (u * F4::all(float(kFine))).store_whole(c);
+        bool mixed = false;
+        for (int j = 0; j < 4; ++j) {
+            out[j] = fine[c[j] + (p[j] > 0.0f)];
+            mixed = mixed || out[j] == GradientLut::kMixedCell;
+        }
+        if (!mixed) return;
+#endif
+        Filtered<LinearRgb>{lut}.at(u, out);
     }
 };
 
@@ -409,7 +523,10 @@ void shade_gradient(const GradientPaint& p, int y, int anchor, int skip, int len
     w.y0 = float((m.b * px + m.d * py + m.ty) * unit);
     w.dx = float(m.a * unit);
     w.dy = float(m.b * unit);
-    if (p.filtered && p.lut->linear_rgb) shade(p, Filtered<true>{*p.lut}, w, skip, len, out);
+    const bool fine = !p.lut->fine.empty();
+    if (p.filtered && p.lut->linear_rgb && fine) shade(p, Fine<true>{*p.lut}, w, skip, len, out);
+    else if (p.filtered && p.lut->linear_rgb) shade(p, Filtered<true>{*p.lut}, w, skip, len, out);
+    else if (p.filtered && fine) shade(p, Fine<false>{*p.lut}, w, skip, len, out);
     else if (p.filtered) shade(p, Filtered<false>{*p.lut}, w, skip, len, out);
     else shade(p, Nearest{p.lut->colors}, w, skip, len, out);
 }

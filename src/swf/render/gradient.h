@@ -37,8 +37,21 @@ struct GradientLut {
     bool linear_rgb = false;
     float mul[4] = {1, 1, 1, 1}, add[4] = {0, 0, 0, 0};  // linear-RGB only
     bool opaque_ramp = false;  // every pixel the ramp shades has alpha 255
+    // The filtered ramp's pixels, worked out ahead for positions in
+    // kFineSteps cells a texel: cell 0 is position 0 alone, cell c > 0 the
+    // positions from (c - 1) / kFineSteps up to c / kFineSteps (in texels
+    // from the first one's centre), the last one 255 alone. A cell whose
+    // pixels are not all one colour holds kMixedCell (no premultiplied
+    // colour: red above alpha) and is shaded per pixel. Empty (until
+    // build_fine_table): every pixel per pixel.
+    static constexpr int kFineSteps = 64;
+    static constexpr uint32_t kMixedCell = 0x00ff0000u;
+    std::vector<uint32_t> fine;
 };
 void build_gradient_lut(const format::Gradient& g, const format::ColorTransform& cx, GradientLut& lut);
+// The filtered ramp's fine table (some 0.2 ms: worth it for a gradient that
+// covers many pixels, or the same one over many frames).
+void build_fine_table(GradientLut& lut);
 
 enum class GradientShape : uint8_t { Linear, Radial, Focal };
 

@@ -35,6 +35,10 @@ using display::DisplayNode;
 
 Transform to_transform(const format::Matrix& m) { return Transform(m); }
 
+// Gradients whose square covers this many pixels get a fine table at low
+// quality (its cost is that of shading some 70000 pixels by the formula).
+constexpr double kFineTablePixels = 256.0 * 256.0;
+
 bool finite(const Transform& t) {
     // x - x is 0 exactly for finite x (std::isfinite is a library call in the 32-bit build).
     return t.a - t.a == 0 && t.b - t.b == 0 && t.c - t.c == 0 && t.d - t.d == 0 && t.tx - t.tx == 0 &&
@@ -587,7 +591,11 @@ struct Renderer::Impl {
         } else if (f.is_gradient()) {
             auto [it, fresh] = luts.try_emplace(LutKey{&f, cx});
             if (fresh) build_gradient_lut(f.gradient, cx, it->second);
-            p.set_gradient(f, it->second, (t * to_transform(f.matrix)).inverse(), !aa);
+            const Transform to_device = t * to_transform(f.matrix);
+            // The gradient square's area in pixels (it spans 32768 units a side).
+            const double square_pixels = std::fabs(to_device.a * to_device.d - to_device.b * to_device.c) * 32768.0 * 32768.0;
+            if (!aa && it->second.fine.empty() && square_pixels >= kFineTablePixels) build_fine_table(it->second);
+            p.set_gradient(f, it->second, to_device.inverse(), !aa);
         } else if (f.is_bitmap() && f.bitmap) {
             bool smooth = quality == Quality::Best || (aa && f.bitmap_smooth);
             p.set_bitmap(*f.bitmap, f.bitmap_repeat, smooth, cx, (t * to_transform(f.matrix)).inverse());

@@ -298,15 +298,25 @@ Step draw_source(std::vector<w::PushValue> m, std::vector<w::PushValue> clip) {
     };
 }
 
+// Cases on b (0xFFFF0000, transparent or not) with the source s of run_with_source.
+struct SourceCase {
+    const char* what;
+    bool transparent;
+    std::vector<Step> steps;
+    Lines want;
+};
+template <size_t N>
+void check_with_source(const SourceCase (&cases)[N]) {
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run_with_source(c.transparent, 0xFFFF0000, c.steps), c.want);
+    }
+}
+
 TEST(BitmapData, CopiesReplaceOrGoOver) {
-    struct Case {
-        const char* what;
-        bool transparent;
-        std::vector<Step> steps;
-        Lines want;
-    } cases[] = {
+    const SourceCase cases[] = {
         // Onto an opaque bitmap a transparent source goes over, the red below
-        // kept by (256 - alpha) / 256: 128 + 255 * 128 / 256 = 255 (alpha stays full).
+        // kept by (255 - alpha) / 255: 128 + 255 * 127 / 255 = 255 (alpha stays full).
         {"over opaque", false, {copy_pixels({}), pixel(1, 1), pixel(0, 0), pixel(2, 2)},
          {argb(0xFFFF8080), argb(0xFFFF0000), argb(0xFFFF8080)}},
         // Onto a transparent one it replaces, unless merged.
@@ -329,10 +339,112 @@ TEST(BitmapData, CopiesReplaceOrGoOver) {
          {draw_source({I(2), I(0), I(0), I(1), I(0), I(0)}, {I(0), I(0), I(3), I(3)}), pixel(0, 0)},
          {argb(0xFFFF0000)}},
     };
+    check_with_source(cases);
+}
+
+// Reading back divides by alpha through floor(255 * 256 / alpha) in 8.8
+// fixed point, rounded once (stored values: round(c * alpha / 255)).
+TEST(BitmapData, ReadingBackDividesThroughAReciprocal) {
+    struct Case {
+        uint32_t set, want;
+    } cases[] = {
+        {0x90800000, 0x907F0000},  // 72 at 144: 127.5 exactly reads 127
+        {0x0400006A, 0x0400007F},  // 2 at 4: 127.5 reads 127
+        {0xF7D60000, 0xF7D50000},  // 207 at 247: 213.7 reads 213
+        {0x1C004400, 0x1C004000},  // 7 at 28: 63.75 reads 64
+        {0x56060000, 0x56060000},  // 2 at 86: 5.93 reads 6
+        {0xFF123456, 0xFF123456},  // full alpha is exact
+        {0x00FFFFFF, 0x00000000},  // no alpha, no colour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(run_on_bitmap(true, 0, {call("setPixel32", {I(0), I(0), D(c.set)}), pixel(0, 0)}),
+                  (Lines{"0", argb(c.want)}));
+    }
+}
+
+// b (0xBBFF0000) gets s = new BitmapData(3, 3, source_transparent, 0xAA2288DD)
+// through m = new BitmapData(3, 3, true, 0xEE000000): the source's colour, divided
+// exactly (halves up), takes alpha m * a >> 8 and is premultiplied again; it
+// replaces the pixel, or with mergeAlpha or onto an opaque bitmap goes over it,
+// keeping floor(d * (255 - alpha) / 255) of what is below.
+TEST(BitmapData, CopiesThroughAnAlphaBitmap) {
+    struct Case {
+        const char* what;
+        bool source_transparent, transparent, merge;
+        uint32_t want;
+    } cases[] = {
+        // 23, 91, 147 at 170 are 35, 137, 221 straight; at 158: 22, 85, 137.
+        {"replaces", true, true, false, 0x9E2389DD},
+        // 22 + floor(187 * 97 / 255) = 93, alpha 158 + 71 = 229.
+        {"merged", true, true, true, 0xE5685F99},
+        {"onto opaque", true, false, false, 0xFF775589},
+        {"onto opaque, merged", true, false, true, 0xFF775589},
+        // An opaque source takes the alpha bitmap's alpha: 32, 127, 206 at 238,
+        // over 187 red at 187: 32 + floor(187 * 17 / 255) = 44, alpha 250.
+        {"opaque source merged", false, true, true, 0xFA2D81D2},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(run_with_source(c.transparent, 0xFFFF0000, c.steps), c.want);
+        const bool source_transparent = c.source_transparent, merge = c.merge;
+        const Step copy = [=](w::Actions& a) {
+            make_in(a, "display", "BitmapData", {I(3), I(3), B(source_transparent), D(0xAA2288DDu)});
+            a.storeRegister(2).op("Pop");
+            a.push(B(merge));
+            make(a, "Point", {I(0), I(0)});
+            make_in(a, "display", "BitmapData", {I(3), I(3), B(true), D(0xEE000000u)});
+            make(a, "Point", {I(0), I(0)});
+            make(a, "Rectangle", {I(0), I(0), I(3), I(3)});
+            a.push(R(2)).push(I(6)).push(R(1)).push(S("copyPixels")).op("CallMethod").op("Pop");
+        };
+        EXPECT_EQ(run_on_bitmap(c.transparent, 0xBBFF0000, {copy, pixel(1, 1)}), (Lines{argb(c.want)}));
     }
+}
+
+// b.pixelDissolve(<register source>, new Rectangle(rect...), new Point(1, 1), rest...),
+// its answer traced when `answer`.
+Step dissolve(int source, std::vector<w::PushValue> rect, std::vector<w::PushValue> rest, bool answer = true) {
+    return [=](w::Actions& a) {
+        for (auto it = rest.rbegin(); it != rest.rend(); ++it) a.push(*it);
+        make(a, "Point", {I(1), I(1)});
+        make(a, "Rectangle", rect);
+        a.push(R(uint8_t(source))).push(I(int32_t(rest.size() + 3))).push(R(1)).push(S("pixelDissolve"));
+        a.op("CallMethod").op(answer ? "Trace" : "Pop");
+    };
+}
+
+// pixelDissolve always takes the box's first pixel, then numPixels more
+// (all when negative or too many), each once; a source's stored pixel as it
+// is, the fill colour when the source is the bitmap itself.
+TEST(BitmapData, PixelDissolveTakesTheFirstPixelAndCountMore) {
+    const std::vector<w::PushValue> box{I(0), I(0), I(2), I(2)}, pair{I(0), I(0), I(2), I(1)};
+    const std::string red = argb(0xFFFF0000), white = argb(0x80FFFFFF);
+    const SourceCase cases[] = {
+        {"too few arguments", true, {dissolve(2, box, {I(7)})}, {"-1"}},
+        {"no source", true, {dissolve(3, box, {I(7), I(1)})}, {"-2"}},
+        {"no rectangle", true,
+         {[](w::Actions& a) {
+              a.push(I(1)).push(I(7)).push(I(0)).push(U()).push(R(2)).push(I(5)).push(R(1)).push(S("pixelDissolve"));
+              a.op("CallMethod").op("Trace");
+          }},
+         {"-4"}},
+        {"empty box answers the seed", true, {dissolve(2, {I(0), I(0), I(0), I(0)}, {I(7), I(40)}), pixel(1, 1)},
+         {"7", red}},
+        {"no count: the first pixel only", true,
+         {dissolve(2, box, {I(7), I(0)}, false), pixel(1, 1), pixel(2, 1), pixel(1, 2), pixel(2, 2)},
+         {white, red, red, red}},
+        {"too many: the whole box", true,
+         {dissolve(2, box, {I(7), I(40)}, false), pixel(1, 1), pixel(2, 1), pixel(1, 2), pixel(2, 2), pixel(0, 0)},
+         {white, white, white, white, red}},
+        {"negative: the whole box", true, {dissolve(2, pair, {I(7), I(-2)}, false), pixel(1, 1), pixel(2, 1)},
+         {white, white}},
+        {"one more of two", true, {dissolve(2, pair, {I(7), I(1)}, false), pixel(1, 1), pixel(2, 1)}, {white, white}},
+        {"opaque keeps the stored pixel", false, {dissolve(2, box, {I(7), I(0)}, false), pixel(1, 1)},
+         {argb(0x80808080)}},
+        {"itself: the fill colour", true, {dissolve(1, box, {I(7), I(0), D(0x4400FF00u)}, false), pixel(1, 1)},
+         {argb(0x4400FF00)}},
+    };
+    check_with_source(cases);
 }
 
 TEST(BitmapData, SizeLimitMakesNoObject) {

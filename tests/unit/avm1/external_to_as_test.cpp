@@ -59,3 +59,34 @@ TEST(ExternalInterfaceToAs, NodeNameMustBeAString) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace avm1test;
+
+TEST(ExternalInterface, MembersAreSeenFromSwf8ButCall) {
+    // typeof of each member, and hasOwnProperty of each, per version.
+    const char* members[] = {"addCallback", "available", "_toXML", "_unescapeXML", "_toJS", "call"};
+    for (int version : {7, 8}) {
+        w::Actions a;
+        for (const char* m : members) {
+            path(a, std::string("flash.external.ExternalInterface.") + m).op("TypeOf").op("Trace");
+            path(a.push({S(m), I(1)}), "flash.external.ExternalInterface").push(S("hasOwnProperty")).op("CallMethod").op("Trace");
+        }
+        // The packages are hidden before SWF 8: show them for the older movie.
+        Engine e(version);
+        w::Actions show;
+        show.push({I(0x1000), I(0), S("flash")}).push(S("_global")).op("GetVariable").push({I(4), S("ASSetPropFlags")}).op("CallFunction").op("Pop");
+        e.run(show);
+        std::vector<std::string> want;
+        for (const char* m : members) {
+            const bool seen = version >= 8 || std::string(m) == "call";
+            const bool property = std::string(m) == "available";
+            want.push_back(seen ? (property ? "boolean" : "function") : "undefined");
+            want.push_back("true");
+        }
+        EXPECT_EQ(e.run(a), want) << "SWF " << version;
+    }
+}
+
+}  // namespace

@@ -305,8 +305,14 @@ TEST(ObjectModel, APrimitivesObjectComesFromTheClassGlobalHoldsNow) {
             a.push(c.value).push(S("id")).op("GetMember").op("Trace");
             // Function.prototype.call(value) on a function tracing this === _global
             a.push(c.value).push(I(1)).defineFunction("", {}, is_global).push(S("call")).op("CallMethod").op("Pop");
+            // Calling the value as a function makes its object first: the class's constructor runs.
+            w::Actions traces;
+            traces.push(S("made")).op("Trace");
+            path(a, "_global").push(S(c.cls)).defineFunction("", {}, traces).op("SetMember");
+            a.push(I(0)).push(c.value).push(U()).op("CallMethod").op("Trace");
             Engine e(version);
-            EXPECT_EQ(e.run(a), (Lines{std::string("mine ") + c.printed, "undefined", "true"})) << c.cls << ", SWF " << version;
+            EXPECT_EQ(e.run(a), (Lines{std::string("mine ") + c.printed, "undefined", "true", "made", "undefined"}))
+                << c.cls << ", SWF " << version;
         }
     }
 }

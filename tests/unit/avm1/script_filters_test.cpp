@@ -128,8 +128,9 @@ TEST(ScriptFilters, ApplyFilterRunsTheMatrixOverTheRectangleAtThePoint) {
         a.push(I(1)).push(I(x)).push(I(2)).push(S("b")).op("GetVariable").push(S("getPixel32")).op("CallMethod");
         a.push(I(0)).op("BitURShift").op("Trace");  // as a 32-bit integer: SWF 8's >>> 0 keeps the sign
     }
-    // 0xBBCCFFAA: unpremultiplied again on reading, (150, 187, 125) at 187.
-    EXPECT_EQ(run(a), (Lines{"0", std::to_string(int32_t(0xAABBCCFFu)), std::to_string(int32_t(0xBBCDFFAAu))}));
+    // 0xBBCCFFAA: unpremultiplied again on reading, (150, 187, 125) at 187
+    // (150 * 255 / 187 = 204.5 reads 204, as Flash reads halves).
+    EXPECT_EQ(run(a), (Lines{"0", std::to_string(int32_t(0xAABBCCFFu)), std::to_string(int32_t(0xBBCCFFAAu))}));
 }
 
 }  // namespace

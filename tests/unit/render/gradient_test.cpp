@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,66 @@ TEST(GradientShading, FlashTableTakesTheNearestEntry) {
     // Pixel x's centre lies at entry x + 0.5: the next entry (the last one past its end).
     for (int x : {0, 1, 100, 254, 255}) EXPECT_EQ(row[x], lut.colors[std::min(x + 1, 255)]) << x;
     for (int x : {0, 100, 255}) EXPECT_EQ(int(row[x] & 255), std::min(x + 1, 255)) << x;
+}
+
+// The fine table stands in for the per-pixel formula of the filtered ramp:
+// both must give the same pixels, bit for bit. Random gradients (records
+// sharing ratios, translucent ones, linear RGB) under random colour
+// transforms, every shape and spread, rows walked in steps fine and coarse,
+// against the same lut with its fine table taken away.
+TEST(GradientShading, FineTableGivesThePixelsOfThePerPixelFormula) {
+    std::mt19937 rng(15);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const GradientShape shapes[] = {GradientShape::Linear, GradientShape::Radial, GradientShape::Focal};
+    const Gradient::Spread spreads[] = {Gradient::Spread::Pad, Gradient::Spread::Reflect, Gradient::Spread::Repeat};
+    std::vector<uint32_t> fast(4099), exact(4099);
+    for (int round = 0; round < 400; ++round) {
+        Gradient g;
+        g.spread = spreads[round % 3];
+        g.interpolation = round % 4 == 3 ? Gradient::Interpolation::LinearRGB : Gradient::Interpolation::RGB;
+        const int n = pick(1, 6);
+        const bool opaque = round % 2 == 0;
+        int ratio = 0;
+        for (int i = 0; i < n; ++i) {
+            ratio = std::min(255, ratio + (pick(0, 5) == 0 ? 0 : pick(0, 120)));
+            const RGBA c{uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)),
+                         uint8_t(opaque ? 255 : pick(0, 255))};
+            g.records.push_back({uint8_t(ratio), c});
+        }
+        ColorTransform cx;
+        if (round % 5 != 0)
+            for (int k = 0; k < 4; ++k) {
+                cx.mul[k] = pick(0, 2) == 0 ? 1.0 : std::round(real(-2, 2.5) * 256) / 256;
+                cx.add[k] = pick(0, 2) == 0 ? 0.0 : pick(-255, 255);
+            }
+        GradientLut lut;
+        build_gradient_lut(g, cx, lut);
+        GradientLut reference = lut;
+        build_fine_table(lut);
+        for (GradientShape shape : shapes) {
+            GradientPaint p;
+            p.filtered = true;
+            p.shape = shape;
+            p.spread = g.spread;
+            p.focal = float(real(-0.98, 0.98));
+            for (int row = 0; row < 3; ++row) {
+                // Across the square in 4099 pixels, or in steps 64 times finer
+                // (a texel in some 70 pixels), turned a little.
+                const double s = 32768.0 * real(1.2, 2.5) / 4099 / (row == 1 ? 64 : 1), turn = real(-0.3, 0.3);
+                p.device_to_square = {s * std::cos(turn), s * std::sin(turn), -s * std::sin(turn), s * std::cos(turn),
+                                      real(-20000, 0), real(-3000, 3000)};
+                const int y = pick(0, 30), skip = pick(0, 3);
+                p.lut = &lut;
+                shade_gradient(p, y, 0, skip, int(fast.size()), fast.data());
+                p.lut = &reference;
+                shade_gradient(p, y, 0, skip, int(exact.size()), exact.data());
+                for (size_t x = 0; x < fast.size(); ++x)
+                    ASSERT_EQ(fast[x], exact[x]) << "round " << round << " shape " << int(shape) << " row " << row
+                                                 << " pixel " << x;
+            }
+        }
+    }
 }
 
 }  // namespace
