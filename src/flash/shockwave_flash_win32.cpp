@@ -243,6 +243,11 @@ void TShockwaveFlash::Tick() {
         return;
     }
     const uint64_t now = NowMs();
+    if (audio_.Lost()) {
+        // The device went while closed between sounds: silent from now on.
+        audio_.Stop();
+        player_->play_sound_by_frames(true);
+    }
     // A stream sound's clock leads: the timeline keeps up with the frame of
     // its sound the device plays now (only while a device plays it; without
     // one the clock alone paces the movie).

@@ -282,6 +282,10 @@ public:
     void stop_sounds() override { stage_.sounds().stop_all(); }
     void set_audio_latency(int64_t frames) override { stage_.sounds().set_latency(frames); }
     void play_sound_by_frames(bool on) override { sound_by_frames_ = on; }
+    bool sound_playing() const override { return stage_.sounds().mixer().active_voices() > 0; }
+    void set_sound_start_signal(std::function<void()> signal) override {
+        stage_.sounds().mixer().set_start_signal(std::move(signal));
+    }
 
     std::vector<UrlRequest> take_url_requests() override { return stage_.take_requests(); }
     std::vector<std::string> take_refused_loads() override { return std::exchange(stage_.refused_loads, {}); }

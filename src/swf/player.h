@@ -157,6 +157,12 @@ public:
     // share of sound from the mixer and drops it, so sounds run on the
     // frames' clock and end as if they had been heard.
     virtual void play_sound_by_frames(bool on) = 0;
+    // Whether any sound is playing (or a stream sound waits for its next
+    // block): with none the audio output may let its device go.
+    virtual bool sound_playing() const = 0;
+    // Called (on the thread that starts it, which must not wait for the
+    // audio thread) whenever a sound starts; empty: nobody is told.
+    virtual void set_sound_start_signal(std::function<void()> signal) = 0;
 
     // GetURL / fscommand requests and fetches since the last call.
     virtual std::vector<UrlRequest> take_url_requests() = 0;

@@ -70,6 +70,7 @@ uint32_t Mixer::start(VoiceStart v) {
     voice.loops_left = std::max(1, v.loops);
     voice.v = std::move(v);
     voices_.push_back(std::move(voice));
+    if (start_signal_) start_signal_();
     return voices_.back().id;
 }
 
@@ -85,6 +86,7 @@ uint32_t Mixer::start_stream(unsigned rate, int channels, uint64_t owner, uint64
     voice.v.owner = owner;
     voice.v.tag = tag;
     voices_.push_back(std::move(voice));
+    if (start_signal_) start_signal_();
     return voices_.back().id;
 }
 
@@ -165,6 +167,11 @@ void Mixer::set_gains(uint64_t owner, ChannelGains gains) {
             return;
         }
     gains_.emplace_back(owner, gains);
+}
+
+void Mixer::set_start_signal(std::function<void()> signal) {
+    std::lock_guard g(lock_);
+    start_signal_ = std::move(signal);
 }
 
 ChannelGains Mixer::gains_of(uint64_t owner) const {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -71,6 +72,11 @@ public:
     double position_seconds(uint32_t id, int64_t latency = 0) const;
 
     void set_gains(uint64_t owner, ChannelGains g);
+    // Called, under the mixer's lock, each time a voice starts, so that an
+    // output that sleeps while nothing plays wakes for it (it must not call
+    // the mixer); empty: nobody is told. After it returns the old one is
+    // never called again.
+    void set_start_signal(std::function<void()> signal);
 
     // Mixes the next frames of output (interleaved stereo) into out.
     void mix(int16_t* out, size_t frames);
@@ -110,6 +116,7 @@ private:
     std::vector<std::pair<uint64_t, ChannelGains>> gains_;
     std::vector<FinishedVoice> finished_;
     std::vector<float> acc_;
+    std::function<void()> start_signal_;
     uint32_t next_id_ = 1;
     int64_t mixed_ = 0;
 };

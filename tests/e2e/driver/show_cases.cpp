@@ -969,6 +969,20 @@ TEST(Show, ToneIsHeardAtTheShowsVolumeAndEndsWithTheShow) {
     EXPECT_LT(level["muted"], 30);
 }
 
+// A shape that fills the 640x360 stage with rgb.
+sw::Tag FullStageRect(uint16_t id, uint32_t rgb) {
+    const auto fill = sw::FillStyle::solid({uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255});
+    return sw::defineShape(id, sw::filledRect(0, 0, 640 * 20, 360 * 20, fill), 3);
+}
+
+// The pixel at the screen's centre, as 0xRRGGBB.
+uint32_t ScreenCentre() {
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, ScreenWidth() / 2, ScreenHeight() / 2);
+    ReleaseDC(nullptr, screen);
+    return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+}
+
 // A stream-sound movie at 10 fps: frame k shows colour k % 10 and its
 // stream block is the tone 400 + 100 * (k % 10) Hz.
 constexpr int kStreamFps = 10, kStreamFrames = 260, kStreamSymbols = 10;
@@ -982,13 +996,7 @@ sw::Bytes StreamMovie() {
     auto& t = m.tags;
     const int perFrame = 44100 / kStreamFps;
     t.push_back(sw::soundStreamHead({3, sw::sound_rate::k44, true, false}, uint16_t(perFrame)));
-    for (int k = 0; k < kStreamSymbols; ++k) {
-        uint32_t c = StreamColour(k);
-        t.push_back(sw::defineShape(uint16_t(1 + k),
-                                    sw::filledRect(0, 0, 640 * 20, 360 * 20,
-                                                   sw::FillStyle::solid({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255})),
-                                    3));
-    }
+    for (int k = 0; k < kStreamSymbols; ++k) t.push_back(FullStageRect(uint16_t(1 + k), StreamColour(k)));
     for (int f = 0; f < kStreamFrames; ++f) {
         sw::Place p;
         p.depth = 1;
@@ -1030,10 +1038,7 @@ TEST(Show, StreamSoundMovieStaysWithItsSound) {
     std::vector<Look> looks;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 20000) {
-        HDC screen = GetDC(nullptr);
-        COLORREF c = GetPixel(screen, ScreenWidth() / 2, ScreenHeight() / 2);
-        ReleaseDC(nullptr, screen);
-        looks.push_back({NearestSymbol(uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c)), monitor.Now()});
+        looks.push_back({NearestSymbol(ScreenCentre()), monitor.Now()});
         show.saver().Pump(700);
     }
     int worst = 0, compared = 0;
@@ -1055,6 +1060,75 @@ TEST(Show, StreamSoundMovieStaysWithItsSound) {
                         Rms(monitor.Left(l.at - SoundMonitor::FramesOf(40), SoundMonitor::FramesOf(40))));
     }
     EXPECT_GE(compared, 20);
+    PressKey('S');
+    EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
+    WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());
+}
+
+// A movie silent for 2 s between short tones: the control closes its audio
+// device in the silence and opens it again for each tone. Frame 20 of each
+// 40 (10 fps) turns the picture bright and starts a 300 ms tone.
+constexpr int kGapFps = 10, kGapFrames = 40, kGapToneFrame = 20;
+constexpr uint32_t kGapDark = 0x102040, kGapBright = 0xf0e0a0;
+
+sw::Bytes ToneAfterSilenceMovie() {
+    sw::Movie m;
+    m.frameSize = {0, 640 * 20, 0, 360 * 20};
+    m.frameRate = kGapFps;
+    auto& t = m.tags;
+    t.push_back(FullStageRect(1, kGapDark));
+    t.push_back(FullStageRect(2, kGapBright));
+    t.push_back(sw::definePcmSound(3, sw::sineTone(440, 44100, 44100 * 3 / 10, 16000), false, sw::sound_rate::k44));
+    auto show = [&](uint16_t id, bool move) {
+        sw::Place p;
+        p.depth = 1;
+        p.character = id;
+        p.move = move;
+        t.push_back(sw::placeObject2(p));
+    };
+    for (int f = 0; f < kGapFrames; ++f) {
+        if (f == 0) show(1, false);
+        if (f == kGapToneFrame) {
+            show(2, true);
+            t.push_back(sw::startSound(3));
+        }
+        if (f == kGapToneFrame + 5) show(1, true);
+        t.push_back(sw::showFrame());
+    }
+    return sw::encodeMovie(m);
+}
+
+// Each tone after a silence is heard soon after its frame is seen, though
+// the device was closed in between.
+TEST(Show, SoundAfterSilenceStartsWithItsFrame) {
+    SoundMonitor monitor;
+    if (!monitor.Available()) GTEST_SKIP() << "no recording of the null sink (SWFSAVER_E2E_MONITOR)";
+    SaverIni ini;
+    WritePrivateProfileStringA("Data", "Volume", "65535", ini.Name().c_str());
+    const auto movie = ToneAfterSilenceMovie();
+    Show show("tone-gaps", DataLines({{24, "2"}}), /*withMovie=*/false, "", &movie);
+    ASSERT_TRUE(show.Up());
+    auto bright = [] { return (ScreenCentre() >> 16) > 0x80; };
+    std::vector<uint64_t> seen;  // when the bright frame came up, on the recording's clock
+    bool was = true;             // a tone under way at the start is not timed
+    for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < 13000;) {
+        const bool now = bright();
+        if (now && !was) seen.push_back(monitor.Now());
+        was = now;
+        show.saver().Pump(5);
+    }
+    ASSERT_GE(seen.size(), 2u) << "the bright frames were not seen";
+    for (uint64_t at : seen) {
+        const uint64_t from = at - SoundMonitor::FramesOf(500);
+        const auto heard = monitor.Left(from, SoundMonitor::FramesOf(1000));
+        size_t onset = 0;
+        while (onset < heard.size() && std::abs(int(heard[onset])) < 2000) ++onset;
+        ASSERT_LT(onset, heard.size()) << "no tone heard around its frame";
+        const double lateMs = (double(from + onset) - double(at)) * 1000.0 / SoundMonitor::kRate;
+        std::printf("[ sound ] tone after silence heard %.0f ms after its frame was seen\n", lateMs);
+        EXPECT_LE(lateMs, 150);
+        EXPECT_GE(lateMs, -100) << "heard long before its frame";
+    }
     PressKey('S');
     EXPECT_EQ(show.EndsWithin(kEndsAfterInputMs), std::optional<DWORD>(0));
     WritePrivateProfileStringA("Data", "Volume", nullptr, ini.Name().c_str());

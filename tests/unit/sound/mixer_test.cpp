@@ -163,6 +163,44 @@ TEST(Mixer, StopsByVoiceSoundAndOwner) {
     EXPECT_TRUE(m.take_finished().empty()) << "stopped voices are not finished ones";
 }
 
+// The audio output sleeps with its device closed while no voice plays: each
+// voice that starts must wake it, and nothing that fails to start.
+TEST(Mixer, EachStartedVoiceSignalsAndRefusedOnesDoNot) {
+    Mixer m;
+    int signals = 0;
+    m.set_start_signal([&] { ++signals; });
+    VoiceStart v;
+    v.pcm = pcm_of({10, 10, 10});
+    EXPECT_NE(m.start(v), 0u);
+    EXPECT_EQ(signals, 1);
+    EXPECT_NE(m.start_stream(22050, 2, 0, 0), 0u);
+    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(m.active_voices(), 2);
+
+    struct Refused {
+        const char* name;
+        VoiceStart v;
+    };
+    VoiceStart empty_range = v;
+    empty_range.in_point = 3;
+    const Refused refused[] = {{"no sound", VoiceStart{}}, {"in point at the end", empty_range}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(m.start(r.v), 0u) << r.name;
+        EXPECT_EQ(signals, 2) << r.name;
+    }
+    EXPECT_EQ(m.start_stream(0, 1, 0, 0), 0u);
+    while (m.active_voices() < swf::sound::kMaxVoices) m.start(v);
+    const int full = signals;
+    EXPECT_EQ(m.start(v), 0u);
+    EXPECT_EQ(m.start_stream(44100, 1, 0, 0), 0u);
+    EXPECT_EQ(signals, full) << "no room for another voice";
+
+    m.stop_all();
+    m.set_start_signal(nullptr);
+    EXPECT_NE(m.start(v), 0u);
+    EXPECT_EQ(signals, full) << "a cleared signal is not called";
+}
+
 TEST(Mixer, StreamVoicesWaitForTheirNextBlock) {
     Mixer m;
     uint32_t s = m.start_stream(44100, 1, 0, 0);

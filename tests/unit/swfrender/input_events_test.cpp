@@ -131,6 +131,8 @@ public:
     void stop_sounds() override {}
     void set_audio_latency(int64_t) override {}
     void play_sound_by_frames(bool) override {}
+    bool sound_playing() const override { return false; }
+    void set_sound_start_signal(std::function<void()>) override {}
     std::string halt_reason() const override { return {}; }
 
 private:
