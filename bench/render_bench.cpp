@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "swf/player.h"
+#include "swf/render/gradient.h"
 
 namespace {
 
@@ -99,6 +100,33 @@ BENCHMARK_CAPTURE(corpus_case, filters_bevel, "visual/filters/bevel")
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(corpus_case, layers, "visual/simple_shapes/layers")
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// One 1920x1080 frame of gradient shading alone at quality "low" (the
+// sample show's background colours): arg 0 linear, 1 radial, 2 linear
+// through linear RGB; arg 1: 0 by the per-pixel formula, 1 from the fine
+// table (its build included once per frame).
+void BM_GradientShadeLow(benchmark::State& state) {
+    using namespace swf;
+    format::Gradient g;
+    g.records = {{0, {10, 16, 48, 255}}, {128, {46, 28, 96, 255}}, {255, {104, 30, 74, 255}}};
+    if (state.range(0) == 2) g.interpolation = format::Gradient::Interpolation::LinearRGB;
+    render::GradientPaint p;
+    p.filtered = true;
+    p.shape = state.range(0) == 1 ? render::GradientShape::Radial : render::GradientShape::Linear;
+    const double s = 32768.0 / 1400;  // the square 1400 pixels wide, centred
+    p.device_to_square = {s, 0, 0, s, -16384 * 1920.0 / 1400, -16384 * 1080.0 / 1400};
+    std::vector<uint32_t> row(1920);
+    for (auto _ : state) {
+        render::GradientLut lut;
+        render::build_gradient_lut(g, {}, lut);
+        if (state.range(1)) render::build_fine_table(lut);
+        p.lut = &lut;
+        for (int y = 0; y < 1080; ++y) render::shade_gradient(p, y, 0, 0, 1920, row.data());
+        benchmark::DoNotOptimize(row.data());
+    }
+}
+BENCHMARK(BM_GradientShadeLow)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -2,9 +2,10 @@
 // round the end cap, back along the right offset, round the start cap. A
 // closed one becomes two contours, its left offset one way and its right
 // offset the other, so the ring between them has winding one. At a join the
-// inner side goes through the vertex itself: the contour then equals the sum
-// of the segment rectangles and the join pieces, all wound the same way, and
-// the non-zero rule fills their union without seams.
+// inner side turns where the two offsets meet, or, where they meet too far
+// along a short segment, goes through the vertex itself: the contour then
+// equals the sum of the segment rectangles and the join pieces, all wound the
+// same way, and the non-zero rule fills their union without seams.
 #include "swf/render/stroke.h"
 
 #include <algorithm>
@@ -27,24 +28,28 @@ Point left_normal(Point d, double h) {  // d is a unit vector
     return {-d.y * h, d.x * h};
 }
 
-int arc_steps(double radius, double angle) {
-    if (radius <= 0.25) return 1;
-    double step = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.02 / radius));
-    if (!(step > 0)) return 64;
-    return std::clamp(int(std::ceil(std::fabs(angle) / step)), 1, 256);
-}
-
 // Points of the arc around c from angle a0 sweeping by `sweep`, excluding the
-// start. Flash's round caps and joins reach a little past the true circle
-// (its arcs are curves that bulge outwards); its pictures match a radius
-// 0.5 % larger inside the arc, the end point staying on the offset line.
+// start. Round caps and joins are drawn as Flash draws circles: quadratic
+// curves of at most 45 degrees each, from the start angle on, with the
+// control point on the bisector where the tangents at the ends meet; each
+// curve is then cut into equal steps within 0.1 pixel of it. So an arc
+// reaches up to 0.3 % past the true circle halfway along each curve and runs
+// on chords (inside the curve) near its ends.
 void arc(std::vector<Point>& out, Point c, double r, double a0, double sweep) {
-    int n = arc_steps(r, sweep);
-    const double bulged = r * 1.005;
-    for (int i = 1; i <= n; ++i) {
-        double a = a0 + sweep * i / n;
-        double rr = i == n ? r : bulged;
-        out.push_back({c.x + rr * std::cos(a), c.y + rr * std::sin(a)});
+    constexpr double kMaxPiece = kPi / 4, kTolerance = 0.1;
+    const int pieces = std::clamp(int(std::ceil(std::fabs(sweep) / kMaxPiece - 1e-9)), 1, 8);
+    const double piece = sweep / pieces, control_r = r / std::cos(piece / 2);
+    auto on_circle = [&](double a, double radius) { return Point{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}; };
+    for (int j = 0; j < pieces; ++j) {
+        const double from_angle = a0 + piece * j;
+        const Point from = on_circle(from_angle, r), ctrl = on_circle(from_angle + piece / 2, control_r),
+                    to = on_circle(from_angle + piece, r);
+        const double bend = length(from - ctrl * 2.0 + to);
+        const int steps = std::clamp(int(std::ceil(std::sqrt(bend / (4.0 * kTolerance)))), 1, 256);
+        for (int i = 1; i <= steps; ++i) {
+            const double k = double(i) / steps, u = 1 - k;
+            out.push_back(from * (u * u) + ctrl * (2 * u * k) + to * (k * k));
+        }
     }
 }
 
@@ -53,17 +58,28 @@ struct Outliner {
     double h;
     std::vector<Point>& out;
 
-    // Join at p from direction d0 to d1 on the left side; the contour stands
-    // at p + n(d0) already.
-    void join(Point p, Point d0, Point d1) {
+    // Join at p from direction d0 (a segment len0 long) to d1 (len1) on the
+    // left side; the contour stands at p + n(d0) already.
+    void join(Point p, Point d0, Point d1, double len0, double len1) {
         Point n0 = left_normal(d0, h), n1 = left_normal(d1, h);
         double turn = cross(d0, d1);
-        Point a = p + n0, b = p + n1;
+        const Point b = p + n1;
         if (std::fabs(turn) < 1e-9 && dot(d0, d1) > 0) {
             out.push_back(b);
             return;
         }
         if (turn > 0) {  // left side is the inner side here
+            // The inner offsets meet h * tan(turn / 2) from p along each
+            // segment. While that stays within half of both segments the
+            // contour turns at the meeting point, as a triangle strip
+            // would; a pixel centre on that corner is then decided by the
+            // two edges through it. Otherwise it goes through p itself.
+            const double cos_half = std::sqrt((1.0 + std::clamp(dot(d0, d1), -1.0, 1.0)) * 0.5);
+            const double reach = h * std::sqrt(std::max(0.0, 1.0 - cos_half * cos_half)) / cos_half;
+            if (cos_half > 1e-6 && reach <= 0.5 * std::min(len0, len1)) {
+                out.back() = p + unit(n0 + n1) * (h / cos_half);
+                return;
+            }
             out.push_back(p);
             out.push_back(b);
             return;
@@ -147,7 +163,7 @@ void stroke_polyline(EdgeList& r, const Point* in, size_t count, const StrokeSty
             out.push_back(at(0) + left_normal(d_prev, h));
             for (size_t i = 0; i < m; ++i) {
                 Point d = unit(at(i + 1) - at(i));
-                o.join(at(i), d_prev, d);
+                o.join(at(i), d_prev, d, length(at(i) - at(i + m - 1)), length(at(i + 1) - at(i)));
                 out.push_back(at(i + 1) + left_normal(d, h));
                 d_prev = d;
             }
@@ -160,7 +176,7 @@ void stroke_polyline(EdgeList& r, const Point* in, size_t count, const StrokeSty
     out.push_back(p[0] + left_normal(d, h));
     for (size_t i = 1; i < n; ++i) {
         Point di = unit(p[i] - p[i - 1]);
-        if (i > 1) o.join(p[i - 1], d, di);
+        if (i > 1) o.join(p[i - 1], d, di, length(p[i - 1] - p[i - 2]), length(p[i] - p[i - 1]));
         out.push_back(p[i] + left_normal(di, h));
         d = di;
     }
@@ -169,7 +185,7 @@ void stroke_polyline(EdgeList& r, const Point* in, size_t count, const StrokeSty
     out.push_back(p[n - 1] + left_normal(d, h));
     for (size_t i = n - 1; i-- > 0;) {
         Point di = unit(p[i] - p[i + 1]);
-        if (i < n - 2) o.join(p[i + 1], d, di);
+        if (i < n - 2) o.join(p[i + 1], d, di, length(p[i + 1] - p[i + 2]), length(p[i] - p[i + 1]));
         out.push_back(p[i] + left_normal(di, h));
         d = di;
     }

@@ -501,6 +501,69 @@ TEST(Renderer, StrokeUnderAStretchingMatrixStretchesItsPen) {
     }
 }
 
+TEST(Renderer, RoundJoinsAreCurvesOfAtMost45DegreesFlattenedLikeShapes) {
+    // A 20-pixel outline with round joins; its top-left corner at (30.2,
+    // 30.45), drawn at pixel centres. The corner's arc is two quadratic
+    // curves of 45 degrees (control point 10 / cos 22.5 from the corner),
+    // each cut in 3 equal steps (bend 3.17 px, within 0.1 px). Distances of
+    // the pixel centres from the corner and what the flattened curves give,
+    // worked out apart from the renderer: the true circle would answer the
+    // other way for the first two.
+    struct Case {
+        int x, y;
+        bool covered;
+    };
+    const Case cases[] = {
+        {29, 20, false},  // 9.975 px away, 2 degrees past the curves' meeting point at 270: under a chord
+        {21, 25, true},   // 10.010 px away, 29 degrees round: inside the curve's bulge (up to 10.031)
+        {23, 23, true},   // 9.43 px away, on the diagonal
+        {20, 30, true},   // 9.70 px left of the corner, level with it: the side's own rectangle
+        {22, 21, false},  // 12.0 px away
+    };
+    auto s = make_shape({});
+    format::LineStyle ls;
+    ls.width = 400;
+    ls.color = {0, 0, 0, 255};
+    ls.join = format::LineStyle::Join::Round;
+    s->styles[0].lines.push_back(ls);
+    const int32_t x0 = 604, y0 = 609, side = 800;  // twips
+    s->records.push_back(style(0, 0, 1, 0, 0));
+    s->records.back().move_x = x0;
+    s->records.back().move_y = y0;
+    for (auto [x, y] : {std::pair{x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}}) {
+        s->records.push_back(line_to(0, 0));
+        s->records.back().x = x;
+        s->records.back().y = y;
+    }
+    Canvas c = render(root_of({shape_node(*s, 1)}), 90, 90, Quality::Low);
+    for (const Case& k : cases) EXPECT_EQ(c.r(k.x, k.y) == 0, k.covered) << k.x << "," << k.y;
+}
+
+TEST(Renderer, InnerSideOfAJoinTurnsWhereItsOffsetsMeet) {
+    // A 1-pixel stroke bent at (6, 5.5): (6.4, 0) -> (6, 5.5) -> (6.4, 11).
+    // Its right offsets meet 0.5 / cos(4.16 deg) = 0.5013 px right of the
+    // bend, which lands on x = 6.5 on the 1/256 grid: the centre of pixel
+    // (6, 5) lies on the stroke's right edge there and stays out, as on
+    // either side of it. Going through the bend point itself would leave
+    // the segments' own corners (at 6.50195 after snapping) as the edge.
+    struct Case {
+        int x, y;
+        bool covered;
+    };
+    const Case cases[] = {{5, 5, true}, {6, 5, false}, {6, 2, true}, {5, 2, false}, {7, 5, false}};
+    auto s = make_shape({});
+    format::LineStyle ls;
+    ls.width = 20;
+    ls.color = {0, 0, 0, 255};
+    ls.start_cap = ls.end_cap = format::LineStyle::Cap::None;
+    s->styles[0].lines.push_back(ls);
+    s->records.push_back(style(0, 0, 1, 6.4, 0));  // 128 twips
+    s->records.push_back(line_to(6, 5.5));
+    s->records.push_back(line_to(6.4, 11));
+    Canvas c = render(root_of({shape_node(*s, 1)}), 12, 12, Quality::Low);
+    for (const Case& k : cases) EXPECT_EQ(c.r(k.x, k.y) == 0, k.covered) << k.x << "," << k.y;
+}
+
 TEST(Renderer, DeviceFontTextIsDrawnInsideItsEmBox) {
     format::EditText et;
     et.bounds = {0, 400, 0, 400};
