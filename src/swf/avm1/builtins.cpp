@@ -146,8 +146,15 @@ Value Interp::call_super(Object* super_obj, const std::string& name, std::vector
     Property* p = lookup(base, name, &holder);
     if (!p) return {};
     Value fn = p->value;
-    if (Function* f = as_function(fn)) return call_with_home(f, self, args, nullptr, holder);
-    return {};
+    Function* f = as_function(fn);
+    if (!f) return {};
+    // The method's own super is one prototype up from this one, wherever the
+    // method was found: SWF 6 takes the prototype super stands for as its
+    // home; later versions that one when it has the method itself, else the
+    // next one up (a method found further up still sees its super there).
+    Object* callee_home = base;
+    if (version_ >= 7 && holder != base && base->proto) callee_home = base->proto;
+    return call_with_home(f, self, args, nullptr, callee_home);
 }
 
 void Interp::install_builtins() {

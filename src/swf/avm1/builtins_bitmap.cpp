@@ -2,7 +2,8 @@
 //
 // flash.geom.Point and Rectangle keep their fields as plain properties with
 // whatever values a script gave; the derived ones (right, bottom, topLeft, ...)
-// are getters and setters on the prototype that compute with numbers. Their
+// are getters and setters on the prototype (Rectangle's compute with the
+// script operators, as its class is written in ActionScript). Their
 // comparisons follow ActionScript's: one NaN side makes the answer undefined,
 // and the tests chain like &&, so the first answer that is not true is returned.
 #include <algorithm>
@@ -36,8 +37,8 @@ double min_first(double a, double b) { return a < b ? a : b; }
 double max_first(double a, double b) { return a > b ? a : b; }
 
 // A native getter/setter pair on proto.
-void accessor(Interp& I, Object* proto, const char* name, NativeFn get, NativeFn set) {
-    Property& p = proto->put(name, Value(), DontEnum);
+void accessor(Interp& I, Object* proto, const char* name, NativeFn get, NativeFn set, uint16_t flags = DontEnum) {
+    Property& p = proto->put(name, Value(), flags);
     p.getter = I.new_native(name, std::move(get));
     if (set) p.setter = I.new_native(name, std::move(set));
 }
@@ -345,58 +346,60 @@ void Builtins::bitmap_and_geom() {
                      ", w=" + I.to_string(I.get_member(self, "width")) +
                      ", h=" + I.to_string(I.get_member(self, "height")) + ")");
     });
+    // The edges compute as the class's own script does, with + and -: string
+    // fields join ("x" + "w" is "xw"), and moving the left or top edge adds
+    // the move to the width or height.
+    auto field_plus = [](Interp& I, const Value& self, const char* a, const char* b) {
+        return I.add(I.get_member(self, a), I.get_member(self, b));
+    };
+    auto minus = [](Interp& I, const Value& a, const Value& b) { return Value(I.to_number(a) - I.to_number(b)); };
+    auto move_near_edge = [minus](Interp& I, const Value& self, const char* pos, const char* size, const Value& v) {
+        I.set_member(self, size, I.add(I.get_member(self, size), minus(I, I.get_member(self, pos), v)));
+        I.set_member(self, pos, v);
+    };
     accessor(I, rp, "left", [](Interp& I, const Value& self, Args&) -> Value { return I.get_member(self, "x"); },
-             [](Interp& I, const Value& self, Args& a) -> Value {
-                 double right = num(I, self, "x") + num(I, self, "width");
-                 I.set_member(self, "width", Value(right - I.to_number(arg(a, 0))));
-                 I.set_member(self, "x", arg(a, 0));
+             [move_near_edge](Interp& I, const Value& self, Args& a) -> Value {
+                 move_near_edge(I, self, "x", "width", arg(a, 0));
                  return {};
-             });
+             }, 0);
     accessor(I, rp, "top", [](Interp& I, const Value& self, Args&) -> Value { return I.get_member(self, "y"); },
-             [](Interp& I, const Value& self, Args& a) -> Value {
-                 double bottom = num(I, self, "y") + num(I, self, "height");
-                 I.set_member(self, "height", Value(bottom - I.to_number(arg(a, 0))));
-                 I.set_member(self, "y", arg(a, 0));
+             [move_near_edge](Interp& I, const Value& self, Args& a) -> Value {
+                 move_near_edge(I, self, "y", "height", arg(a, 0));
                  return {};
-             });
+             }, 0);
     accessor(I, rp, "right",
-             [](Interp& I, const Value& self, Args&) -> Value { return Value(num(I, self, "x") + num(I, self, "width")); },
-             [](Interp& I, const Value& self, Args& a) -> Value {
-                 I.set_member(self, "width", Value(I.to_number(arg(a, 0)) - num(I, self, "x")));
+             [field_plus](Interp& I, const Value& self, Args&) -> Value { return field_plus(I, self, "x", "width"); },
+             [minus](Interp& I, const Value& self, Args& a) -> Value {
+                 I.set_member(self, "width", minus(I, arg(a, 0), I.get_member(self, "x")));
                  return {};
-             });
+             }, 0);
     accessor(I, rp, "bottom",
-             [](Interp& I, const Value& self, Args&) -> Value { return Value(num(I, self, "y") + num(I, self, "height")); },
-             [](Interp& I, const Value& self, Args& a) -> Value {
-                 I.set_member(self, "height", Value(I.to_number(arg(a, 0)) - num(I, self, "y")));
+             [field_plus](Interp& I, const Value& self, Args&) -> Value { return field_plus(I, self, "y", "height"); },
+             [minus](Interp& I, const Value& self, Args& a) -> Value {
+                 I.set_member(self, "height", minus(I, arg(a, 0), I.get_member(self, "y")));
                  return {};
-             });
+             }, 0);
     accessor(I, rp, "topLeft",
              [new_point](Interp& I, const Value& self, Args&) -> Value {
                  return new_point(I, I.get_member(self, "x"), I.get_member(self, "y"));
              },
-             [](Interp& I, const Value& self, Args& a) -> Value {
+             [move_near_edge](Interp& I, const Value& self, Args& a) -> Value {
                  const Value& p = arg(a, 0);
                  Value px = I.get_member(p, "x"), py = I.get_member(p, "y");
-                 double right = num(I, self, "x") + num(I, self, "width");
-                 double bottom = num(I, self, "y") + num(I, self, "height");
-                 I.set_member(self, "width", Value(right - I.to_number(px)));
-                 I.set_member(self, "height", Value(bottom - I.to_number(py)));
-                 I.set_member(self, "x", px);
-                 I.set_member(self, "y", py);
+                 move_near_edge(I, self, "x", "width", px);
+                 move_near_edge(I, self, "y", "height", py);
                  return {};
-             });
+             }, 0);
     accessor(I, rp, "bottomRight",
-             [new_point](Interp& I, const Value& self, Args&) -> Value {
-                 return new_point(I, Value(num(I, self, "x") + num(I, self, "width")),
-                                  Value(num(I, self, "y") + num(I, self, "height")));
+             [new_point, field_plus](Interp& I, const Value& self, Args&) -> Value {
+                 return new_point(I, field_plus(I, self, "x", "width"), field_plus(I, self, "y", "height"));
              },
-             [](Interp& I, const Value& self, Args& a) -> Value {
+             [minus](Interp& I, const Value& self, Args& a) -> Value {
                  const Value& p = arg(a, 0);
-                 I.set_member(self, "width", Value(num(I, p, "x") - num(I, self, "x")));
-                 I.set_member(self, "height", Value(num(I, p, "y") - num(I, self, "y")));
+                 I.set_member(self, "width", minus(I, I.get_member(p, "x"), I.get_member(self, "x")));
+                 I.set_member(self, "height", minus(I, I.get_member(p, "y"), I.get_member(self, "y")));
                  return {};
-             });
+             }, 0);
     accessor(I, rp, "size",
              [new_point](Interp& I, const Value& self, Args&) -> Value {
                  return new_point(I, I.get_member(self, "width"), I.get_member(self, "height"));
@@ -426,15 +429,23 @@ void Builtins::bitmap_and_geom() {
         set_box(I, self, Box{0, 0, 0, 0});
         return {};
     });
-    auto contains = [box](Interp& I, const Value& self, double x, double y) {
-        Box b = box(I, self);
-        return all_of({less_eq(b.x, x), less(x, b.right()), less_eq(b.y, y), less(y, b.bottom())});
+    // x >= left && x < right && y >= top && y < bottom as the script has them:
+    // ">=" is the negated "<" (true when a side is NaN), the edges add as +.
+    auto contains = [field_plus](Interp& I, const Value& self, const Value& x, const Value& y) {
+        auto not_less = [&I](const Value& a, const Value& b) { return Value(!I.to_boolean(I.compare(a, b, false))); };
+        Value r = not_less(x, I.get_member(self, "x"));
+        if (!I.to_boolean(r)) return r;
+        r = I.compare(x, field_plus(I, self, "x", "width"), false);
+        if (!I.to_boolean(r)) return r;
+        r = not_less(y, I.get_member(self, "y"));
+        if (!I.to_boolean(r)) return r;
+        return I.compare(y, field_plus(I, self, "y", "height"), false);
     };
     def(rp, "contains", [contains](Interp& I, const Value& self, Args& a) -> Value {
-        return contains(I, self, I.to_number(arg(a, 0)), I.to_number(arg(a, 1)));
+        return contains(I, self, arg(a, 0), arg(a, 1));
     });
     def(rp, "containsPoint", [contains](Interp& I, const Value& self, Args& a) -> Value {
-        return contains(I, self, num(I, arg(a, 0), "x"), num(I, arg(a, 0), "y"));
+        return contains(I, self, I.get_member(arg(a, 0), "x"), I.get_member(arg(a, 0), "y"));
     });
     def(rp, "containsRectangle", [box](Interp& I, const Value& self, Args& a) -> Value {
         Box b = box(I, self), o = box(I, arg(a, 0));
@@ -487,6 +498,13 @@ void Builtins::bitmap_and_geom() {
     });
 
 
+
+    // The class is written in ActionScript: its prototype's members all enumerate.
+    for (const char* name : {"toString", "left", "top", "right", "bottom", "topLeft", "bottomRight", "size",
+                             "clone", "equals", "isEmpty", "setEmpty", "contains", "containsPoint",
+                             "containsRectangle", "inflate", "inflatePoint", "offset", "offsetPoint",
+                             "intersection", "intersects", "union"})
+        if (Property* p = rp->find_own(name)) p->flags &= static_cast<uint16_t>(~DontEnum);
 
     // ---- Matrix ----
     Object* mp = make_proto(I.object_proto_);

@@ -834,56 +834,15 @@ Flow ActionRun::constant_pool() {
 }
 
 Flow ActionRun::add2() {
-    // The right operand converts first.
     Value bv = pop(), av = pop();
-    Value b = I.to_primitive(bv);
-    Value a = I.to_primitive(av);
-    // An operand whose valueOf gave an object converts again from the
-    // original: by toString when joining strings, by valueOf for numbers.
-    auto text = [&](const Value& prim, const Value& orig) -> std::string {
-        if (!prim.is_object() || prim.o->kind == Object::Kind::Clip) return I.to_string(prim);
-        Value fn = I.get_member(orig, "toString");
-        Value r;
-        if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
-            std::vector<Value> none;
-            r = I.call(fn, orig, none);
-        }
-        if (r.is_string()) return r.s;
-        return orig.o->kind == Object::Kind::Function ? "[type Function]" : "[type Object]";
-    };
-    if (a.is_string() || b.is_string()) {
-        push(Value(text(a, av) + text(b, bv)));
-    } else {
-        double x = a.is_object() ? I.to_number(av) : I.to_number(a);
-        double y = b.is_object() ? I.to_number(bv) : I.to_number(b);
-        push(Value(x + y));
-    }
+    push(I.add(av, bv));
     return Flow::Go;
 }
 
 // Less2 (a < b) and Greater (a > b).
 Flow ActionRun::compare(bool greater) {
     Value b = pop(), a = pop();
-    // The left operand converts first. An object whose valueOf gives no
-    // primitive makes the comparison false at once; clips count as NaN.
-    auto plain_object = [](const Value& v) { return v.is_object() && v.o->kind != Object::Kind::Clip; };
-    Value pa = I.to_primitive(a);
-    if (plain_object(pa)) {
-        push(Value(false));
-        return Flow::Go;
-    }
-    Value pb = I.to_primitive(b);
-    if (plain_object(pb)) {
-        push(Value(false));
-        return Flow::Go;
-    }
-    if (pa.is_string() && pb.is_string()) {
-        int c = compare_strings(pa.s, pb.s);
-        push(Value(greater ? c > 0 : c < 0));
-        return Flow::Go;
-    }
-    double x = pa.is_object() ? NAN : I.to_number(pa), y = pb.is_object() ? NAN : I.to_number(pb);
-    push(std::isnan(x) || std::isnan(y) ? Value() : Value(greater ? x > y : x < y));
+    push(I.compare(a, b, greater));
     return Flow::Go;
 }
 

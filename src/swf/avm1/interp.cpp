@@ -118,6 +118,48 @@ Value Interp::to_primitive(const Value& v, bool hint_string) {
     return {};
 }
 
+Value Interp::add(const Value& av, const Value& bv) {
+    // The right operand converts first.
+    Value b = to_primitive(bv);
+    Value a = to_primitive(av);
+    // An operand whose valueOf gave an object converts again from the
+    // original: by toString when joining strings, by valueOf for numbers.
+    auto text = [&](const Value& prim, const Value& orig) -> std::string {
+        if (!prim.is_object() || prim.o->kind == Object::Kind::Clip) return to_string(prim);
+        Value fn = get_member(orig, "toString");
+        Value r;
+        if (fn.is_object() && fn.o->kind == Object::Kind::Function) {
+            std::vector<Value> none;
+            r = call(fn, orig, none);
+        }
+        if (r.is_string()) return r.s;
+        return orig.o->kind == Object::Kind::Function ? "[type Function]" : "[type Object]";
+    };
+    if (a.is_string() || b.is_string()) return Value(text(a, av) + text(b, bv));
+    double x = a.is_object() ? to_number(av) : to_number(a);
+    double y = b.is_object() ? to_number(bv) : to_number(b);
+    return Value(x + y);
+}
+
+Value Interp::compare(const Value& a, const Value& b, bool greater) {
+    // The left operand converts first. An object whose valueOf gives no
+    // primitive makes the comparison false at once; clips count as NaN
+    // whatever their valueOf gives, as in every number conversion.
+    auto is_clip = [](const Value& v) { return v.is_object() && v.o->kind == Object::Kind::Clip; };
+    auto plain_object = [&](const Value& v) { return v.is_object() && !is_clip(v); };
+    auto primitive = [&](const Value& v) { return is_clip(v) ? v : to_primitive(v); };
+    Value pa = primitive(a);
+    if (plain_object(pa)) return Value(false);
+    Value pb = primitive(b);
+    if (plain_object(pb)) return Value(false);
+    if (pa.is_string() && pb.is_string()) {
+        int c = compare_strings(pa.s, pb.s);
+        return Value(greater ? c > 0 : c < 0);
+    }
+    double x = pa.is_object() ? NAN : to_number(pa), y = pb.is_object() ? NAN : to_number(pb);
+    return std::isnan(x) || std::isnan(y) ? Value() : Value(greater ? x > y : x < y);
+}
+
 double Interp::to_number(const Value& v) {
     switch (v.type) {
     case Value::Type::Undefined:

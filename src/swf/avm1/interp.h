@@ -203,6 +203,10 @@ public:
     std::string to_string(const Value& v);
     bool to_boolean(const Value& v) const;
     Value to_primitive(const Value& v, bool hint_string = false);
+    // a + b as Add2 does it: joins strings, else adds numbers.
+    Value add(const Value& a, const Value& b);
+    // a < b (a > b with greater) as Less2 and Greater do it: true, false or undefined.
+    Value compare(const Value& a, const Value& b, bool greater);
     // A primitive's object (through _global's class of that name; null when it makes none).
     Object* to_object(const Value& v);
     // The wrapper the player's own String, Number or Boolean makes of a primitive.

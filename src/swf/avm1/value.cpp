@@ -31,6 +31,53 @@ bool Value::same_number(double a, double b) {
     return a != a && b != b && std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+namespace {
+
+// 10^e by squaring and multiplying, 1 / 10^-e for negative e: the rounding
+// these steps carry is part of the digits Flash prints.
+double power_of_ten(int e) {
+    double r = 1, b = 10;
+    for (int k = e < 0 ? -e : e; k; k >>= 1) {
+        if (k & 1) r *= b;
+        b *= b;
+    }
+    return e < 0 ? 1 / r : r;
+}
+
+// The 15 significant digits of a positive finite d as Flash prints them, and
+// the decimal exponent of the first. Flash scales d into [1, 10) by dividing
+// by the power of ten, takes the digits one at a time (the fraction times ten
+// each step, in doubles) and rounds the 15th by the 16th (5 and up rounds
+// away from zero). So 1.7976931348623157e308 prints "...231" and
+// 1.234567891234565e-308 "...457", unlike a correctly rounded conversion.
+void flash_digits(double d, std::string& digits, int& exp) {
+    exp = static_cast<int>(std::floor(std::log10(d)));
+    double scale = power_of_ten(exp);
+    double m = scale > 0 && std::isfinite(scale) ? d / scale : d * 1e16 / power_of_ten(exp + 16);
+    if (m >= 10) m /= 10, ++exp;
+    if (m < 1) m *= 10, --exp;
+    std::string all;
+    for (int i = 0; i < 16; ++i) {
+        const int digit = std::clamp(static_cast<int>(m), 0, 9);
+        all += static_cast<char>('0' + digit);
+        m = (m - digit) * 10;
+    }
+    digits = all.substr(0, 15);
+    if (all[15] >= '5') {
+        int i = 14;
+        for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
+        if (i >= 0) {
+            ++digits[static_cast<size_t>(i)];
+        } else {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exp;
+        }
+    }
+}
+
+}  // namespace
+
 std::string number_to_string(double d) {
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
@@ -42,14 +89,10 @@ std::string number_to_string(double d) {
     }
     // 15 significant digits; plain decimals from 1e-5 up to 1e15, the
     // exponent form outside ("1.5e-6", "1e+21").
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", d);
-    std::string s = buf;
-    const bool negative = s[0] == '-';
-    if (negative) s.erase(0, 1);
-    size_t e = s.find('e');
-    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    const int exp = std::atoi(s.c_str() + e + 1);
+    const bool negative = d < 0;
+    std::string digits;
+    int exp = 0;
+    flash_digits(std::fabs(d), digits, exp);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out;
     if (exp >= -5 && exp < 15) {

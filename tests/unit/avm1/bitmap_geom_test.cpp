@@ -1,5 +1,5 @@
-// flash.geom.Rectangle and Point (raw fields, numeric derived values,
-// comparisons that answer undefined on NaN) and flash.display.BitmapData
+// flash.geom.Rectangle and Point (raw fields, edges computed with the
+// script operators, comparisons that answer undefined on NaN) and flash.display.BitmapData
 // (premultiplied pixels, the codes its methods answer).
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ Lines run_on(std::vector<w::PushValue> rect, const std::vector<Step>& steps) {
 const double kNaN = std::nan("");
 const double kInf = INFINITY;
 
-TEST(Geom, RectangleFieldsAreRawDerivedValuesAreNumbers) {
+TEST(Geom, RectangleFieldsAreRawEdgesComputeWithScriptOperators) {
     struct Case {
         const char* what;
         std::vector<w::PushValue> rect;
@@ -82,6 +82,17 @@ TEST(Geom, RectangleFieldsAreRawDerivedValuesAreNumbers) {
         {"a string stays a string", {I(1), I(3), I(5), I(7)}, {set("top", S("2")), get("top"), get("height")},
          {"2", "8"}},
         {"bottomRight", {I(1), I(3), I(5), I(7)}, {set("bottomRight", U()), get("width"), get("x")}, {"NaN", "1"}},
+        // right and bottom are x + width and y + height with +: strings join.
+        {"string fields join", {S("x"), S("y"), S("w"), S("h")},
+         {get("right"), get("bottom"), get("bottomRight"), get("size")}, {"xw", "yh", "(x=xw, y=yh)", "(x=w, y=h)"}},
+        {"a number and a string join", {I(2), I(2), S("0"), S("0")}, {get("right")}, {"20"}},
+        // Moving the left edge adds (old x - new x) to the width, with +.
+        {"left = 10 on strings", {S("x"), S("y"), S("w"), S("h")},
+         {set("left", I(10)), get("width"), get("right"), set("right", I(20)), get("width")},
+         {"wNaN", "10wNaN", "10"}},
+        {"top = 5 on strings", {S("x"), S("y"), S("w"), S("h")},
+         {set("top", I(5)), get("bottom"), set("bottom", I(10)), get("height")}, {"5hNaN", "5"}},
+        {"left = 15", {I(10), I(10), I(20), I(20)}, {set("left", I(15)), get("width")}, {"15"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +114,10 @@ TEST(Geom, RectangleTestsAnswerUndefinedOnNaN) {
           call_with_rect("containsRectangle", {I(2), U(), I(1), I(1)}), call("containsRectangle", {})},
          {"true", "undefined", "undefined"}},
         {"isEmpty", {call("isEmpty", {})}, {"false"}},
+        // x >= left is !(x < left): NaN passes it, and the next test answers.
+        {"contains NaN x", {call("contains", {D(kNaN), I(4)})}, {"undefined"}},
+        {"contains strings", {call("contains", {S("2"), S("4")}), call("contains", {S("9"), S("4")})},
+         {"true", "false"}},
         {"intersection", {call_with_rect("intersection", {I(3), I(5), I(7), I(9)}),
                           call_with_rect("intersection", {I(30), I(50), I(1), I(1)}), call("intersection", {}),
                           call("intersects", {})},
@@ -455,6 +470,30 @@ TEST(BitmapData, SizeLimitMakesNoObject) {
     make_in(a, "display", "BitmapData", {I(2881), I(1)});
     a.op("TypeOf").op("Trace");
     EXPECT_EQ(e.run(a), (Lines{"object", "undefined"}));
+}
+
+// Strings compare as strings when both sides are strings: 'e' < 'd' + '10'
+// is false, 3 < '2' + '10' compares numbers.
+TEST(Geom, RectangleOfStringsComparesAsStrings) {
+    EXPECT_EQ(run_on({S("d"), S("d"), S("10"), S("10")}, {call("contains", {S("e"), S("e")})}), Lines{"false"});
+    EXPECT_EQ(run_on({S("2"), S("2"), S("10"), S("10")}, {call("contains", {S("3"), S("3")}), call("contains", {I(3), I(3)})}),
+              (Lines{"false", "true"}));
+}
+
+// The prototype's members enumerate, as a class written in script has
+// them: for-in over a new Rectangle gives its 4 fields and 22 members.
+TEST(Geom, RectanglePrototypeMembersEnumerate) {
+    Engine e(8);
+    w::Actions a;
+    a.push({S("n"), I(0)}).op("SetVariable");
+    make(a, "Rectangle", {});
+    a.op("Enumerate2");
+    a.label("loop").storeRegister(0).push(N()).op("Equals2").ifTrue("done");
+    a.push(S("n")).push(S("n")).op("GetVariable").op("Increment").op("SetVariable");
+    a.jump("loop");
+    a.label("done");
+    a.push(S("n")).op("GetVariable").op("Trace");
+    EXPECT_EQ(e.run(a), Lines{"26"});
 }
 
 }  // namespace

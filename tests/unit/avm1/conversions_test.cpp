@@ -25,6 +25,15 @@ TEST(Conversions, NumberPrinting) {
         {0.00001, "0.00001"}, {1.23456789012346e-5, "0.0000123456789012346"}, {5.4e-5, "0.000054"},
         {5.4e-6, "5.4e-6"}, {-1.5e-6, "-1.5e-6"},
         {NAN, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}, {4294967296.0, "4294967296"},
+        // The digits come from scaling by a computed power of ten and taking
+        // them one at a time, then rounding on the 16th: not always the
+        // correctly rounded value.
+        {1.7976931348623157e308, "1.79769313486231e+308"}, {1.234567891234565e308, "1.23456789123456e+308"},
+        {1.234567891234565e-308, "1.23456789123457e-308"}, {-1.234567891234565e-6, "-1.23456789123457e-6"},
+        {-0.001234567891234565, "-0.00123456789123457"}, {-0.001244567891234565, "-0.00124456789123456"},
+        {0.001234567891234564, "0.00123456789123456"}, {2.123456789123455, "2.12345678912346"},
+        {0.99999999999999938, "0.999999999999999"}, {0.0999999999999999, "0.0999999999999999"},
+        {1111111111111111.1, "1.11111111111111e+15"}, {999999999999999.9, "1e+15"}, {5e-324, "4.94065645841247e-324"},
     };
     for (const Case& c : cases) EXPECT_EQ(swf::avm1::number_to_string(c.d), c.text) << c.d;
 }
@@ -48,6 +57,26 @@ TEST(Conversions, StringsToNumbersPerVersion) {
         double got = swf::avm1::string_to_number(c.s, c.version);
         if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(got)) << c.s << " v" << c.version;
         else EXPECT_EQ(got, c.want) << c.s << " v" << c.version;
+    }
+}
+
+// A clip counts as NaN in Less2 and Greater whatever its valueOf gives,
+// as in every number conversion: _root.valueOf = function() { return 5 }.
+TEST(Conversions, AClipComparesAsNaN) {
+    w::Actions five;
+    five.push(I(5)).op("Return");
+    w::Actions a;
+    a.push(S("_root")).op("GetVariable").push(S("valueOf")).defineFunction("", {}, five).op("SetMember");
+    a.push(S("_root")).op("GetVariable").push(S("18")).op("Less2").op("Trace");
+    a.push(S("_root")).op("GetVariable").push(I(18)).op("Greater").op("Trace");
+    a.push(I(18)).push(S("_root")).op("GetVariable").op("Less2").op("Trace");
+    // A plain object with that valueOf compares by it.
+    a.push(S("o")).push(I(0)).op("InitObject").op("SetVariable");
+    a.push(S("o")).op("GetVariable").push(S("valueOf")).defineFunction("", {}, five).op("SetMember");
+    a.push(S("o")).op("GetVariable").push(S("18")).op("Less2").op("Trace");
+    for (int version : {5, 6, 7, 8}) {
+        Engine e(version);
+        EXPECT_EQ(e.run(a), (std::vector<std::string>{"undefined", "undefined", "undefined", "true"})) << "SWF " << version;
     }
 }
 

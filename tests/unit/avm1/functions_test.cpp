@@ -145,6 +145,49 @@ TEST(Functions, PrototypeChainsExtendsAndSuper) {
     EXPECT_EQ(e.run(a), (Lines{"sub/base 10", "true", "10", "base undefined"}));
 }
 
+// A method called through super gets as its own super the prototype after
+// the one it was called through: SWF 6 counts from that one, whoever has the
+// method; from SWF 7 from the one that has it when it has it, else from the
+// next one up, however far up the method was found.
+TEST(Functions, SuperOfAMethodCalledThroughSuper) {
+    // Top = {m: function() { return super.m() + "T" }}; Mid = {} on Top; Low = {} on Mid;
+    // Cls = {m: function() { return super.m() + "C" }} on Low; o = {} on Cls; trace(o.m())
+    auto method = [](const char* mark) {
+        w::Actions body;
+        body.push(I(0)).push(S("super")).op("GetVariable").push(S("m")).op("CallMethod");
+        body.push(S(mark)).op("Add2").op("Return");
+        return body;
+    };
+    w::Actions a;
+    auto object = [&](const char* name, const char* proto, const char* mark) {
+        a.push(S(name));
+        if (mark) a.push(S("m")).defineFunction("", {}, method(mark)).push(I(1));
+        else a.push(I(0));
+        a.op("InitObject").op("SetVariable");
+        if (proto) a.push(S(name)).op("GetVariable").push(S("__proto__")).push(S(proto)).op("GetVariable").op("SetMember");
+    };
+    object("Top", nullptr, "T");
+    object("Mid", "Top", nullptr);
+    object("Low", "Mid", nullptr);
+    object("Cls", "Low", "C");
+    object("o", "Cls", nullptr);
+    a.push(I(0)).push(S("o")).op("GetVariable").push(S("m")).op("CallMethod").op("Trace");
+    struct Case {
+        int version;
+        const char* want;
+    } cases[] = {
+        // Low, Mid, Top, then Object.prototype as super (undefined joins as "").
+        {6, "TTTC"},
+        // Mid (Low lacks m), Top (which has it), then Object.prototype.
+        {7, "undefinedTTC"},
+        {8, "undefinedTTC"},
+    };
+    for (const Case& c : cases) {
+        Engine e(c.version);
+        EXPECT_EQ(e.run(a), Lines{c.want}) << "SWF " << c.version;
+    }
+}
+
 TEST(Functions, InterfacesInstanceOfAndCast) {
     // function I() {}  function J() {}  function C() {}  C implements I; J's prototype implements I too.
     // c = new C(); trace(c instanceof I); trace(c instanceof J); trace(cast(I, c) == c); trace(cast(J, c))
