@@ -46,19 +46,19 @@ void Builtins::object_and_function() {
         // The prototype link is held apart from the slots but counts as an own property.
         if (n == "__proto__") return Value(self.o->proto != nullptr);
         return Value(self.o->find_own(n) != nullptr);
-    });
+    }, DontEnum | version_flags(6));
     def(op, "isPropertyEnumerable", [](Interp& I, const Value& self, Args& a) -> Value {
         if (!self.is_object() || a.empty()) return Value(false);
         Property* p = self.o->find_own(I.to_string(a[0]));
         return Value(p && !(p->flags & DontEnum));
-    });
+    }, DontEnum | version_flags(6));
     def(op, "isPrototypeOf", [](Interp&, const Value& self, Args& a) -> Value {
         if (!self.is_object() || !arg(a, 0).is_object()) return Value(false);
         int g = 0;
         for (Object* p = a[0].o->proto; p && g < 256; p = p->proto, ++g)
             if (p == self.o) return Value(true);
         return Value(false);
-    });
+    }, DontEnum | version_flags(6));
     def(op, "addProperty", [](Interp& I, const Value& self, Args& a) -> Value {
         if (!self.is_object() || a.size() < 2) return Value(false);
         std::string name = I.to_string(a[0]);
@@ -72,15 +72,15 @@ void Builtins::object_and_function() {
         p.getter = g;
         p.setter = s;
         return Value(true);
-    });
+    }, DontEnum | version_flags(6));
     def(op, "watch", [](Interp& I, const Value& self, Args& a) -> Value {
         if (!self.is_object() || a.size() < 2 || !a[1].is_object()) return Value(false);
         return Value(I.watch(self.o, I.to_string(a[0]), a[1].o, arg(a, 2)));
-    });
+    }, DontEnum | version_flags(6));
     def(op, "unwatch", [](Interp& I, const Value& self, Args& a) -> Value {
         if (!self.is_object() || a.empty()) return Value(false);
         return Value(I.unwatch(self.o, I.to_string(a[0])));
-    });
+    }, DontEnum | version_flags(6));
     Object* object_ctor = I.global_->find_own("Object")->value.o;
     def(object_ctor, "registerClass", [](Interp& I, const Value&, Args& a) -> Value {
         if (a.size() < 2) return Value(false);

@@ -9,7 +9,9 @@ namespace {
 using namespace avm1test;
 using Lines = std::vector<std::string>;
 
+// holder.hasOwnProperty(name), taken by number where SWF 5 hides the name.
 void has_own(w::Actions& a, const std::string& holder, const char* name) {
+    path(a, holder).push({S("hasOwnProperty"), I(5), I(101), I(2), S("ASnative")}).op("CallFunction").op("SetMember");
     path(a.push({S(name), I(1)}), holder).push(S("hasOwnProperty")).op("CallMethod").op("Trace");
 }
 

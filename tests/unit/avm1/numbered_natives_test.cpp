@@ -17,12 +17,13 @@ TEST(NumberedNatives, EachNumberIsTheBuiltInOfThatName) {
     struct Case {
         int cls, index;
         const char* builtin;
+        int named_from = 5;  // versions before it hide the name, not the number
     };
     const Case cases[] = {
         {1, 0, "ASSetPropFlags"},
         {100, 0, "escape"},
         {100, 3, "parseFloat"},
-        {101, 5, "Object.prototype.hasOwnProperty"},
+        {101, 5, "Object.prototype.hasOwnProperty", 6},
         {101, 8, "Object.registerClass"},
         {103, 19, "Date.prototype.toString"},
         {103, 128, "Date.prototype.getUTCFullYear"},
@@ -41,7 +42,7 @@ TEST(NumberedNatives, EachNumberIsTheBuiltInOfThatName) {
             path(as_native(a, c.cls, c.index), c.builtin).op("StrictEquals").op("Trace");
             as_native(a, c.cls, c.index).op("TypeOf").op("Trace");
             Engine e(version);
-            EXPECT_EQ(e.run(a), (Lines{"true", "function"})) << "ASnative(" << c.cls << ", " << c.index << ") in SWF " << version;
+            EXPECT_EQ(e.run(a), (Lines{version >= c.named_from ? "true" : "false", "function"})) << "ASnative(" << c.cls << ", " << c.index << ") in SWF " << version;
         }
     }
 }

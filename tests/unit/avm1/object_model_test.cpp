@@ -201,6 +201,25 @@ TEST(ObjectModel, DeviceMethodsComeWithTheirVersionAndDoNothing) {
     }
 }
 
+TEST(ObjectModel, ObjectPrototypesFlashSixMethodsAreHiddenFromSwf5) {
+    // typeof(Object.prototype.m), typeof(_root.m) and trace(_root.m("a")), in each version.
+    const char* methods[] = {"hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf",
+                             "addProperty",    "watch",                "unwatch"};
+    for (const char* m : methods) {
+        w::Actions a;
+        a.push(S("Object")).op("GetVariable").push(S("prototype")).op("GetMember").push(S(m)).op("GetMember");
+        a.op("TypeOf").op("Trace");
+        a.push(S("_root")).op("GetVariable").push(S(m)).op("GetMember").op("TypeOf").op("Trace");
+        a.push({S("a"), I(1), S("_root")}).op("GetVariable").push(S(m)).op("CallMethod").op("Trace");
+        for (int version = 5; version <= 7; ++version) {
+            Engine e(version);
+            const Lines hidden{"undefined", "undefined", "undefined"};
+            const Lines there{"function", "function", "false"};
+            EXPECT_EQ(e.run(a), version >= 6 ? there : hidden) << m << ", SWF " << version;
+        }
+    }
+}
+
 TEST(ObjectModel, DeleteWithoutAnObjectDeletesTheVariableBeforeSwf7) {
     // v = 5; p = {b: 5}; the case's delete; trace(its result); trace(v); trace(p.b)
     struct Case {
