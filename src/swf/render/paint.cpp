@@ -133,6 +133,11 @@ inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
     return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
+// Bilinear sample between columns x0, x1 of rows r0, r1 (weights in 0..255).
+inline uint32_t bilinear(const uint32_t* r0, const uint32_t* r1, int x0, int x1, uint32_t wx, uint32_t wy) {
+    return lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+}
+
 }  // namespace
 
 namespace {
@@ -204,7 +209,7 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
             const int x0 = clamp32(iu, w), x1 = clamp32(iu + 1, w);
             const uint32_t* r0 = pix + size_t(clamp32(iv, h)) * size_t(w);
             const uint32_t* r1 = pix + size_t(clamp32(iv + 1, h)) * size_t(w);
-            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+            out[i] = bilinear(r0, r1, x0, x1, wx, wy);
         }
     } else if (smooth_ && repeat_) {
         // Sample positions relative to texel centres, kept inside one tile.
@@ -216,7 +221,7 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
             const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
             const uint32_t* r0 = pix + size_t(y0) * size_t(w);
             const uint32_t* r1 = pix + size_t(y1) * size_t(w);
-            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+            out[i] = bilinear(r0, r1, x0, x1, wx, wy);
         }
     } else if (smooth_) {
         u -= 32768;  // sample positions relative to texel centres
@@ -227,7 +232,7 @@ void Painter::shade_bitmap(int y, int anchor, int skip, int len, uint32_t* out) 
             const int x0 = clamp64(iu, w), x1 = clamp64(iu + 1, w);
             const uint32_t* r0 = pix + size_t(clamp64(iv, h)) * size_t(w);
             const uint32_t* r1 = pix + size_t(clamp64(iv + 1, h)) * size_t(w);
-            out[i] = lerp_pixel(lerp_pixel(r0[x0], r0[x1], wx), lerp_pixel(r1[x0], r1[x1], wx), wy);
+            out[i] = bilinear(r0, r1, x0, x1, wx, wy);
         }
     } else if (repeat_) {
         TileSteps tu(u, du, w), tv(v, dv, h);
