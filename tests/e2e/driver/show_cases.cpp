@@ -616,15 +616,23 @@ TEST(Show, ScriptedMovieKeepsTimeMovesAndGoesToAFrame) {
     const double sx = ScreenWidth() / 640.0, sy = ScreenHeight() / 360.0;
     auto at = [&](int x, int y) { return POINT{LONG(x * sx + sx / 2), LONG(y * sy + sy / 2)}; };
 
-    SYSTEMTIME before{}, after{};
-    GetLocalTime(&before);
-    const Picture first = CaptureScreen();
-    GetLocalTime(&after);
-    SavePng(first, "show-scripted-frame1");
     // Bar widths in movie pixels give the hour and second the movie read.
     const POINT hours = at(kBarsX, kHoursY + 10), seconds = at(kBarsX, kSecondsY + 10);
-    const int hour = int(RunLength(first, hours.x, hours.y, kBar) / sx / kHourPx + 0.5) - 1;
-    const int second = int(RunLength(first, seconds.x, seconds.y, kBar) / sx / kSecondPx + 0.5) - 1;
+    SYSTEMTIME before{}, after{};
+    Picture first;
+    int hour = -1, second = -1;
+    // The window may show before the first frame's scripts have drawn the
+    // bars on a busy machine: look again for up to 2 s.
+    for (int tries = 0; tries < 20; ++tries) {
+        if (tries) show.saver().Pump(100);
+        GetLocalTime(&before);
+        first = CaptureScreen();
+        GetLocalTime(&after);
+        hour = int(RunLength(first, hours.x, hours.y, kBar) / sx / kHourPx + 0.5) - 1;
+        second = int(RunLength(first, seconds.x, seconds.y, kBar) / sx / kSecondPx + 0.5) - 1;
+        if (hour == before.wHour || hour == after.wHour) break;
+    }
+    SavePng(first, "show-scripted-frame1");
     EXPECT_TRUE(hour == before.wHour || hour == after.wHour)
         << "hours bar says " << hour << ", the local clock " << before.wHour;
     // The picture on screen may be a frame or two older than the capture.
